@@ -108,12 +108,14 @@ TEST(Prepare, FatalErrors)
 
 TEST(Prepare, ConsoleOfAPreparation)
 {
+    /* the hole's node with U given counts among all essential conditions
+       (3) but not among those of the exterior (2) */
     Scratch d;
-    Outcome r = d.KavorOn("t\n8 0\n0 0 0 0\n0 4 0 0\n4 4 1 0\n4 0 5 0\n1 1 2 0\n2 1 2 0\n2 2 2 0\n1 2 1 0\n");
+    Outcome r = d.KavorOn("t\n8 0\n0 0 0 0\n0 4 0 0\n4 4 1 0\n4 0 5 0\n1 1 2 0\n2 1 0 0\n2 2 2 0\n1 2 1 0\n");
     EXPECT_EQ(r.rc, 0) << r.err;
     std::string want = Lbl("reading boundary points") + "OK\n" + Lbl("total number of boundaries") + "2\n" +
-                       Lbl("number of internal regions") + "1\n" + Lbl("number of essential BCs") + "2\n" +
-                       Lbl("number of normal BCs") + "2\n" + Lbl("number of tangent BCs") + "4\n" +
+                       Lbl("number of internal regions") + "1\n" + Lbl("number of essential BCs") + "3\n" +
+                       Lbl("number of normal BCs") + "2\n" + Lbl("number of tangent BCs") + "3\n" +
                        Lbl("sorting boundaries") + "OK\n" + Lbl("essential boundary conditions") + "2\n";
     EXPECT_NE(r.out.find(want), std::string::npos) << r.out;
 }
