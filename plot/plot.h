@@ -120,8 +120,8 @@ struct Svg {
     const char *name;
 };
 
-/* the frame that shows the window with its longer side as side pixels */
-Frame MakeFrame(const Win &w, double side);
+/* the frame that shows the window with its longer side as 800 pixels */
+Frame MakeFrame(const Win &w);
 
 /* pixel x and y of a point */
 double Px(const Frame &fr, double x);
@@ -133,6 +133,9 @@ void ClosePath(Path &p);
 
 /* the finished path data */
 const char *PathData(Path &p);
+
+/* the points of q as one subpath in pixels, closed when close is set */
+void PolyPath(Path &p, const Frame &fr, const std::vector<Pt> &q, int close);
 
 /* the rings as closed subpaths, in pixels: which is 0 for the exterior
    boundary, 1 for the holes, 2 for all */

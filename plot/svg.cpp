@@ -8,8 +8,9 @@
 
 #include "plot/plot.h"
 
-Frame MakeFrame(const Win &w, double side)
+Frame MakeFrame(const Win &w)
 {
+    const double side = 800; /* pixels of the window's longer side */
     double dx = w.x1 - w.x0, dy = w.y1 - w.y0;
     Frame fr;
     fr.w = w;
@@ -115,16 +116,22 @@ static int Chosen(int b, int which)
     return which == 2 || (which == 1) == (b > 0);
 }
 
+void PolyPath(Path &p, const Frame &fr, const std::vector<Pt> &q, int close)
+{
+    if (q.empty())
+        return;
+    MoveTo(p, Px(fr, q[0].x), Py(fr, q[0].y));
+    for (size_t i = 1; i < q.size(); i++)
+        LineTo(p, Px(fr, q[i].x), Py(fr, q[i].y));
+    if (close)
+        ClosePath(p);
+}
+
 void RingPath(Path &p, const Frame &fr, const std::vector<Ring> &r, int which)
 {
-    for (const Ring &g : r) {
-        if (!Chosen(g.b, which))
-            continue;
-        MoveTo(p, Px(fr, g.p[0].x), Py(fr, g.p[0].y));
-        for (size_t i = 1; i < g.p.size(); i++)
-            LineTo(p, Px(fr, g.p[i].x), Py(fr, g.p[i].y));
-        ClosePath(p);
-    }
+    for (const Ring &g : r)
+        if (Chosen(g.b, which))
+            PolyPath(p, fr, g.p, 1);
 }
 
 void OpenSvg(Svg &s, const char *name, double w, double h)

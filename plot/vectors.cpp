@@ -9,7 +9,6 @@
 
 #include "plot/plot.h"
 
-static const double Side = 800; /* pixels of the window's longer side */
 static const double Strip = 28; /* pixels of the legend below it */
 static const char *Ink = "#1f4e9c";
 
@@ -117,7 +116,7 @@ static void PutArrowLegend(Svg &s, double x, double y, int hasv, size_t rows, do
 
 int DrawVectors(const char *name, const Win &w, const std::vector<Ring> &r, const std::vector<Vel> &v, int hasv)
 {
-    Frame fr = MakeFrame(w, Side);
+    Frame fr = MakeFrame(w);
     Svg s;
     double w2 = fr.pw + 2 * fr.m, h2 = fr.ph + 2 * fr.m;
     OpenSvg(s, name, std::max(w2, 480.0), h2 + Strip);
