@@ -297,7 +297,7 @@ static void PutKey(Svg &s, double x, double y0, double y1, const std::vector<dou
     }
 }
 
-/* the window of the picture: the vector window, widened to hold every
+/* the extent of the picture: the region's, widened to hold every
    triangle */
 static Win Widen(Win w, const Levels &l, size_t ntri)
 {
@@ -310,14 +310,14 @@ static Win Widen(Win w, const Levels &l, size_t ntri)
     return w;
 }
 
-int DrawContours(const char *name, const Win &w, const std::vector<Ring> &r, const Levels &l, const std::vector<Tri> &t,
+int DrawContours(const char *name, const Win &e, const std::vector<Ring> &r, const Levels &l, const std::vector<Tri> &t,
                  int fill)
 {
-    Frame fr = MakeFrame(Widen(w, l, t.size()));
+    Frame fr = MakeFrame(Widen(e, l, t.size()));
     std::vector<double> v = MakeLevels(l);
-    double w2 = fr.pw + 2 * fr.m, kh = std::max(fr.ph + 2 * fr.m, 200.0);
+    double kx = fr.ox + fr.pw + 28, kh = std::max(fr.bottom, 240.0);
     Svg s;
-    OpenSvg(s, name, w2 + Key, kh + 28);
+    OpenSvg(s, name, kx + Key, kh + 28);
     Put(s, "<rect width=\"100%%\" height=\"100%%\" fill=\"#ffffff\"/>\n");
     PutRegion(s, fr, r);
     Path clip{};
@@ -329,7 +329,8 @@ int DrawContours(const char *name, const Win &w, const std::vector<Ring> &r, con
     PutLines(s, fr, v, t, fill);
     Put(s, "</g>\n");
     PutOutlines(s, fr, r);
-    PutKey(s, w2 + 16, 20, kh - 20, v, fill, t.size());
+    PutAxes(s, fr);
+    PutKey(s, kx, fr.oy + 8, kh - 20, v, fill, t.size());
     double x = PutOutlineLegend(s, r, kh + 17);
     Put(s, "<text x=\"%.0f\" y=\"%.1f\">contours of U", x, kh + 17);
     if (v.size() > 1)

@@ -123,7 +123,7 @@ int ReadVelocity(const char *name, std::vector<Vel> &v)
         double a[5];
         if (Numbers(t.s, a, 5) != 5)
             Bad(t, "expected five numbers x y dU/dy -dU/dx U");
-        v.push_back(Vel{a[0], a[1], a[2], a[3]});
+        v.push_back(Vel{a[0], a[1], a[2], a[3], a[4]});
     }
     CloseText(t);
     return 1;

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <sstream>
 #include <unistd.h>
 
 #include "harness.h"
@@ -168,30 +169,37 @@ static Poly Rect(double x0, double y0, double x1, double y1, int cw = 0)
 
 /* --- where the pictures put a point, and what the pixels show */
 
-/* the window's longer side spans 800 pixels after a margin of 8 */
+/* the pictures show the region's extent with a margin of 0.04 of its
+   longer side all round; that window's longer side spans 800 pixels and
+   its upper left corner is 64 pixels from the left, 12 from the top */
 struct Map {
     double x0, y1, k;
-    double X(double x) const { return 8 + (x - x0) * k; }
-    double Y(double y) const { return 8 + (y1 - y) * k; }
+    double X(double x) const { return 64 + (x - x0) * k; }
+    double Y(double y) const { return 12 + (y1 - y) * k; }
 };
 
+/* the map of a region from x0 to x1 and y0 to y1 */
 static Map MapOf(double x0, double x1, double y0, double y1)
 {
-    return Map{x0, y1, 800 / std::max(x1 - x0, y1 - y0)};
+    double m = 0.04 * std::max(x1 - x0, y1 - y0);
+    return Map{x0 - m, y1 + m, 800 / (std::max(x1 - x0, y1 - y0) + 2 * m)};
 }
 
-/* the window of a run's vector command file */
+/* the extent of a run's outline file: x0, x1, y0, y1 */
+static std::vector<double> ExtentOfRun(const Scratch &d)
+{
+    std::vector<double> e = {HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL};
+    std::istringstream in(d.Read("KAVOR.P2D"));
+    double x, y, b;
+    while (in >> x >> y >> b)
+        e = {std::min(e[0], x), std::max(e[1], x), std::min(e[2], y), std::max(e[3], y)};
+    return e;
+}
+
 static Map MapOfRun(const Scratch &d)
 {
-    std::string q = d.Read("KAVOR.QM4");
-    double a, b, c, e;
-    size_t p = 0;
-    for (int i = 0; i < 11; i++)
-        p = q.find('\n', p) + 1;
-    std::sscanf(q.c_str() + p, "%lf %lf", &a, &b);
-    p = q.find('\n', q.find('\n', p) + 1) + 1;
-    std::sscanf(q.c_str() + p, "%lf %lf", &c, &e);
-    return MapOf(a, b, c, e);
+    std::vector<double> e = ExtentOfRun(d);
+    return MapOf(e[0], e[1], e[2], e[3]);
 }
 
 typedef int (*Test)(const unsigned char *);
@@ -319,7 +327,7 @@ TEST(PlotContours, LinesLieWhereTheLevelsCrossEachRow)
         ASSERT_EQ(o.rc, 0) << o.err;
         EXPECT_EQ(o.out, "KAVOR.SVG: 1 boundary, no velocity file KAVOR.V2D\nKAV0R.SVG: 80 triangles, 17 levels\n");
         Image im = Render(d, "KAV0R.SVG");
-        Map m = MapOf(-1, 11, -2, 6);
+        Map m = MapOf(0, 10, 0, 4);
         int c0 = (int)m.X(0) + 4, c1 = (int)m.X(10) - 4;
         for (double y : Rows) {
             SCOPED_TRACE(y);
@@ -343,7 +351,7 @@ TEST(PlotContours, BandsChangeColourAtTheLevelsAndLinesMarkThem)
         Outcome o = Plot(d);
         ASSERT_EQ(o.rc, 0) << o.err;
         Image im = Render(d, "KAV0R.SVG");
-        Map m = MapOf(-1, 11, -2, 6);
+        Map m = MapOf(0, 10, 0, 4);
         int c0 = (int)m.X(0) + 4, c1 = (int)m.X(10) - 4;
         for (double y : Rows) {
             SCOPED_TRACE(y);
@@ -384,11 +392,11 @@ struct Dir {
 
 static const Dir Dirs[] = {{1, 0}, {0, 1}, {-0.894427191, 0.447213595}, {0.447213595, -0.894427191}};
 
-/* checks the arrow of point (x, y): it starts there and runs along the
+/* checks the arrow of point (x, y): centred there, it runs along the
    velocity (u, v) for L pixels, its head at the far end */
 static void CheckArrow(const Image &im, const Map &m, double x, double y, Dir d, double L)
 {
-    double px = m.X(x), py = m.Y(y), ex = d.u, ey = -d.v, nx = -ey, ny = ex;
+    double ex = d.u, ey = -d.v, nx = -ey, ny = ex, px = m.X(x) - ex * L / 2, py = m.Y(y) - ey * L / 2;
     auto P = [&](double f, double g, Test t) {
         return Near(im, px + f * L * ex + g * L * nx, py + f * L * ey + g * L * ny, t);
     };
@@ -421,7 +429,7 @@ TEST(PlotVectors, ArrowsRunAlongTheVelocityScaledToThePointSpacing)
         EXPECT_EQ(o.out, "KAVOR.SVG: 1 boundary, 5 arrows\nKAV0R.SVG: not written, no contour command file KAV0R.QM4 "
                          "(no grid in this run)\n");
         Image im = Render(d, "KAVOR.SVG");
-        Map m = MapOf(-1, 11, -1, 11);
+        Map m = MapOf(0, 10, 0, 10);
         double L = 0.9 * std::sqrt(18.0) * m.k;
         CheckArrow(im, m, 5, 5, dv, L);
         for (int i = 1; i < 5; i++) {
@@ -448,7 +456,7 @@ static void CheckOutlines(const Image &im, const Map &m, Test inside)
 {
     EXPECT_TRUE(At(im, m, 2, 2, inside) && At(im, m, 9.3, 9.3, inside) && At(im, m, 5, 2.5, inside));
     EXPECT_TRUE(At(im, m, 5, 5, Grey) && At(im, m, 7.5, 1.5, Grey)) << "hole";
-    EXPECT_TRUE(At(im, m, -0.5, 5, Grey) && At(im, m, 10.5, 5, Grey) && At(im, m, 5, 10.5, Grey)) << "outside";
+    EXPECT_TRUE(At(im, m, -0.2, 5, Grey) && At(im, m, 10.2, 5, Grey) && At(im, m, 5, 10.2, Grey)) << "outside";
     const double ext[4][2] = {{0, 5}, {10, 5}, {5, 0}, {5, 10}};
     for (auto &p : ext) {
         EXPECT_TRUE(Near(im, m.X(p[0]), m.Y(p[1]), Black)) << p[0] << " " << p[1];
@@ -474,7 +482,7 @@ TEST(PlotOutlines, EncloseTheRegionWithTheHolesToldApart)
     Outcome o = Plot(d);
     ASSERT_EQ(o.rc, 0) << o.err;
     EXPECT_EQ(o.out, "KAVOR.SVG: 3 boundaries, no velocity file KAVOR.V2D\nKAV0R.SVG: 200 triangles, 17 levels\n");
-    Map m = MapOf(-1, 11, -1, 11);
+    Map m = MapOf(0, 10, 0, 10);
     {
         SCOPED_TRACE("vectors");
         CheckOutlines(Render(d, "KAVOR.SVG"), m, White);
@@ -603,7 +611,7 @@ TEST(PlotRuns, ConstantPotentialFillsOneColour)
     EXPECT_EQ(o.out, "KAVOR.SVG: 1 boundary, no velocity file KAVOR.V2D\nKAV0R.SVG: 32 triangles, 1 level\n");
     NEED_RENDERER();
     Image im = Render(d, "KAV0R.SVG");
-    Map m = MapOf(-1, 5, -1, 5);
+    Map m = MapOf(0, 4, 0, 4);
     const unsigned char *a = im.At((int)m.X(0.5), (int)m.Y(0.5)), *b = im.At((int)m.X(3.5), (int)m.Y(2.5));
     EXPECT_TRUE(Filled(a));
     EXPECT_LE(Dist(a, b), 3);
@@ -700,13 +708,13 @@ TEST(PlotFailures, NameTheFileAndLineAndWriteNoPicture)
 
 TEST(PlotFailures, UnknownArgumentGivesTheUsage)
 {
-    const char *args[] = {"-x", "KAVOR.P2D", "--lines --lines"};
+    const char *args[] = {"-x", "KAVOR.P2D", "--lines --lines", "--vtk --all-arrows --vtk", "--all-arrows x"};
     for (const char *a : args) {
         SCOPED_TRACE(a);
         Scratch d;
         Outcome o = Plot(d, a);
         EXPECT_EQ(o.rc, 1);
-        EXPECT_EQ(o.err.substr(0, 28), "usage: kavor-plot [--lines]\n");
+        EXPECT_EQ(o.err.substr(0, 51), "usage: kavor-plot [--lines] [--all-arrows] [--vtk]\n");
         EXPECT_EQ(o.out, "");
     }
 }
