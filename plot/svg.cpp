@@ -276,7 +276,7 @@ void PutAxes(Svg &s, const Frame &fr)
     int e;
     double st = TickStep(fr.w.x0, fr.w.x1, fr.pw, 70, e);
     std::vector<double> v = Ticks(fr.w.x0, fr.w.x1, st);
-    Put(s, "<g id=\"x-axis\" font-size=\"11\" text-anchor=\"middle\">\n");
+    Put(s, "<g id=\"x-axis\" font-size=\"11\" text-anchor=\"middle\" shape-rendering=\"crispEdges\">\n");
     for (double x : v) {
         double px = Px(fr, x);
         Put(s, "<path d=\"M%.1f %.1fv5\" stroke=\"#333333\"/><text x=\"%.1f\" y=\"%.1f\">%s</text>\n", px, xb, px,
@@ -285,7 +285,7 @@ void PutAxes(Svg &s, const Frame &fr)
     Put(s, "</g>\n");
     st = TickStep(fr.w.y0, fr.w.y1, fr.ph, 40, e);
     v = Ticks(fr.w.y0, fr.w.y1, st);
-    Put(s, "<g id=\"y-axis\" font-size=\"11\" text-anchor=\"end\">\n");
+    Put(s, "<g id=\"y-axis\" font-size=\"11\" text-anchor=\"end\" shape-rendering=\"crispEdges\">\n");
     for (double y : v) {
         double py = Py(fr, y);
         Put(s, "<path d=\"M%.1f %.1fh-5\" stroke=\"#333333\"/><text x=\"%.1f\" y=\"%.1f\">%s</text>\n", yl, py, yl - 8,

@@ -146,6 +146,8 @@ static std::string ContourFile(double umin, double umax, double x1, double y1, c
 
 typedef std::function<double(double, double)> Field;
 
+static const char *NoGridLine = "KAV0R.SVG: not written, no contour command file KAV0R.QM4 (no grid in this run)\n";
+
 /* the triangles of the nx by ny grid of unit spacing from the origin, each
    cell cut along its diagonal from lower left to upper right */
 static std::string TriFile(int nx, int ny, const Field &f, const std::string &end = "\r\n")
@@ -439,6 +441,263 @@ TEST(PlotVectors, ArrowsRunAlongTheVelocityScaledToThePointSpacing)
     }
 }
 
+/* a grid run on the rectangle 0..12 by 0..4 with spacing 0.05, 241 by 81
+   points, and the velocity of the field at each; no triangles */
+static void DenseGridRun(const Scratch &d, const std::function<Dir(double, double)> &f)
+{
+    d.Write("KAVOR.P2D", OutlineFile({Rect(0, 0, 12, 4)}));
+    d.Write("KAVOR.QM4", VectorFile(-0.01, 12.01, -2.5, 6.5, 1));
+    d.Write("KAV0R.QM4", ContourFile(0, 1, 12, 4));
+    d.Write("KAVOR.TRI", "*TRIANGLES:  X1,Y1,S1  X2,Y2,S2  X3,Y3,S3\r\n");
+    std::string v;
+    for (int r = 0; r <= 80; r++)
+        for (int c = 0; c <= 240; c++) {
+            Dir a = f(c * 0.05, r * 0.05);
+            v += Num(c * 0.05) + " " + Num(r * 0.05) + " " + Num(a.u) + " " + Num(a.v) + " 0.5\r\n";
+        }
+    d.Write("KAVOR.V2D", v);
+}
+
+/* the ink of the picture above its axis lies within the pixels of the
+   region's extent, widened by tol pixels */
+static void CheckInkInside(const Image &im, const Map &m, double x0, double x1, double y0, double y1, double tol)
+{
+    int out = 0, any = 0;
+    double axis = m.Y(y0 - 0.04 * std::max(x1 - x0, y1 - y0));
+    for (int y = 0; y < axis; y++)
+        for (int x = 0; x < im.w; x++) {
+            if (!Ink(im.At(x, y)))
+                continue;
+            any = 1;
+            out += x + 0.5 < m.X(x0) - tol || x + 0.5 > m.X(x1) + tol || y + 0.5 < m.Y(y1) - tol ||
+                   y + 0.5 > m.Y(y0) + tol;
+        }
+    EXPECT_TRUE(any);
+    EXPECT_EQ(out, 0) << "ink pixels outside the extent";
+}
+
+TEST(PlotVectors, AtMostFortyAcrossOnASubGridOfTheGrid)
+{
+    Scratch d;
+    DenseGridRun(d, [](double, double) { return Dir{0, 1}; });
+    Outcome o = Plot(d);
+    ASSERT_EQ(o.rc, 0) << o.err;
+    /* every 7th column and row, centred: columns 1, 8, .. 239 and rows 1,
+       8, .. 78 */
+    EXPECT_EQ(o.out.substr(0, o.out.find('\n') + 1), "KAVOR.SVG: 1 boundary, 420 arrows of 19521 velocity rows\n");
+    Outcome a = Plot(d, "--all-arrows");
+    ASSERT_EQ(a.rc, 0) << a.err;
+    EXPECT_EQ(a.out.substr(0, a.out.find('\n') + 1), "KAVOR.SVG: 1 boundary, 19521 arrows\n");
+    NEED_RENDERER();
+    Plot(d);
+    Image im = Render(d, "KAVOR.SVG");
+    Map m = MapOf(0, 12, 0, 4);
+    /* the shafts crossing the pixel row through the sixth row of arrows */
+    std::vector<double> r;
+    for (int x = 0, py = (int)m.Y(36 * 0.05), n = 0; x <= im.w; x++) {
+        int ink = x < im.w && Ink(im.At(x, py));
+        if (ink)
+            n++;
+        else if (n)
+            r.push_back(x - n / 2.0), n = 0;
+    }
+    EXPECT_EQ(r.size(), 35u);
+    for (size_t i = 0; i < r.size(); i++)
+        EXPECT_NEAR(r[i], m.X((1 + 7 * i) * 0.05), 1.0) << "column " << i;
+    /* the arrows are 0.9 of their spacing long, centred on their points */
+    int x = (int)m.X(8 * 0.05), top = im.h, bottom = -1;
+    for (int y = (int)m.Y(36 * 0.05 + 0.175); y <= m.Y(36 * 0.05 - 0.175); y++)
+        if (Ink(im.At(x - 1, y)) || Ink(im.At(x, y)) || Ink(im.At(x + 1, y))) {
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    EXPECT_NEAR(bottom - top + 1, 0.9 * 0.35 * m.k, 2.0);
+    EXPECT_NEAR((top + bottom + 1) / 2.0, m.Y(36 * 0.05), 1.5);
+    CheckInkInside(im, m, 0, 12, 0, 4, 1.5);
+}
+
+TEST(PlotVectors, ArrowsStayInsideTheRegionsExtent)
+{
+    NEED_RENDERER();
+    /* a velocity of every direction, pointing out of the region at every
+       edge somewhere; the arrows at the edges are moved back in */
+    for (const char *arg : {"", "--all-arrows"}) {
+        SCOPED_TRACE(arg);
+        Scratch d;
+        DenseGridRun(d, [](double x, double y) { return Dir{std::cos(1.3 * x + 2 * y), std::sin(1.3 * x + 2 * y)}; });
+        Outcome o = Plot(d, arg);
+        ASSERT_EQ(o.rc, 0) << o.err;
+        Image im = Render(d, "KAVOR.SVG");
+        Map m = MapOf(0, 12, 0, 4);
+        /* the head is 0.24 of the arrow wide: half of it may pass the edge
+           along which an arrow runs */
+        CheckInkInside(im, m, 0, 12, 0, 4, 0.12 * 0.9 * (*arg ? 0.05 : 0.35) * m.k + 1.5);
+    }
+}
+
+TEST(PlotVectors, AListOfPointsIsDrawnWholeUpToACap)
+{
+    const int counts[] = {100, 1600, 5000};
+    for (int n : counts) {
+        SCOPED_TRACE(n);
+        Scratch d;
+        d.Write("KAVOR.P2D", OutlineFile({Rect(0, 0, 10, 10)}));
+        d.Write("KAVOR.QM4", VectorFile(-1, 11, -1, 11, 1));
+        std::string v;
+        for (int i = 0; i < n; i++) /* a spiral of distinct points */
+            v += Num(5 + 4.5 * i / n * std::cos(0.37 * i)) + " " + Num(5 + 4.5 * i / n * std::sin(0.37 * i)) +
+                 " 1 0.5 0.5\r\n";
+        d.Write("KAVOR.V2D", v);
+        Outcome o = Plot(d);
+        ASSERT_EQ(o.rc, 0) << o.err;
+        std::string want = n <= 1600 ? std::to_string(n) + " arrows\n" : "1600 arrows of 5000 velocity rows\n";
+        EXPECT_EQ(o.out, "KAVOR.SVG: 1 boundary, " + want + NoGridLine);
+        Outcome a = Plot(d, "--all-arrows");
+        EXPECT_EQ(a.out, "KAVOR.SVG: 1 boundary, " + std::to_string(n) + " arrows\n" + NoGridLine);
+    }
+}
+
+/* --- layout: the region's extent fills the picture, with axes */
+
+/* the bounding box of the pixels that pass the test: x0, x1, y0, y1 */
+static std::vector<int> Box(const Image &im, Test t, int x0 = 0, int x1 = 1 << 30, int y0 = 0, int y1 = 1 << 30)
+{
+    std::vector<int> b = {im.w, -1, im.h, -1};
+    for (int y = std::max(y0, 0); y < std::min(y1, im.h); y++)
+        for (int x = std::max(x0, 0); x < std::min(x1, im.w); x++)
+            if (t(im.At(x, y)))
+                b = {std::min(b[0], x), std::max(b[1], x), std::min(b[2], y), std::max(b[3], y)};
+    return b;
+}
+
+/* the grey window round the region: the box of the columns and rows
+   that hold 40 grey pixels or more (the text's edges hold fewer) */
+static std::vector<int> Window(const Image &im)
+{
+    std::vector<int> col(im.w), row(im.h), b = {im.w, -1, im.h, -1};
+    for (int y = 0; y < im.h; y++)
+        for (int x = 0; x < im.w; x++)
+            if (Grey(im.At(x, y)))
+                col[x]++, row[y]++;
+    for (int x = 0; x < im.w; x++)
+        if (col[x] >= 40)
+            b[0] = std::min(b[0], x), b[1] = std::max(b[1], x);
+    for (int y = 0; y < im.h; y++)
+        if (row[y] >= 40)
+            b[2] = std::min(b[2], y), b[3] = std::max(b[3], y);
+    return b;
+}
+
+/* a region and the labels its axes must carry */
+struct Axes {
+    double x0, x1, y0, y1;
+    const char *xl, *yl; /* the tick labels, left to right and bottom to top */
+};
+
+static const Axes Regions[] = {
+    {0, 12, 0, 4, "0 2 4 6 8 10 12", "0 1 2 3 4"},
+    {0, 10, 0, 10, "0 1 2 3 4 5 6 7 8 9 10", "0 1 2 3 4 5 6 7 8 9 10"},
+    {-1, 1, -3, 3, "-1 0 1", "-3.0 -2.5 -2.0 -1.5 -1.0 -0.5 0.0 0.5 1.0 1.5 2.0 2.5 3.0"},
+    {0.001, 0.004, -0.0005, 0.0005, "0.0010 0.0015 0.0020 0.0025 0.0030 0.0035 0.0040",
+     "-0.0006 -0.0004 -0.0002 0.0000 0.0002 0.0004 0.0006"},
+    {-3000, -1000, 500, 1500, "-3000 -2800 -2600 -2400 -2200 -2000 -1800 -1600 -1400 -1200 -1000",
+     "600 800 1000 1200 1400"},
+};
+
+/* the labels of the axis group id of the picture, blank-separated */
+static std::string Labels(const std::string &svg, const std::string &id)
+{
+    size_t a = svg.find("<g id=\"" + id + "\""), b = svg.find("</g>", a);
+    std::string l;
+    for (size_t p = svg.find("<text", a); p < b; p = svg.find("<text", p + 1)) {
+        size_t q = svg.find('>', p) + 1;
+        l += (l.empty() ? "" : " ") + svg.substr(q, svg.find('<', q) - q);
+    }
+    return l;
+}
+
+/* the values of blank-separated labels */
+static std::vector<double> Values(const std::string &l)
+{
+    std::istringstream in(l);
+    std::vector<double> v;
+    double x;
+    while (in >> x)
+        v.push_back(x);
+    return v;
+}
+
+static int Dark(const unsigned char *p)
+{
+    return p[0] < 140 && p[1] < 140 && p[2] < 140;
+}
+
+TEST(PlotLayout, ThePictureFitsTheRegionAndKeepsItsAspect)
+{
+    NEED_RENDERER();
+    for (const Axes &a : Regions) {
+        SCOPED_TRACE(testing::Message() << a.x0 << " " << a.x1 << " " << a.y0 << " " << a.y1);
+        Scratch d;
+        double w = a.x1 - a.x0, h = a.y1 - a.y0;
+        d.Write("KAVOR.P2D", OutlineFile({Rect(a.x0, a.y0, a.x1, a.y1)}));
+        d.Write("KAVOR.QM4", VectorFile(a.x0 - w, a.x1 + w, a.y0 - 2 * h, a.y1 + 2 * h, 1));
+        d.Write("KAV0R.QM4", ContourFile(0, 1, 1, 1));
+        d.Write("KAVOR.TRI", "*TRIANGLES:  X1,Y1,S1  X2,Y2,S2  X3,Y3,S3\r\n");
+        ASSERT_EQ(Plot(d).rc, 0);
+        for (const char *pic : {"KAVOR.SVG", "KAV0R.SVG"}) {
+            SCOPED_TRACE(pic);
+            Image im = Render(d, pic);
+            /* the grey window: the extent with 0.04 of its longer side
+               all round, 800 pixels along that side */
+            double mg = 0.04 * std::max(w, h);
+            std::vector<int> g = Window(im);
+            EXPECT_NEAR(g[1] - g[0] + 1, 800 * (w + 2 * mg) / (std::max(w, h) + 2 * mg), 2);
+            EXPECT_NEAR(g[3] - g[2] + 1, 800 * (h + 2 * mg) / (std::max(w, h) + 2 * mg), 2);
+            /* the white region in it has the region's aspect */
+            std::vector<int> r = Box(im, White, g[0], g[1], g[2], g[3]);
+            EXPECT_NEAR((r[1] - r[0] + 1.0) / (r[3] - r[2] + 1.0), w / h, 0.02 * w / h);
+            /* and the page is no more than the window, its axes and
+               caption, and the key of the contours */
+            EXPECT_LE(im.h, g[3] - g[2] + 100);
+            EXPECT_LE(im.w, std::max(g[1] - g[0] + 100, 560) + (pic[3] == '0' ? 180 : 0));
+        }
+    }
+}
+
+TEST(PlotLayout, AxesTickRoundNumbersAndLabelThem)
+{
+    for (const Axes &a : Regions) {
+        SCOPED_TRACE(testing::Message() << a.x0 << " " << a.x1 << " " << a.y0 << " " << a.y1);
+        Scratch d;
+        d.Write("KAVOR.P2D", OutlineFile({Rect(a.x0, a.y0, a.x1, a.y1)}));
+        d.Write("KAVOR.QM4", VectorFile(a.x0 - 1, a.x1 + 1, a.y0 - 1, a.y1 + 1, 1));
+        ASSERT_EQ(Plot(d).rc, 0);
+        std::string svg = d.Read("KAVOR.SVG");
+        EXPECT_EQ(Labels(svg, "x-axis"), a.xl);
+        EXPECT_EQ(Labels(svg, "y-axis"), a.yl);
+        if (!HaveRenderer() || !PngReadable())
+            continue;
+        /* each tick mark stands out of the axis at its coordinate, with
+           its label beyond it */
+        Image im = Render(d, "KAVOR.SVG");
+        Map m = MapOf(a.x0, a.x1, a.y0, a.y1);
+        double mg = 0.04 * std::max(a.x1 - a.x0, a.y1 - a.y0);
+        double ax = m.X(a.x0 - mg), ay = m.Y(a.y0 - mg);
+        std::vector<double> xs = Values(a.xl);
+        for (double x : xs) {
+            EXPECT_TRUE(Near(im, m.X(x), ay + 3, Dark)) << "tick " << x;
+            EXPECT_FALSE(Near(im, m.X(x) + (m.X(xs[1]) - m.X(xs[0])) / 2, ay + 3, Dark)) << "between ticks " << x;
+            std::vector<int> t = Box(im, Dark, (int)m.X(x) - 6, (int)m.X(x) + 7, (int)ay + 7, (int)ay + 22);
+            EXPECT_GE(t[1], t[0]) << "label " << x;
+        }
+        for (double y : Values(a.yl)) {
+            EXPECT_TRUE(Near(im, ax - 3, m.Y(y), Dark)) << "tick " << y;
+            std::vector<int> t = Box(im, Dark, (int)ax - 30, (int)ax - 7, (int)m.Y(y) - 3, (int)m.Y(y) + 4);
+            EXPECT_GE(t[1], t[0]) << "label " << y;
+        }
+    }
+}
+
 /* --- outlines */
 
 /* a square region with two holes, and a grid of U = x over all of it */
@@ -561,7 +820,6 @@ struct Degenerate {
     int contours; /* whether KAV0R.SVG is written */
 };
 
-static const char *NoGrid = "KAV0R.SVG: not written, no contour command file KAV0R.QM4 (no grid in this run)\n";
 
 static const Degenerate Lacking[] = {
     {"no internal points: no velocity file", "square\n4 0\n0 0 0 0\n1 0 1 0\n1 1 0 1\n0 1 4 0\n",
@@ -581,7 +839,7 @@ TEST(PlotRuns, WithoutVelocityRowsGridOrTriangles)
         ASSERT_EQ(d.KavorOn(c.input).rc, 0);
         Outcome o = Plot(d);
         ASSERT_EQ(o.rc, 0) << o.err;
-        EXPECT_EQ(o.out, std::string(c.out) + (c.contours ? "" : NoGrid));
+        EXPECT_EQ(o.out, std::string(c.out) + (c.contours ? "" : NoGridLine));
         EXPECT_EQ(o.err, "");
         EXPECT_TRUE(d.Exists("KAVOR.SVG"));
         EXPECT_EQ(d.Exists("KAV0R.SVG"), c.contours != 0);
