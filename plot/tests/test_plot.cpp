@@ -875,6 +875,101 @@ TEST(PlotRuns, ConstantPotentialFillsOneColour)
     EXPECT_LE(Dist(a, b), 3);
 }
 
+/* --- the VTK file, read by the VTK library */
+
+/* reads KAVOR.VTK with VTK's legacy reader and prints what it finds; the
+   point (x, y) of the arguments is looked up */
+static const char *ReadVtk = R"(import math, sys
+from vtkmodules.vtkIOLegacy import vtkUnstructuredGridReader
+r = vtkUnstructuredGridReader()
+r.SetFileName("KAVOR.VTK")
+r.Update()
+g = r.GetOutput()
+U = g.GetPointData().GetArray("U")
+V = g.GetPointData().GetVectors()
+b = g.GetCellData().GetArray("boundary")
+t = [g.GetCellType(i) for i in range(g.GetNumberOfCells())]
+print("points", g.GetNumberOfPoints(), "triangles", t.count(5), "vertices", t.count(1), "polylines", t.count(4))
+print("U", repr(U.GetRange()[0]), repr(U.GetRange()[1]), "unknown", sum(math.isnan(U.GetValue(i)) for i in range(U.GetNumberOfTuples())))
+for i in range(g.GetNumberOfCells()):
+    if t[i] == 4:
+        print("boundary", int(b.GetValue(i)), g.GetCell(i).GetNumberOfPoints())
+x, y = float(sys.argv[1]), float(sys.argv[2])
+for i in range(g.GetNumberOfPoints()):
+    p = g.GetPoint(i)
+    if p[0] == x and p[1] == y:
+        print(V.GetName(), repr(U.GetValue(i)), repr(V.GetTuple3(i)[0]), repr(V.GetTuple3(i)[1]), repr(V.GetTuple3(i)[2]))
+)";
+
+static bool HaveVtk()
+{
+    return std::system("/usr/bin/python3 -c 'import vtkmodules.vtkIOLegacy' >/dev/null 2>&1") == 0;
+}
+
+/* the rows of numbers of a run file, from line first on */
+static std::vector<std::vector<double>> Table(const Scratch &d, const std::string &name, int first = 1)
+{
+    std::istringstream in(d.Read(name));
+    std::vector<std::vector<double>> r;
+    std::string l;
+    for (int n = 1; std::getline(in, l); n++) {
+        if (n < first)
+            continue;
+        std::istringstream w(l);
+        std::vector<double> v;
+        double x;
+        while (w >> x)
+            v.push_back(x);
+        r.push_back(v);
+    }
+    return r;
+}
+
+TEST(PlotVtk, TheVtkLibraryReadsTheChannelRun)
+{
+    Scratch d;
+    ASSERT_EQ(Shell(d, Quote(KAVOR_EXE) + " " + Quote(KAVOR_EXAMPLES "/channel.dat")).rc, 0);
+    Outcome o = Plot(d, "--vtk");
+    ASSERT_EQ(o.rc, 0) << o.err;
+    std::vector<std::vector<double>> v = Table(d, "KAVOR.V2D"), t = Table(d, "KAVOR.TRI", 2), b = Table(d, "KAVOR.P2D");
+    /* every triangle corner is a grid point of the velocity file, and no
+       grid point is a boundary node: the outline's first point of each
+       boundary repeats its last */
+    size_t np = v.size() + b.size() - 2, nc = t.size() + v.size() + 2;
+    EXPECT_EQ(o.out.substr(o.out.rfind("KAVOR.VTK")),
+              "KAVOR.VTK: " + std::to_string(np) + " points, " + std::to_string(nc) + " cells\n");
+    if (!HaveVtk())
+        GTEST_SKIP() << "the VTK library for /usr/bin/python3 is not installed (Debian package python3-vtk9)";
+    d.Write("read.py", ReadVtk);
+    const std::vector<double> &r = v[7];
+    Outcome p = Shell(d, "/usr/bin/python3 read.py " + Num(r[0]) + " " + Num(r[1]));
+    ASSERT_EQ(p.rc, 0) << p.err;
+    double lo = HUGE_VAL, hi = -HUGE_VAL;
+    for (const std::vector<double> &a : v)
+        lo = std::min(lo, a[4]), hi = std::max(hi, a[4]);
+    long n0 = std::count_if(b.begin(), b.end(), [](const std::vector<double> &a) { return a[2] == 0; });
+    std::istringstream in(p.out);
+    std::string l1, l2, l3, l4, l5, w;
+    std::getline(in, l1), std::getline(in, l2), std::getline(in, l3), std::getline(in, l4), std::getline(in, l5);
+    EXPECT_EQ(l1, "points " + std::to_string(np) + " triangles " + std::to_string(t.size()) + " vertices " +
+                      std::to_string(v.size()) + " polylines 2");
+    double ulo, uhi;
+    long unknown;
+    std::istringstream(l2) >> w >> ulo >> uhi >> w >> unknown;
+    EXPECT_EQ(ulo, lo);
+    EXPECT_EQ(uhi, hi);
+    EXPECT_EQ(unknown, (long)b.size() - 2) << "U is not known at the boundary nodes";
+    EXPECT_EQ(l3, "boundary 0 " + std::to_string(n0));
+    EXPECT_EQ(l4, "boundary 1 " + std::to_string(b.size() - n0));
+    double U, u, vv, z;
+    std::istringstream(l5) >> w >> U >> u >> vv >> z;
+    EXPECT_EQ(w, "velocity");
+    EXPECT_EQ(U, r[4]);
+    EXPECT_EQ(u, r[2]);
+    EXPECT_EQ(vv, r[3]);
+    EXPECT_EQ(z, 0);
+}
+
 /* --- failures */
 
 /* a change to a good set of run files, and the message it must give: line
@@ -937,7 +1032,7 @@ static std::string Change(const std::string &s, int n, const char *text)
     return s.substr(0, a) + text + "\r" + s.substr(b);
 }
 
-TEST(PlotFailures, NameTheFileAndLineAndWriteNoPicture)
+TEST(PlotFailures, NameTheFileAndLineAndWriteNoFile)
 {
     for (const Broken &c : Breaks) {
         SCOPED_TRACE(c.err);
@@ -947,20 +1042,21 @@ TEST(PlotFailures, NameTheFileAndLineAndWriteNoPicture)
         d.Write("KAVOR.V2D", "1 1 1 0 0.5\r\n2 2 1 0 0.5\r\n");
         d.Write("KAV0R.QM4", ContourFile(0, 10, 10, 10));
         d.Write("KAVOR.TRI", TriFile(11, 11, [](double x, double) { return x; }));
-        ASSERT_EQ(Plot(d).rc, 0) << "the good set";
+        ASSERT_EQ(Plot(d, "--vtk").rc, 0) << "the good set";
         unlink(d.Path("KAVOR.SVG").c_str());
         unlink(d.Path("KAV0R.SVG").c_str());
+        unlink(d.Path("KAVOR.VTK").c_str());
         if (c.line == 0 && !c.text)
             unlink(d.Path(c.file).c_str());
         else if (c.line == 0)
             d.Write(c.file, c.text);
         else
             d.Write(c.file, Change(d.Read(c.file), c.line, c.text));
-        Outcome o = Plot(d);
+        Outcome o = Plot(d, "--vtk");
         EXPECT_EQ(o.rc, 1);
         EXPECT_EQ(o.err, c.err);
         EXPECT_EQ(o.out, "");
-        EXPECT_FALSE(d.Exists("KAVOR.SVG") || d.Exists("KAV0R.SVG"));
+        EXPECT_FALSE(d.Exists("KAVOR.SVG") || d.Exists("KAV0R.SVG") || d.Exists("KAVOR.VTK"));
     }
 }
 
