@@ -4,7 +4,8 @@
  * At most about 40 arrows stand across the region: after a grid run those
  * of a regular sub-grid of the points, otherwise every row up to 1600.
  * Each arrow is centred on its point; the longest is 0.9 of the spacing of
- * the arrows drawn and the others are in proportion to their speed.
+ * the arrows drawn (of a tenth of the extent at most) and the others are in
+ * proportion to their speed.
  */
 #include <algorithm>
 #include <cmath>
@@ -155,11 +156,13 @@ static Pt Place(Pt p, double &dx, double &dy, const Win &e)
 }
 
 /* one arrow from pixel (x, y) along pixel vector (dx, dy): its shaft and
-   its head, a triangle of 0.3 of its length */
+   its head, a triangle of 0.3 of its length but at most 10 pixels long,
+   0.8 of that wide */
 static void Arrow(Path &shaft, Path &head, double x, double y, double dx, double dy)
 {
-    double bx = x + dx * 0.7, by = y + dy * 0.7;
-    double nx = -dy * 0.12, ny = dx * 0.12;
+    double l = std::hypot(dx, dy), f = l > 0 ? std::min(0.3, 10 / l) : 0.3;
+    double bx = x + dx * (1 - f), by = y + dy * (1 - f);
+    double nx = -dy * 0.4 * f, ny = dx * 0.4 * f;
     MoveTo(shaft, x, y);
     LineTo(shaft, bx, by);
     MoveTo(head, x + dx, y + dy);
@@ -225,9 +228,11 @@ int DrawVectors(const char *name, const Win &e, const std::vector<Ring> &r, cons
     PutRegion(s, fr, r);
     std::vector<int> k = Choose(v, pk);
     double top = TopSpeed(v, k);
-    double sp = Spacing(v, k);
-    if (!(sp > 0))
-        sp = std::max(e.x1 - e.x0, e.y1 - e.y0) / Across;
+    /* a few scattered points would give arrows across the picture: the
+       spacing counts as a tenth of the extent at most */
+    double big = std::max(e.x1 - e.x0, e.y1 - e.y0), sp = Spacing(v, k);
+    if (!(sp > 0) || sp > big / 10)
+        sp = big / 10;
     Put(s, "<g clip-path=\"url(#frame)\">\n");
     int n = top > 0 ? PutArrows(s, fr, e, v, k, 0.9 * sp, top) : 0;
     Put(s, "</g>\n");

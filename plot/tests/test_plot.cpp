@@ -395,50 +395,60 @@ struct Dir {
 static const Dir Dirs[] = {{1, 0}, {0, 1}, {-0.894427191, 0.447213595}, {0.447213595, -0.894427191}};
 
 /* checks the arrow of point (x, y): centred there, it runs along the
-   velocity (u, v) for L pixels, its head at the far end */
+   velocity (u, v) for L pixels, its head at the far end: 0.3 of the arrow
+   long but 10 pixels at most, 0.8 of that wide */
 static void CheckArrow(const Image &im, const Map &m, double x, double y, Dir d, double L)
 {
     double ex = d.u, ey = -d.v, nx = -ey, ny = ex, px = m.X(x) - ex * L / 2, py = m.Y(y) - ey * L / 2;
-    auto P = [&](double f, double g, Test t) {
-        return Near(im, px + f * L * ex + g * L * nx, py + f * L * ey + g * L * ny, t);
-    };
-    EXPECT_TRUE(P(0.02, 0, Ink)) << "tail";
-    EXPECT_TRUE(P(0.5, 0, Ink)) << "shaft";
-    EXPECT_TRUE(P(0.97, 0, Ink)) << "tip";
-    EXPECT_TRUE(P(0.85, 0.04, Ink) && P(0.85, -0.04, Ink)) << "head";
-    EXPECT_FALSE(P(0.4, 0.04, Ink) || P(0.4, -0.04, Ink)) << "head at the tail";
-    EXPECT_FALSE(P(-0.1, 0, Ink)) << "behind the tail";
-    EXPECT_FALSE(P(1.08, 0, Ink)) << "beyond the tip";
+    double hl = std::min(0.3 * L, 10.0), hw = 0.4 * hl;
+    /* whether there is ink a pixels along the arrow and g across */
+    auto P = [&](double a, double g) { return Near(im, px + a * ex + g * nx, py + a * ey + g * ny, Ink); };
+    EXPECT_TRUE(P(0.02 * L, 0)) << "tail";
+    EXPECT_TRUE(P(0.5 * L, 0)) << "shaft";
+    EXPECT_TRUE(P(L - 1.5, 0)) << "tip";
+    EXPECT_TRUE(P(L - 0.8 * hl, 0.6 * hw) && P(L - 0.8 * hl, -0.6 * hw)) << "head";
+    EXPECT_FALSE(P(0.4 * L, std::max(hw, 3.0)) || P(0.4 * L, -std::max(hw, 3.0))) << "head at the tail";
+    EXPECT_FALSE(P(-3, 0)) << "behind the tail";
+    EXPECT_FALSE(P(L + 3, 0)) << "beyond the tip";
 }
+
+/* five listed points: the centre of the square 0..10 and four around it at
+   (5 +- 3f, 5 +- 3f); the spacing of the arrows is their distance to the
+   centre, but a tenth of the extent at most */
+struct Spread {
+    double f, spacing;
+};
+
+static const Spread Spreads[] = {{0.2, 0.6 * 1.4142135623730951}, {1, 1}};
 
 TEST(PlotVectors, ArrowsRunAlongTheVelocityScaledToThePointSpacing)
 {
     NEED_RENDERER();
-    for (Dir dv : Dirs) {
-        SCOPED_TRACE(testing::Message() << dv.u << " " << dv.v);
-        Scratch d;
-        d.Write("KAVOR.P2D", OutlineFile({Rect(0, 0, 10, 10)}));
-        d.Write("KAVOR.QM4", VectorFile(-1, 11, -1, 11, 1));
-        /* the centre point twice as fast as the four around it; every
-           point's nearest neighbour is sqrt(18) away */
-        std::string v;
-        const double pts[5][3] = {{5, 5, 2}, {2, 2, 1}, {8, 2, 1}, {2, 8, 1}, {8, 8, 1}};
-        for (auto &p : pts)
-            v += Num(p[0]) + " " + Num(p[1]) + " " + Num(p[2] * dv.u) + " " + Num(p[2] * dv.v) + " 0.5\r\n";
-        d.Write("KAVOR.V2D", v);
-        Outcome o = Plot(d);
-        ASSERT_EQ(o.rc, 0) << o.err;
-        EXPECT_EQ(o.out, "KAVOR.SVG: 1 boundary, 5 arrows\nKAV0R.SVG: not written, no contour command file KAV0R.QM4 "
-                         "(no grid in this run)\n");
-        Image im = Render(d, "KAVOR.SVG");
-        Map m = MapOf(0, 10, 0, 10);
-        double L = 0.9 * std::sqrt(18.0) * m.k;
-        CheckArrow(im, m, 5, 5, dv, L);
-        for (int i = 1; i < 5; i++) {
-            SCOPED_TRACE(i);
-            CheckArrow(im, m, pts[i][0], pts[i][1], dv, L / 2);
+    for (Spread sp : Spreads)
+        for (Dir dv : Dirs) {
+            SCOPED_TRACE(testing::Message() << sp.f << ": " << dv.u << " " << dv.v);
+            Scratch d;
+            d.Write("KAVOR.P2D", OutlineFile({Rect(0, 0, 10, 10)}));
+            d.Write("KAVOR.QM4", VectorFile(-1, 11, -1, 11, 1));
+            /* the centre point twice as fast as the four around it */
+            std::string v;
+            double a = 5 - 3 * sp.f, b = 5 + 3 * sp.f;
+            const double pts[5][3] = {{5, 5, 2}, {a, a, 1}, {b, a, 1}, {a, b, 1}, {b, b, 1}};
+            for (auto &p : pts)
+                v += Num(p[0]) + " " + Num(p[1]) + " " + Num(p[2] * dv.u) + " " + Num(p[2] * dv.v) + " 0.5\r\n";
+            d.Write("KAVOR.V2D", v);
+            Outcome o = Plot(d);
+            ASSERT_EQ(o.rc, 0) << o.err;
+            EXPECT_EQ(o.out, std::string("KAVOR.SVG: 1 boundary, 5 arrows\n") + NoGridLine);
+            Image im = Render(d, "KAVOR.SVG");
+            Map m = MapOf(0, 10, 0, 10);
+            double L = 0.9 * sp.spacing * m.k;
+            CheckArrow(im, m, 5, 5, dv, L);
+            for (int i = 1; i < 5; i++) {
+                SCOPED_TRACE(i);
+                CheckArrow(im, m, pts[i][0], pts[i][1], dv, L / 2);
+            }
         }
-    }
 }
 
 /* a grid run on the rectangle 0..12 by 0..4 with spacing 0.05, 241 by 81
@@ -529,7 +539,7 @@ TEST(PlotVectors, ArrowsStayInsideTheRegionsExtent)
         ASSERT_EQ(o.rc, 0) << o.err;
         Image im = Render(d, "KAVOR.SVG");
         Map m = MapOf(0, 12, 0, 4);
-        /* the head is 0.24 of the arrow wide: half of it may pass the edge
+        /* the head is at most 0.24 of the arrow wide: half of it may pass the edge
            along which an arrow runs */
         CheckInkInside(im, m, 0, 12, 0, 4, 0.12 * 0.9 * (*arg ? 0.05 : 0.35) * m.k + 1.5);
     }
