@@ -50,10 +50,10 @@ static Opts Options(int argc, char **argv)
     return o;
 }
 
-/* "n word" or "n words" */
-static void Count(long n, const char *word)
+/* n and the singular or plural word */
+static void Count(long n, const char *one, const char *many)
 {
-    std::printf("%ld %s%s", n, word, n == 1 ? "" : "s");
+    std::printf("%ld %s", n, n == 1 ? one : many);
 }
 
 int main(int argc, char **argv)
@@ -73,24 +73,25 @@ int main(int argc, char **argv)
     Win e = Bounds(r);
     int n = DrawVectors("KAVOR.SVG", e, r, v, hasv, Pick{grid, op.all});
     std::printf("KAVOR.SVG: ");
-    Count(nb, nb == 1 ? "boundary" : "boundarie");
+    Count(nb, "boundary", "boundaries");
     std::printf(", ");
     if (!hasv)
         std::printf("no velocity file KAVOR.V2D");
-    else if ((size_t)n == v.size())
-        Count(n, "arrow");
     else
-        std::printf("%d %s of %zu velocity %s", n, n == 1 ? "arrow" : "arrows", v.size(),
-                    v.size() == 1 ? "row" : "rows");
+        Count(n, "arrow", "arrows");
+    if (hasv && (size_t)n != v.size()) {
+        std::printf(" of ");
+        Count((long)v.size(), "velocity row", "velocity rows");
+    }
     std::printf("\n");
     if (!grid)
         std::printf("KAV0R.SVG: not written, no contour command file KAV0R.QM4 (no grid in this run)\n");
     else {
         int m = DrawContours("KAV0R.SVG", e, r, l, t, op.fill);
         std::printf("KAV0R.SVG: ");
-        Count((long)t.size(), "triangle");
+        Count((long)t.size(), "triangle", "triangles");
         std::printf(", ");
-        Count(m, "level");
+        Count(m, "level", "levels");
         std::printf("\n");
     }
     if (op.vtk) {
