@@ -221,6 +221,9 @@ std::string Colour(double t)
 static double TickStep(double a, double b, double n, double gap, int &e)
 {
     double s = (b - a) * gap / n;
+    e = 0;
+    if (!(s > 1e-300 && s < 1e300)) /* no ticks for coordinates out of range */
+        return HUGE_VAL;
     e = (int)std::floor(std::log10(s));
     double t = std::pow(10.0, e);
     if (t * 1.000001 >= s)
@@ -238,6 +241,8 @@ static double TickStep(double a, double b, double n, double gap, int &e)
 static std::vector<double> Ticks(double a, double b, double step)
 {
     std::vector<double> v;
+    if (!(step < HUGE_VAL))
+        return v;
     double i0 = std::ceil(a / step), i1 = std::floor(b / step);
     for (int j = 0; j < 100 && i0 + j <= i1; j++) {
         if (j && i0 + j == i0 + j - 1)
@@ -255,7 +260,8 @@ static std::string TickLabel(double v, int e, double big)
     if (big < 1e9 && e >= -6)
         std::snprintf(b, sizeof b, "%.*f", e < 0 ? -e : 0, v);
     else
-        std::snprintf(b, sizeof b, "%.*e", std::max(0, (int)std::floor(std::log10(big)) - e), v);
+        std::snprintf(b, sizeof b, "%.*e", big > 0 ? std::max(0, std::min(16, (int)std::floor(std::log10(big)) - e)) : 0,
+                      v);
     return b;
 }
 
