@@ -96,7 +96,11 @@ int main(int argc, char **argv)
     }
     if (op.vtk) {
         VtkCounts c = WriteVtk("KAVOR.VTK", r, v, t);
-        std::printf("KAVOR.VTK: %ld points, %ld cells\n", c.points, c.cells);
+        std::printf("KAVOR.VTK: ");
+        Count(c.points, "point", "points");
+        std::printf(", ");
+        Count(c.cells, "cell", "cells");
+        std::printf("\n");
     }
     return 0;
 }

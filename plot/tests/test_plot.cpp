@@ -762,129 +762,6 @@ TEST(PlotOutlines, EncloseTheRegionWithTheHolesToldApart)
     }
 }
 
-/* --- runs of kavor */
-
-TEST(PlotRuns, ChannelExample)
-{
-    Scratch d;
-    ASSERT_EQ(Shell(d, Quote(KAVOR_EXE) + " " + Quote(KAVOR_EXAMPLES "/channel.dat")).rc, 0);
-    Outcome o = Plot(d);
-    ASSERT_EQ(o.rc, 0) << o.err;
-    std::string v = d.Read("KAVOR.V2D"), t = d.Read("KAVOR.TRI");
-    long nv = std::count(v.begin(), v.end(), '\n'), nt = std::count(t.begin(), t.end(), '\n') - 1;
-    EXPECT_EQ(o.out, "KAVOR.SVG: 2 boundaries, " + std::to_string(nv) + " arrows\nKAV0R.SVG: " + std::to_string(nt) +
-                         " triangles, 17 levels\n");
-    EXPECT_EQ(o.err, "");
-    NEED_RENDERER();
-    Map m = MapOfRun(d);
-    Image vi = Render(d, "KAVOR.SVG"), ci = Render(d, "KAV0R.SVG");
-    EXPECT_TRUE(At(vi, m, 5, 5, Grey) && At(ci, m, 5, 5, Grey)) << "the obstacle";
-    EXPECT_TRUE(At(vi, m, 8.1, 8.1, White)) << "the region";
-    EXPECT_TRUE(At(ci, m, 2, 5, Filled) && At(ci, m, 8, 5, Filled)) << "the fill";
-    EXPECT_GT(Dist(ci.At((int)m.X(2), (int)m.Y(5)), ci.At((int)m.X(8), (int)m.Y(5))), 100) << "low and high U";
-}
-
-/* kavor's input: the rectangle 0..20 by 0..10, U = 0 on the left and 1 on
-   the right, four square holes, a grid of about 400 points */
-static std::string ManyHoles()
-{
-    std::string s = "four holes\n76 -400\n";
-    for (int x = 0; x < 20; x++)
-        s += std::to_string(x) + " 0 " + (x ? "1 0\n" : "0 0\n");
-    for (int y = 0; y < 10; y++)
-        s += "20 " + std::to_string(y) + " 0 1\n";
-    for (int x = 20; x > 0; x--)
-        s += std::to_string(x) + " 10 " + (x == 20 ? "0 1\n" : "1 0\n");
-    for (int y = 10; y > 0; y--)
-        s += "0 " + std::to_string(y) + (y > 1 ? " 0 0\n" : " 3 0\n");
-    for (int c = 4; c <= 16; c += 4) {
-        std::string a = std::to_string(c - 0.5), b = std::to_string(c + 0.5);
-        s += a + " 4.5 1 0\n" + a + " 5.5 1 0\n" + b + " 5.5 1 0\n" + b + " 4.5 4 0\n";
-    }
-    return s;
-}
-
-TEST(PlotRuns, ManyHoles)
-{
-    Scratch d;
-    Outcome k = d.KavorOn(ManyHoles());
-    ASSERT_EQ(k.rc, 0) << k.err;
-    Outcome o = Plot(d);
-    ASSERT_EQ(o.rc, 0) << o.err;
-    EXPECT_EQ(o.out.substr(0, 25), "KAVOR.SVG: 5 boundaries, ");
-    NEED_RENDERER();
-    Map m = MapOfRun(d);
-    Image vi = Render(d, "KAVOR.SVG"), ci = Render(d, "KAV0R.SVG");
-    for (int c = 4; c <= 16; c += 4) {
-        /* arrows may reach into a hole, the fill may not */
-        EXPECT_TRUE(At(ci, m, c, 5, Grey)) << "hole at " << c;
-        EXPECT_TRUE(Near(vi, m.X(c - 0.5), m.Y(5), Red)) << "hole at " << c;
-    }
-}
-
-/* a run of kavor whose files lack something */
-struct Degenerate {
-    const char *what;
-    const char *input;
-    const char *out;
-    int contours; /* whether KAV0R.SVG is written */
-};
-
-
-static const Degenerate Lacking[] = {
-    {"no internal points: no velocity file", "square\n4 0\n0 0 0 0\n1 0 1 0\n1 1 0 1\n0 1 4 0\n",
-     "KAVOR.SVG: 1 boundary, no velocity file KAVOR.V2D\n", 0},
-    {"listed points, one outside", "square\n4 2\n0 0 0 0\n1 0 1 0\n1 1 0 1\n0 1 4 0\n0.5 0.4\n5 5\n",
-     "KAVOR.SVG: 1 boundary, 1 arrow\n", 0},
-    {"a grid with no cell inside: triangle file of the header only",
-     "square\n4 -1\n0 0 0 0\n1 0 1 0\n1 1 0 1\n0 1 4 0\n",
-     "KAVOR.SVG: 1 boundary, 0 arrows\nKAV0R.SVG: 0 triangles, 1 level\n", 1},
-};
-
-TEST(PlotRuns, WithoutVelocityRowsGridOrTriangles)
-{
-    for (const Degenerate &c : Lacking) {
-        SCOPED_TRACE(c.what);
-        Scratch d;
-        ASSERT_EQ(d.KavorOn(c.input).rc, 0);
-        Outcome o = Plot(d);
-        ASSERT_EQ(o.rc, 0) << o.err;
-        EXPECT_EQ(o.out, std::string(c.out) + (c.contours ? "" : NoGridLine));
-        EXPECT_EQ(o.err, "");
-        EXPECT_TRUE(d.Exists("KAVOR.SVG"));
-        EXPECT_EQ(d.Exists("KAV0R.SVG"), c.contours != 0);
-        if (!HaveRenderer() || !PngReadable())
-            continue;
-        Map m = MapOfRun(d);
-        EXPECT_TRUE(At(Render(d, "KAVOR.SVG"), m, 0.5, 0.7, White));
-        if (c.contours) {
-            EXPECT_TRUE(At(Render(d, "KAV0R.SVG"), m, 0.5, 0.7, White));
-        }
-    }
-    if (!HaveRenderer())
-        GTEST_SKIP() << "rsvg-convert is not installed: pictures not rendered";
-}
-
-TEST(PlotRuns, ConstantPotentialFillsOneColour)
-{
-    Scratch d;
-    d.Write("KAVOR.P2D", OutlineFile({Rect(0, 0, 4, 4)}));
-    d.Write("KAVOR.QM4", VectorFile(-1, 5, -1, 5, 1));
-    d.Write("KAV0R.QM4", Join({"QM4", "!PLOT", "EQUAL", "NOAXES", "NOLEGEND", "COLOR", "5 5 0", "NOTITLE", "X", "0 4",
-                               "Y", "0 4", "KAVOR.TRI", "!END"},
-                              "\r\n"));
-    d.Write("KAVOR.TRI", TriFile(5, 5, [](double, double) { return 5; }));
-    Outcome o = Plot(d);
-    ASSERT_EQ(o.rc, 0) << o.err;
-    EXPECT_EQ(o.out, "KAVOR.SVG: 1 boundary, no velocity file KAVOR.V2D\nKAV0R.SVG: 32 triangles, 1 level\n");
-    NEED_RENDERER();
-    Image im = Render(d, "KAV0R.SVG");
-    Map m = MapOf(0, 4, 0, 4);
-    const unsigned char *a = im.At((int)m.X(0.5), (int)m.Y(0.5)), *b = im.At((int)m.X(3.5), (int)m.Y(2.5));
-    EXPECT_TRUE(Filled(a));
-    EXPECT_LE(Dist(a, b), 3);
-}
-
 /* --- the VTK file, read by the VTK library */
 
 /* reads KAVOR.VTK with VTK's legacy reader and prints what it finds; the
@@ -978,6 +855,141 @@ TEST(PlotVtk, TheVtkLibraryReadsTheChannelRun)
     EXPECT_EQ(u, r[2]);
     EXPECT_EQ(vv, r[3]);
     EXPECT_EQ(z, 0);
+}
+
+/* --- runs of kavor */
+
+TEST(PlotRuns, ChannelExample)
+{
+    Scratch d;
+    ASSERT_EQ(Shell(d, Quote(KAVOR_EXE) + " " + Quote(KAVOR_EXAMPLES "/channel.dat")).rc, 0);
+    Outcome o = Plot(d);
+    ASSERT_EQ(o.rc, 0) << o.err;
+    std::string v = d.Read("KAVOR.V2D"), t = d.Read("KAVOR.TRI");
+    long nv = std::count(v.begin(), v.end(), '\n'), nt = std::count(t.begin(), t.end(), '\n') - 1;
+    EXPECT_EQ(o.out, "KAVOR.SVG: 2 boundaries, " + std::to_string(nv) + " arrows\nKAV0R.SVG: " + std::to_string(nt) +
+                         " triangles, 17 levels\n");
+    EXPECT_EQ(o.err, "");
+    NEED_RENDERER();
+    Map m = MapOfRun(d);
+    Image vi = Render(d, "KAVOR.SVG"), ci = Render(d, "KAV0R.SVG");
+    EXPECT_TRUE(At(vi, m, 5, 5, Grey) && At(ci, m, 5, 5, Grey)) << "the obstacle";
+    EXPECT_TRUE(At(vi, m, 8.1, 8.1, White)) << "the region";
+    EXPECT_TRUE(At(ci, m, 2, 5, Filled) && At(ci, m, 8, 5, Filled)) << "the fill";
+    EXPECT_GT(Dist(ci.At((int)m.X(2), (int)m.Y(5)), ci.At((int)m.X(8), (int)m.Y(5))), 100) << "low and high U";
+}
+
+/* kavor's input: the rectangle 0..20 by 0..10, U = 0 on the left and 1 on
+   the right, four square holes, a grid of about 400 points */
+static std::string ManyHoles()
+{
+    std::string s = "four holes\n76 -400\n";
+    for (int x = 0; x < 20; x++)
+        s += std::to_string(x) + " 0 " + (x ? "1 0\n" : "0 0\n");
+    for (int y = 0; y < 10; y++)
+        s += "20 " + std::to_string(y) + " 0 1\n";
+    for (int x = 20; x > 0; x--)
+        s += std::to_string(x) + " 10 " + (x == 20 ? "0 1\n" : "1 0\n");
+    for (int y = 10; y > 0; y--)
+        s += "0 " + std::to_string(y) + (y > 1 ? " 0 0\n" : " 3 0\n");
+    for (int c = 4; c <= 16; c += 4) {
+        std::string a = std::to_string(c - 0.5), b = std::to_string(c + 0.5);
+        s += a + " 4.5 1 0\n" + a + " 5.5 1 0\n" + b + " 5.5 1 0\n" + b + " 4.5 4 0\n";
+    }
+    return s;
+}
+
+TEST(PlotRuns, ManyHoles)
+{
+    Scratch d;
+    Outcome k = d.KavorOn(ManyHoles());
+    ASSERT_EQ(k.rc, 0) << k.err;
+    Outcome o = Plot(d);
+    ASSERT_EQ(o.rc, 0) << o.err;
+    EXPECT_EQ(o.out.substr(0, 25), "KAVOR.SVG: 5 boundaries, ");
+    NEED_RENDERER();
+    Map m = MapOfRun(d);
+    Image vi = Render(d, "KAVOR.SVG"), ci = Render(d, "KAV0R.SVG");
+    for (int c = 4; c <= 16; c += 4) {
+        /* arrows may reach into a hole, the fill may not */
+        EXPECT_TRUE(At(ci, m, c, 5, Grey)) << "hole at " << c;
+        EXPECT_TRUE(Near(vi, m.X(c - 0.5), m.Y(5), Red)) << "hole at " << c;
+    }
+}
+
+/* a run of kavor whose files lack something */
+struct Degenerate {
+    const char *what;
+    const char *input;
+    const char *out;
+    int contours;    /* whether KAV0R.SVG is written */
+    const char *vtk; /* the VTK file: "points, triangles vertices polylines" */
+};
+
+static const Degenerate Lacking[] = {
+    {"no internal points: no velocity file", "square\n4 0\n0 0 0 0\n1 0 1 0\n1 1 0 1\n0 1 4 0\n",
+     "KAVOR.SVG: 1 boundary, no velocity file KAVOR.V2D\n", 0, "4 points, 0 0 1"},
+    {"listed points, one outside", "square\n4 2\n0 0 0 0\n1 0 1 0\n1 1 0 1\n0 1 4 0\n0.5 0.4\n5 5\n",
+     "KAVOR.SVG: 1 boundary, 1 arrow\n", 0, "5 points, 0 1 1"},
+    {"a grid with no cell inside: triangle file of the header only",
+     "square\n4 -1\n0 0 0 0\n1 0 1 0\n1 1 0 1\n0 1 4 0\n",
+     "KAVOR.SVG: 1 boundary, 0 arrows\nKAV0R.SVG: 0 triangles, 1 level\n", 1, "4 points, 0 0 1"},
+};
+
+TEST(PlotRuns, WithoutVelocityRowsGridOrTriangles)
+{
+    for (const Degenerate &c : Lacking) {
+        SCOPED_TRACE(c.what);
+        Scratch d;
+        ASSERT_EQ(d.KavorOn(c.input).rc, 0);
+        Outcome o = Plot(d, "--vtk");
+        ASSERT_EQ(o.rc, 0) << o.err;
+        /* the VTK file: points, triangles, vertices and polylines */
+        std::istringstream in(c.vtk);
+        std::string np, nc, nt, nv, nl;
+        in >> np >> nc >> nt >> nv >> nl;
+        int cells = std::stoi(nt) + std::stoi(nv) + std::stoi(nl);
+        EXPECT_EQ(o.out, std::string(c.out) + (c.contours ? "" : NoGridLine) + "KAVOR.VTK: " + np + " " + nc + " " +
+                             std::to_string(cells) + (cells == 1 ? " cell\n" : " cells\n"));
+        EXPECT_EQ(o.err, "");
+        if (HaveVtk()) {
+            d.Write("read.py", ReadVtk);
+            Outcome p = Shell(d, "/usr/bin/python3 read.py 0 0");
+            EXPECT_EQ(p.out.substr(0, p.out.find('\n')),
+                      "points " + np + " triangles " + nt + " vertices " + nv + " polylines " + nl);
+        }
+        EXPECT_TRUE(d.Exists("KAVOR.SVG"));
+        EXPECT_EQ(d.Exists("KAV0R.SVG"), c.contours != 0);
+        if (!HaveRenderer() || !PngReadable())
+            continue;
+        Map m = MapOfRun(d);
+        EXPECT_TRUE(At(Render(d, "KAVOR.SVG"), m, 0.5, 0.7, White));
+        if (c.contours) {
+            EXPECT_TRUE(At(Render(d, "KAV0R.SVG"), m, 0.5, 0.7, White));
+        }
+    }
+    if (!HaveRenderer())
+        GTEST_SKIP() << "rsvg-convert is not installed: pictures not rendered";
+}
+
+TEST(PlotRuns, ConstantPotentialFillsOneColour)
+{
+    Scratch d;
+    d.Write("KAVOR.P2D", OutlineFile({Rect(0, 0, 4, 4)}));
+    d.Write("KAVOR.QM4", VectorFile(-1, 5, -1, 5, 1));
+    d.Write("KAV0R.QM4", Join({"QM4", "!PLOT", "EQUAL", "NOAXES", "NOLEGEND", "COLOR", "5 5 0", "NOTITLE", "X", "0 4",
+                               "Y", "0 4", "KAVOR.TRI", "!END"},
+                              "\r\n"));
+    d.Write("KAVOR.TRI", TriFile(5, 5, [](double, double) { return 5; }));
+    Outcome o = Plot(d);
+    ASSERT_EQ(o.rc, 0) << o.err;
+    EXPECT_EQ(o.out, "KAVOR.SVG: 1 boundary, no velocity file KAVOR.V2D\nKAV0R.SVG: 32 triangles, 1 level\n");
+    NEED_RENDERER();
+    Image im = Render(d, "KAV0R.SVG");
+    Map m = MapOf(0, 4, 0, 4);
+    const unsigned char *a = im.At((int)m.X(0.5), (int)m.Y(0.5)), *b = im.At((int)m.X(3.5), (int)m.Y(2.5));
+    EXPECT_TRUE(Filled(a));
+    EXPECT_LE(Dist(a, b), 3);
 }
 
 /* --- failures */
