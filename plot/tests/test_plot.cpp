@@ -252,6 +252,17 @@ static int Dist(const unsigned char *a, const unsigned char *b)
     return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
 }
 
+/* the bounding box of the pixels that pass the test: x0, x1, y0, y1 */
+static std::vector<int> Box(const Image &im, Test t, int x0 = 0, int x1 = 1 << 30, int y0 = 0, int y1 = 1 << 30)
+{
+    std::vector<int> b = {im.w, -1, im.h, -1};
+    for (int y = std::max(y0, 0); y < std::min(y1, im.h); y++)
+        for (int x = std::max(x0, 0); x < std::min(x1, im.w); x++)
+            if (t(im.At(x, y)))
+                b = {std::min(b[0], x), std::max(b[1], x), std::min(b[2], y), std::max(b[3], y)};
+    return b;
+}
+
 /* --- contour lines and bands of linear fields */
 
 /* a field U = a x + b y + c on the rectangle 0..10 by 0..4 */
@@ -545,6 +556,36 @@ TEST(PlotVectors, ArrowsStayInsideTheRegionsExtent)
     }
 }
 
+TEST(PlotVectors, ArrowsAcrossANarrowRegionAreShortenedToFit)
+{
+    /* the strip 0..10 by 0..0.05 with points 0.5 apart along its middle,
+       flowing across it: arrows 0.45 long would stick out of the strip; a
+       point outside the extent keeps its arrow, centred */
+    Scratch d;
+    d.Write("KAVOR.P2D", OutlineFile({Rect(0, 0, 10, 0.05)}));
+    d.Write("KAVOR.QM4", VectorFile(-1, 11, -4, 4, 1));
+    std::string v;
+    for (int i = 1; i < 20; i++)
+        v += Num(0.5 * i) + " 0.025 0 1 0.5\r\n";
+    d.Write("KAVOR.V2D", v + "5 0.3 1 0 0.5\r\n");
+    Outcome o = Plot(d);
+    ASSERT_EQ(o.rc, 0) << o.err;
+    EXPECT_EQ(o.out, std::string("KAVOR.SVG: 1 boundary, 20 arrows\n") + NoGridLine);
+    NEED_RENDERER();
+    Image im = Render(d, "KAVOR.SVG");
+    Map m = MapOf(0, 10, 0, 0.05);
+    /* the arrows in the strip, the one outside above it */
+    std::vector<int> in = Box(im, Ink, 0, im.w, (int)m.Y(0.1), (int)m.Y(-0.2)), out = Box(im, Ink, 0, im.w, 0, (int)m.Y(0.1));
+    ASSERT_GE(in[1], in[0]);
+    EXPECT_GE(in[2], m.Y(0.05) - 1.5);
+    EXPECT_LE(in[3], m.Y(0) + 1.5);
+    EXPECT_NEAR(in[0], m.X(0.5), 3);
+    EXPECT_NEAR(in[1], m.X(9.5), 3);
+    ASSERT_GE(out[1], out[0]);
+    EXPECT_NEAR((out[0] + out[1]) / 2.0, m.X(5), 2);
+    EXPECT_NEAR(out[1] - out[0], 0.9 * 0.5 * m.k, 3);
+}
+
 TEST(PlotVectors, AListOfPointsIsDrawnWholeUpToACap)
 {
     const int counts[] = {100, 1600, 5000};
@@ -568,17 +609,6 @@ TEST(PlotVectors, AListOfPointsIsDrawnWholeUpToACap)
 }
 
 /* --- layout: the region's extent fills the picture, with axes */
-
-/* the bounding box of the pixels that pass the test: x0, x1, y0, y1 */
-static std::vector<int> Box(const Image &im, Test t, int x0 = 0, int x1 = 1 << 30, int y0 = 0, int y1 = 1 << 30)
-{
-    std::vector<int> b = {im.w, -1, im.h, -1};
-    for (int y = std::max(y0, 0); y < std::min(y1, im.h); y++)
-        for (int x = std::max(x0, 0); x < std::min(x1, im.w); x++)
-            if (t(im.At(x, y)))
-                b = {std::min(b[0], x), std::max(b[1], x), std::min(b[2], y), std::max(b[3], y)};
-    return b;
-}
 
 /* the grey window round the region: the box of the columns and rows
    that hold 40 grey pixels or more (the text's edges hold fewer) */
@@ -612,6 +642,7 @@ static const Axes Regions[] = {
      "-0.0006 -0.0004 -0.0002 0.0000 0.0002 0.0004 0.0006"},
     {-3000, -1000, 500, 1500, "-3000 -2800 -2600 -2400 -2200 -2000 -1800 -1600 -1400 -1200 -1000",
      "600 800 1000 1200 1400"},
+    {-2e307, 2e307, -1e307, 1e307, "", ""}, /* beyond the range of a tick step: no ticks */
 };
 
 /* the labels of the axis group id of the picture, blank-separated */
@@ -661,8 +692,8 @@ TEST(PlotLayout, ThePictureFitsTheRegionAndKeepsItsAspect)
                all round, 800 pixels along that side */
             double mg = 0.04 * std::max(w, h);
             std::vector<int> g = Window(im);
-            EXPECT_NEAR(g[1] - g[0] + 1, 800 * (w + 2 * mg) / (std::max(w, h) + 2 * mg), 2);
-            EXPECT_NEAR(g[3] - g[2] + 1, 800 * (h + 2 * mg) / (std::max(w, h) + 2 * mg), 2);
+            EXPECT_NEAR(g[1] - g[0] + 1, 800 * ((w + 2 * mg) / (std::max(w, h) + 2 * mg)), 2);
+            EXPECT_NEAR(g[3] - g[2] + 1, 800 * ((h + 2 * mg) / (std::max(w, h) + 2 * mg)), 2);
             /* the white region in it has the region's aspect */
             std::vector<int> r = Box(im, White, g[0], g[1], g[2], g[3]);
             EXPECT_NEAR((r[1] - r[0] + 1.0) / (r[3] - r[2] + 1.0), w / h, 0.02 * w / h);
