@@ -17,7 +17,7 @@ static const char *Usage =
     "and writes the vector picture KAVOR.SVG and, after a grid run, the\n"
     "contour picture KAV0R.SVG.\n"
     "  --lines       contours without colour fill, each line coloured by its level\n"
-    "  --all-arrows  an arrow at every velocity point, not at most about 40 across\n"
+    "  --all-arrows  an arrow at every velocity point, not at most 30 across\n"
     "  --vtk         also write KAVOR.VTK (legacy VTK) for ParaView or VisIt\n";
 
 /* the settings of the command line */

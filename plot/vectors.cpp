@@ -1,8 +1,9 @@
 /* vectors.cpp: the vector picture, the outlines and the velocity arrows
  * on the region's extent, with axes.
  *
- * At most about 40 arrows stand across the region: after a grid run those
- * of a regular sub-grid of the points, otherwise every row up to 1600.
+ * At most 30 arrows stand across the region, a number at which they still
+ * read as arrows: after a grid run those of a regular sub-grid of the
+ * points, otherwise every row up to 900.
  * Each arrow is centred on its point; the longest is 0.9 of the spacing of
  * the arrows drawn (of a tenth of the extent at most) and the others are in
  * proportion to their speed.
@@ -14,8 +15,8 @@
 
 static const double Strip = 28; /* pixels of the legend below the axes */
 static const char *Ink = "#1f4e9c";
-static const int Across = 40;  /* arrows across the region at most */
-static const int Cap = 1600;   /* arrows of a list of points at most */
+static const int Across = 30;  /* arrows across the region at most */
+static const int Cap = 900;    /* arrows of a list of points at most */
 
 /* the distance from the point at o[j] to its nearest distinct point (o
    sorts the points by x), infinite when there is none */

@@ -497,15 +497,15 @@ static void CheckInkInside(const Image &im, const Map &m, double x0, double x1, 
     EXPECT_EQ(out, 0) << "ink pixels outside the extent";
 }
 
-TEST(PlotVectors, AtMostFortyAcrossOnASubGridOfTheGrid)
+TEST(PlotVectors, AtMostThirtyAcrossOnASubGridOfTheGrid)
 {
     Scratch d;
     DenseGridRun(d, [](double, double) { return Dir{0, 1}; });
     Outcome o = Plot(d);
     ASSERT_EQ(o.rc, 0) << o.err;
-    /* every 7th column and row, centred: columns 1, 8, .. 239 and rows 1,
-       8, .. 78 */
-    EXPECT_EQ(o.out.substr(0, o.out.find('\n') + 1), "KAVOR.SVG: 1 boundary, 420 arrows of 19521 velocity rows\n");
+    /* every 9th column and row, centred: the 27 columns 3, 12, .. 237 and
+       the 9 rows 4, 13, .. 76 */
+    EXPECT_EQ(o.out.substr(0, o.out.find('\n') + 1), "KAVOR.SVG: 1 boundary, 243 arrows of 19521 velocity rows\n");
     Outcome a = Plot(d, "--all-arrows");
     ASSERT_EQ(a.rc, 0) << a.err;
     EXPECT_EQ(a.out.substr(0, a.out.find('\n') + 1), "KAVOR.SVG: 1 boundary, 19521 arrows\n");
@@ -513,27 +513,28 @@ TEST(PlotVectors, AtMostFortyAcrossOnASubGridOfTheGrid)
     Plot(d);
     Image im = Render(d, "KAVOR.SVG");
     Map m = MapOf(0, 12, 0, 4);
-    /* the shafts crossing the pixel row through the sixth row of arrows */
+    /* the shafts crossing the pixel row through the fifth row of arrows */
+    double y = 40 * 0.05;
     std::vector<double> r;
-    for (int x = 0, py = (int)m.Y(36 * 0.05), n = 0; x <= im.w; x++) {
+    for (int x = 0, py = (int)m.Y(y), n = 0; x <= im.w; x++) {
         int ink = x < im.w && Ink(im.At(x, py));
         if (ink)
             n++;
         else if (n)
             r.push_back(x - n / 2.0), n = 0;
     }
-    EXPECT_EQ(r.size(), 35u);
+    EXPECT_EQ(r.size(), 27u);
     for (size_t i = 0; i < r.size(); i++)
-        EXPECT_NEAR(r[i], m.X((1 + 7 * i) * 0.05), 1.0) << "column " << i;
+        EXPECT_NEAR(r[i], m.X((3 + 9 * i) * 0.05), 1.0) << "column " << i;
     /* the arrows are 0.9 of their spacing long, centred on their points */
-    int x = (int)m.X(8 * 0.05), top = im.h, bottom = -1;
-    for (int y = (int)m.Y(36 * 0.05 + 0.175); y <= m.Y(36 * 0.05 - 0.175); y++)
-        if (Ink(im.At(x - 1, y)) || Ink(im.At(x, y)) || Ink(im.At(x + 1, y))) {
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
+    int x = (int)m.X(12 * 0.05), top = im.h, bottom = -1;
+    for (int py = (int)m.Y(y + 0.225); py <= m.Y(y - 0.225); py++)
+        if (Ink(im.At(x - 1, py)) || Ink(im.At(x, py)) || Ink(im.At(x + 1, py))) {
+            top = std::min(top, py);
+            bottom = std::max(bottom, py);
         }
-    EXPECT_NEAR(bottom - top + 1, 0.9 * 0.35 * m.k, 2.0);
-    EXPECT_NEAR((top + bottom + 1) / 2.0, m.Y(36 * 0.05), 1.5);
+    EXPECT_NEAR(bottom - top + 1, 0.9 * 0.45 * m.k, 2.0);
+    EXPECT_NEAR((top + bottom + 1) / 2.0, m.Y(y), 1.5);
     CheckInkInside(im, m, 0, 12, 0, 4, 1.5);
 }
 
@@ -552,7 +553,7 @@ TEST(PlotVectors, ArrowsStayInsideTheRegionsExtent)
         Map m = MapOf(0, 12, 0, 4);
         /* the head is at most 0.24 of the arrow wide: half of it may pass the edge
            along which an arrow runs */
-        CheckInkInside(im, m, 0, 12, 0, 4, 0.12 * 0.9 * (*arg ? 0.05 : 0.35) * m.k + 1.5);
+        CheckInkInside(im, m, 0, 12, 0, 4, 0.12 * 0.9 * (*arg ? 0.05 : 0.45) * m.k + 1.5);
     }
 }
 
@@ -588,7 +589,7 @@ TEST(PlotVectors, ArrowsAcrossANarrowRegionAreShortenedToFit)
 
 TEST(PlotVectors, AListOfPointsIsDrawnWholeUpToACap)
 {
-    const int counts[] = {100, 1600, 5000};
+    const int counts[] = {100, 900, 5000};
     for (int n : counts) {
         SCOPED_TRACE(n);
         Scratch d;
@@ -601,7 +602,7 @@ TEST(PlotVectors, AListOfPointsIsDrawnWholeUpToACap)
         d.Write("KAVOR.V2D", v);
         Outcome o = Plot(d);
         ASSERT_EQ(o.rc, 0) << o.err;
-        std::string want = n <= 1600 ? std::to_string(n) + " arrows\n" : "1600 arrows of 5000 velocity rows\n";
+        std::string want = n <= 900 ? std::to_string(n) + " arrows\n" : "900 arrows of 5000 velocity rows\n";
         EXPECT_EQ(o.out, "KAVOR.SVG: 1 boundary, " + want + NoGridLine);
         Outcome a = Plot(d, "--all-arrows");
         EXPECT_EQ(a.out, "KAVOR.SVG: 1 boundary, " + std::to_string(n) + " arrows\n" + NoGridLine);
