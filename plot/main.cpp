@@ -61,6 +61,8 @@ int main(int argc, char **argv)
     Opts op = Options(argc, argv);
     std::vector<Ring> r = ReadOutline("KAVOR.P2D");
     int nb = (int)r.size();
+    /* the vector command file must belong to the same run; the pictures
+       show the boundaries' extent rather than its window */
     ReadVectorCommand("KAVOR.QM4", nb);
     std::vector<Vel> v;
     int hasv = ReadVelocity("KAVOR.V2D", v);

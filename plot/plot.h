@@ -2,7 +2,7 @@
  *
  * The readers take the outline, velocity and triangle files and the two
  * command files of the run in the current directory; the writers draw the
- * vector picture and the contour picture from them.
+ * vector picture and the contour picture from them and write the VTK file.
  */
 #ifndef KAVOR_PLOT_H
 #define KAVOR_PLOT_H
