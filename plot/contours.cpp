@@ -14,7 +14,6 @@
 
 #include "plot/plot.h"
 
-static const double Side = 800; /* pixels of the window's longer side */
 static const double Key = 140;  /* pixels of the key right of it */
 
 /* a piece of a contour line */
@@ -125,11 +124,8 @@ static Path LevelPath(const Frame &fr, const std::vector<Tri> &t, double c)
         if (Piece(a, c, g))
             s.push_back(g);
     Path p{};
-    for (const std::vector<Pt> &l : Join(s)) {
-        MoveTo(p, Px(fr, l[0].x), Py(fr, l[0].y));
-        for (size_t i = 1; i < l.size(); i++)
-            LineTo(p, Px(fr, l[i].x), Py(fr, l[i].y));
-    }
+    for (const std::vector<Pt> &l : Join(s))
+        PolyPath(p, fr, l, 0);
     return p;
 }
 
@@ -213,17 +209,6 @@ static std::vector<std::vector<Pt>> Loops(const Net &e)
     return loops;
 }
 
-/* appends polygon q to path p */
-static void Polygon(Path &p, const Frame &fr, const std::vector<Pt> &q)
-{
-    if (q.size() < 3)
-        return;
-    MoveTo(p, Px(fr, q[0].x), Py(fr, q[0].y));
-    for (size_t i = 1; i < q.size(); i++)
-        LineTo(p, Px(fr, q[i].x), Py(fr, q[i].y));
-    ClosePath(p);
-}
-
 /* adds the parts of triangle t to the nets of the bands it spans */
 static void AddTri(std::vector<Net> &bn, const std::vector<double> &v, const Tri &t)
 {
@@ -259,7 +244,8 @@ static void PutFill(Svg &s, const Frame &fr, const std::vector<double> &v, const
     for (int j = 0; j < nb; j++) {
         Path p{};
         for (const std::vector<Pt> &l : Loops(bn[j]))
-            Polygon(p, fr, l);
+            if (l.size() >= 3)
+                PolyPath(p, fr, l, 1);
         std::string at = "fill=\"" + BandColour(j, nb) + "\"";
         PutPath(s, p, at.c_str());
     }
@@ -311,7 +297,7 @@ static void PutKey(Svg &s, double x, double y0, double y1, const std::vector<dou
     }
 }
 
-/* the window of the picture: the vector window, widened to hold every
+/* the extent of the picture: the region's, widened to hold every
    triangle */
 static Win Widen(Win w, const Levels &l, size_t ntri)
 {
@@ -324,14 +310,14 @@ static Win Widen(Win w, const Levels &l, size_t ntri)
     return w;
 }
 
-int DrawContours(const char *name, const Win &w, const std::vector<Ring> &r, const Levels &l, const std::vector<Tri> &t,
+int DrawContours(const char *name, const Win &e, const std::vector<Ring> &r, const Levels &l, const std::vector<Tri> &t,
                  int fill)
 {
-    Frame fr = MakeFrame(Widen(w, l, t.size()), Side);
+    Frame fr = MakeFrame(Widen(e, l, t.size()));
     std::vector<double> v = MakeLevels(l);
-    double w2 = fr.pw + 2 * fr.m, kh = std::max(fr.ph + 2 * fr.m, 200.0);
+    double kx = fr.ox + fr.pw + 28, kh = std::max(fr.bottom, 240.0);
     Svg s;
-    OpenSvg(s, name, w2 + Key, kh + 28);
+    OpenSvg(s, name, kx + Key, kh + 28);
     Put(s, "<rect width=\"100%%\" height=\"100%%\" fill=\"#ffffff\"/>\n");
     PutRegion(s, fr, r);
     Path clip{};
@@ -343,7 +329,8 @@ int DrawContours(const char *name, const Win &w, const std::vector<Ring> &r, con
     PutLines(s, fr, v, t, fill);
     Put(s, "</g>\n");
     PutOutlines(s, fr, r);
-    PutKey(s, w2 + 16, 20, kh - 20, v, fill, t.size());
+    PutAxes(s, fr);
+    PutKey(s, kx, fr.oy + 8, kh - 20, v, fill, t.size());
     double x = PutOutlineLegend(s, r, kh + 17);
     Put(s, "<text x=\"%.0f\" y=\"%.1f\">contours of U", x, kh + 17);
     if (v.size() > 1)

@@ -2,7 +2,7 @@
  *
  * The readers take the outline, velocity and triangle files and the two
  * command files of the run in the current directory; the writers draw the
- * vector picture and the contour picture from them.
+ * vector picture and the contour picture from them and write the VTK file.
  */
 #ifndef KAVOR_PLOT_H
 #define KAVOR_PLOT_H
@@ -22,9 +22,9 @@ struct Ring {
     std::vector<Pt> p;
 };
 
-/* one velocity row: the point and its velocity */
+/* one velocity row: the point, its velocity and its potential */
 struct Vel {
-    double x, y, u, v;
+    double x, y, u, v, U;
 };
 
 /* one potential triangle: its corners and their potentials */
@@ -96,13 +96,15 @@ std::vector<Tri> ReadTriangles(const char *name);
 
 /* --- svg.cpp: picture files and path data */
 
-/* the window drawn on a pixel area: equal scales, y upward, a margin of
-   m pixels all round */
+/* the window drawn on a pixel area: the region's extent with a margin of
+   0.04 of its longer side all round, equal scales, y upward, the window's
+   longer side 800 pixels; room for the axis labels left of and below it */
 struct Frame {
     Win w;
     double k;      /* pixels per unit */
+    double ox, oy; /* the window's upper left corner in pixels */
     double pw, ph; /* the window's width and height in pixels */
-    double m;
+    double bottom; /* the lowest pixel row of the axis labels */
 };
 
 /* path data in tenths of a pixel, relative after the first point of each
@@ -120,8 +122,11 @@ struct Svg {
     const char *name;
 };
 
-/* the frame that shows the window with its longer side as side pixels */
-Frame MakeFrame(const Win &w, double side);
+/* the extent of the rings' points */
+Win Bounds(const std::vector<Ring> &r);
+
+/* the frame that shows the extent e with its margin */
+Frame MakeFrame(const Win &e);
 
 /* pixel x and y of a point */
 double Px(const Frame &fr, double x);
@@ -133,6 +138,9 @@ void ClosePath(Path &p);
 
 /* the finished path data */
 const char *PathData(Path &p);
+
+/* the points of q as one subpath in pixels, closed when close is set */
+void PolyPath(Path &p, const Frame &fr, const std::vector<Pt> &q, int close);
 
 /* the rings as closed subpaths, in pixels: which is 0 for the exterior
    boundary, 1 for the holes, 2 for all */
@@ -153,6 +161,10 @@ void CloseSvg(Svg &s);
 /* a colour of the map from dark blue (0) to yellow (1), as "#rrggbb" */
 std::string Colour(double t);
 
+/* the axes along the window's left and bottom edges: ticks at multiples
+   of 1, 2 or 5 times a power of ten, with their coordinates */
+void PutAxes(Svg &s, const Frame &fr);
+
 /* the region (white) on grey, and the outlines with the legend line for
    them at height y */
 void PutRegion(Svg &s, const Frame &fr, const std::vector<Ring> &r);
@@ -161,12 +173,31 @@ double PutOutlineLegend(Svg &s, const std::vector<Ring> &r, double y);
 
 /* --- vectors.cpp, contours.cpp: the two pictures */
 
-/* the vector picture; returns the number of arrows drawn */
-int DrawVectors(const char *name, const Win &w, const std::vector<Ring> &r, const std::vector<Vel> &v, int hasv);
+/* how the vector picture chooses its rows: grid is set after a grid run,
+   all draws every row */
+struct Pick {
+    int grid, all;
+};
+
+/* the vector picture of the region of extent e; returns the number of
+   arrows drawn */
+int DrawVectors(const char *name, const Win &e, const std::vector<Ring> &r, const std::vector<Vel> &v, int hasv,
+                Pick pk);
 
 /* the contour picture, filled between the levels when fill is set;
    returns the number of levels */
-int DrawContours(const char *name, const Win &w, const std::vector<Ring> &r, const Levels &l, const std::vector<Tri> &t,
+int DrawContours(const char *name, const Win &e, const std::vector<Ring> &r, const Levels &l, const std::vector<Tri> &t,
                  int fill);
+
+/* --- vtk.cpp: the results for other viewers */
+
+/* the numbers of points and cells of the VTK file */
+struct VtkCounts {
+    long points, cells;
+};
+
+/* writes the triangles, the velocity rows and the outlines as one legacy
+   VTK unstructured grid */
+VtkCounts WriteVtk(const char *name, const std::vector<Ring> &r, const std::vector<Vel> &v, const std::vector<Tri> &t);
 
 #endif

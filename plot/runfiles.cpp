@@ -23,12 +23,13 @@ static void SkipTo(Text &t, long n)
         NeedLine(t);
 }
 
-/* the next line must hold two numbers a < b */
-static void Range(Text &t, double &a, double &b, const char *what)
+/* the next line must hold two numbers a < b, or a <= b when equal ends
+   are allowed */
+static void Range(Text &t, double &a, double &b, int equal, const char *what)
 {
     double v[2];
     NeedLine(t);
-    if (Numbers(t.s, v, 2) != 2 || !(v[0] < v[1]))
+    if (Numbers(t.s, v, 2) != 2 || !(v[0] < v[1] || (equal && v[0] == v[1])))
         Bad(t, what);
     a = v[0];
     b = v[1];
@@ -105,9 +106,9 @@ Win ReadVectorCommand(const char *name, int nbnd)
     Expect(t, "QM4");
     SkipTo(t, 10);
     Expect(t, "X");
-    Range(t, w.x0, w.x1, "expected two numbers X0 < X1");
+    Range(t, w.x0, w.x1, 0, "expected two numbers X0 < X1");
     Expect(t, "Y");
-    Range(t, w.y0, w.y1, "expected two numbers Y0 < Y1");
+    Range(t, w.y0, w.y1, 0, "expected two numbers Y0 < Y1");
     BoundaryCount(t, nbnd);
     CloseText(t);
     return w;
@@ -122,21 +123,10 @@ int ReadVelocity(const char *name, std::vector<Vel> &v)
         double a[5];
         if (Numbers(t.s, a, 5) != 5)
             Bad(t, "expected five numbers x y dU/dy -dU/dx U");
-        v.push_back(Vel{a[0], a[1], a[2], a[3]});
+        v.push_back(Vel{a[0], a[1], a[2], a[3], a[4]});
     }
     CloseText(t);
     return 1;
-}
-
-/* the next line must hold two numbers a <= b */
-static void Extent(Text &t, double &a, double &b, const char *what)
-{
-    double v[2];
-    NeedLine(t);
-    if (Numbers(t.s, v, 2) != 2 || !(v[0] <= v[1]))
-        Bad(t, what);
-    a = v[0];
-    b = v[1];
 }
 
 /* line 7: Umin Umax step, at most 1000 steps */
@@ -163,9 +153,9 @@ int ReadContourCommand(const char *name, Levels &l)
     LevelLine(t, l);
     SkipTo(t, 8);
     Expect(t, "X");
-    Extent(t, l.ext.x0, l.ext.x1, "expected two numbers Xmin <= Xmax");
+    Range(t, l.ext.x0, l.ext.x1, 1, "expected two numbers Xmin <= Xmax");
     Expect(t, "Y");
-    Extent(t, l.ext.y0, l.ext.y1, "expected two numbers Ymin <= Ymax");
+    Range(t, l.ext.y0, l.ext.y1, 1, "expected two numbers Ymin <= Ymax");
     CloseText(t);
     return 1;
 }

@@ -1,6 +1,7 @@
 /* svg.cpp: picture files, the pixel frame of a window, compact path data,
  * the colour map, and the region and outlines that both pictures show.
  */
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -8,26 +9,48 @@
 
 #include "plot/plot.h"
 
-Frame MakeFrame(const Win &w, double side)
+Win Bounds(const std::vector<Ring> &r)
 {
-    double dx = w.x1 - w.x0, dy = w.y1 - w.y0;
+    Win e{HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL};
+    for (const Ring &g : r)
+        for (Pt p : g.p) {
+            e.x0 = std::min(e.x0, p.x);
+            e.x1 = std::max(e.x1, p.x);
+            e.y0 = std::min(e.y0, p.y);
+            e.y1 = std::max(e.y1, p.y);
+        }
+    return e;
+}
+
+Frame MakeFrame(const Win &e)
+{
+    const double side = 800;    /* pixels of the window's longer side */
+    const double left = 64;     /* pixels left of it for the y labels */
+    const double top = 12;      /* pixels above it */
+    const double labels = 26;   /* pixels below it for the x labels */
+    double m = 0.04 * std::max(e.x1 - e.x0, e.y1 - e.y0);
+    if (!(m > 0)) /* all points in one: a unit square round them */
+        m = std::max(0.5, 1e-6 * std::max(std::fabs(e.x0), std::fabs(e.y0)));
     Frame fr;
-    fr.w = w;
-    fr.k = side / (dx > dy ? dx : dy);
+    fr.w = Win{e.x0 - m, e.x1 + m, e.y0 - m, e.y1 + m};
+    double dx = fr.w.x1 - fr.w.x0, dy = fr.w.y1 - fr.w.y0;
+    fr.k = side / std::max(dx, dy);
     fr.pw = dx * fr.k;
     fr.ph = dy * fr.k;
-    fr.m = 8;
+    fr.ox = left;
+    fr.oy = top;
+    fr.bottom = top + fr.ph + labels;
     return fr;
 }
 
 double Px(const Frame &fr, double x)
 {
-    return fr.m + (x - fr.w.x0) * fr.k;
+    return fr.ox + (x - fr.w.x0) * fr.k;
 }
 
 double Py(const Frame &fr, double y)
 {
-    return fr.m + (fr.w.y1 - y) * fr.k;
+    return fr.oy + (fr.w.y1 - y) * fr.k;
 }
 
 /* appends a number of tenths as a decimal: 1234 as "123.4", 1230 as "123" */
@@ -115,16 +138,22 @@ static int Chosen(int b, int which)
     return which == 2 || (which == 1) == (b > 0);
 }
 
+void PolyPath(Path &p, const Frame &fr, const std::vector<Pt> &q, int close)
+{
+    if (q.empty())
+        return;
+    MoveTo(p, Px(fr, q[0].x), Py(fr, q[0].y));
+    for (size_t i = 1; i < q.size(); i++)
+        LineTo(p, Px(fr, q[i].x), Py(fr, q[i].y));
+    if (close)
+        ClosePath(p);
+}
+
 void RingPath(Path &p, const Frame &fr, const std::vector<Ring> &r, int which)
 {
-    for (const Ring &g : r) {
-        if (!Chosen(g.b, which))
-            continue;
-        MoveTo(p, Px(fr, g.p[0].x), Py(fr, g.p[0].y));
-        for (size_t i = 1; i < g.p.size(); i++)
-            LineTo(p, Px(fr, g.p[i].x), Py(fr, g.p[i].y));
-        ClosePath(p);
-    }
+    for (const Ring &g : r)
+        if (Chosen(g.b, which))
+            PolyPath(p, fr, g.p, 1);
 }
 
 void OpenSvg(Svg &s, const char *name, double w, double h)
@@ -187,9 +216,94 @@ std::string Colour(double t)
     return b;
 }
 
+/* the tick step for coordinates from a to b on n pixels, ticks at least
+   gap pixels apart: 1, 2 or 5 times ten to the power e */
+static double TickStep(double a, double b, double n, double gap, int &e)
+{
+    double s = (b - a) * gap / n;
+    e = 0;
+    if (!(s > 1e-300 && s < 1e300)) /* no ticks for coordinates out of range */
+        return HUGE_VAL;
+    e = (int)std::floor(std::log10(s));
+    double t = std::pow(10.0, e);
+    if (t * 1.000001 >= s)
+        return t;
+    if (2 * t >= s)
+        return 2 * t;
+    if (5 * t >= s)
+        return 5 * t;
+    e++;
+    return 10 * t;
+}
+
+/* the tick values of the coordinates from a to b: multiples of the step,
+   at most 100 */
+static std::vector<double> Ticks(double a, double b, double step)
+{
+    std::vector<double> v;
+    if (!(step < HUGE_VAL))
+        return v;
+    double i0 = std::ceil(a / step), i1 = std::floor(b / step);
+    for (int j = 0; j < 100 && i0 + j <= i1; j++) {
+        if (j && i0 + j == i0 + j - 1)
+            break;
+        v.push_back((i0 + j) * step + 0.0); /* + 0 makes a zero positive */
+    }
+    return v;
+}
+
+/* the label of tick value v with a step of ten to the power e: as many
+   decimals as the step has, in exponent form when they would be many */
+static std::string TickLabel(double v, int e, double big)
+{
+    char b[48];
+    if (big < 1e9 && e >= -6)
+        std::snprintf(b, sizeof b, "%.*f", e < 0 ? -e : 0, v);
+    else
+        std::snprintf(b, sizeof b, "%.*e", big > 0 ? std::max(0, std::min(16, (int)std::floor(std::log10(big)) - e)) : 0,
+                      v);
+    return b;
+}
+
+/* the largest magnitude of the values */
+static double Largest(const std::vector<double> &v)
+{
+    double m = 0;
+    for (double x : v)
+        m = std::max(m, std::fabs(x));
+    return m;
+}
+
+void PutAxes(Svg &s, const Frame &fr)
+{
+    double xb = fr.oy + fr.ph, yl = fr.ox;
+    Put(s, "<path d=\"M%.1f %.1fV%.1fH%.1f\" fill=\"none\" stroke=\"#333333\" stroke-width=\"1\"/>\n", yl, fr.oy, xb,
+        yl + fr.pw);
+    int e;
+    double st = TickStep(fr.w.x0, fr.w.x1, fr.pw, 70, e);
+    std::vector<double> v = Ticks(fr.w.x0, fr.w.x1, st);
+    Put(s, "<g id=\"x-axis\" font-size=\"11\" text-anchor=\"middle\" shape-rendering=\"crispEdges\">\n");
+    for (double x : v) {
+        double px = Px(fr, x);
+        Put(s, "<path d=\"M%.1f %.1fv5\" stroke=\"#333333\"/><text x=\"%.1f\" y=\"%.1f\">%s</text>\n", px, xb, px,
+            xb + 17, TickLabel(x, e, Largest(v)).c_str());
+    }
+    Put(s, "</g>\n");
+    st = TickStep(fr.w.y0, fr.w.y1, fr.ph, 40, e);
+    v = Ticks(fr.w.y0, fr.w.y1, st);
+    Put(s, "<g id=\"y-axis\" font-size=\"11\" text-anchor=\"end\" shape-rendering=\"crispEdges\">\n");
+    for (double y : v) {
+        double py = Py(fr, y);
+        Put(s, "<path d=\"M%.1f %.1fh-5\" stroke=\"#333333\"/><text x=\"%.1f\" y=\"%.1f\">%s</text>\n", yl, py, yl - 8,
+            py + 4, TickLabel(y, e, Largest(v)).c_str());
+    }
+    Put(s, "</g>\n");
+}
+
 void PutRegion(Svg &s, const Frame &fr, const std::vector<Ring> &r)
 {
-    Put(s, "<rect width=\"%.1f\" height=\"%.1f\" fill=\"#d4d4d4\"/>\n", fr.pw + 2 * fr.m, fr.ph + 2 * fr.m);
+    Put(s, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"#d4d4d4\"/>\n", fr.ox, fr.oy, fr.pw,
+        fr.ph);
     Path p{};
     RingPath(p, fr, r, 2);
     PutPath(s, p, "fill=\"#ffffff\" fill-rule=\"evenodd\"");

@@ -1,17 +1,22 @@
-/* vectors.cpp: the vector picture, the outlines and one arrow per velocity
- * row in the window of the vector command file.
+/* vectors.cpp: the vector picture, the outlines and the velocity arrows
+ * on the region's extent, with axes.
  *
- * Each arrow starts at its point; the fastest is 0.9 of the typical point
- * spacing long and the others are in proportion to their speed.
+ * At most 30 arrows stand across the region, a number at which they still
+ * read as arrows: after a grid run those of a regular sub-grid of the
+ * points, otherwise every row up to 900.
+ * Each arrow is centred on its point; the longest is 0.9 of the spacing of
+ * the arrows drawn (of a tenth of the extent at most) and the others are in
+ * proportion to their speed.
  */
 #include <algorithm>
 #include <cmath>
 
 #include "plot/plot.h"
 
-static const double Side = 800; /* pixels of the window's longer side */
-static const double Strip = 28; /* pixels of the legend below it */
+static const double Strip = 28; /* pixels of the legend below the axes */
 static const char *Ink = "#1f4e9c";
+static const int Across = 30;  /* arrows across the region at most */
+static const int Cap = 900;    /* arrows of a list of points at most */
 
 /* the distance from the point at o[j] to its nearest distinct point (o
    sorts the points by x), infinite when there is none */
@@ -32,41 +37,133 @@ static double Nearest(const std::vector<Vel> &v, const std::vector<int> &o, size
     return best;
 }
 
-/* the typical point spacing: the median distance to the nearest point;
-   a twentieth of the window without two distinct points */
-static double Spacing(const std::vector<Vel> &v, const Win &w)
+/* the typical spacing of the rows listed in k: the median distance to the
+   nearest point; 0 without two distinct points */
+static double Spacing(const std::vector<Vel> &v, const std::vector<int> &k)
 {
-    std::vector<int> o(v.size());
+    std::vector<Vel> p;
+    for (int i : k)
+        p.push_back(v[i]);
+    std::vector<int> o(p.size());
     for (size_t i = 0; i < o.size(); i++)
         o[i] = (int)i;
-    std::sort(o.begin(), o.end(), [&](int a, int b) { return v[a].x < v[b].x; });
+    std::sort(o.begin(), o.end(), [&](int a, int b) { return p[a].x < p[b].x; });
     std::vector<double> d;
     for (size_t j = 0; j < o.size(); j++) {
-        double n = Nearest(v, o, j);
+        double n = Nearest(p, o, j);
         if (n < HUGE_VAL)
             d.push_back(n);
     }
     if (d.empty())
-        return std::min(w.x1 - w.x0, w.y1 - w.y0) / 20;
+        return 0;
     std::nth_element(d.begin(), d.begin() + d.size() / 2, d.end());
     return d[d.size() / 2];
 }
 
-/* the largest speed of the rows */
-static double TopSpeed(const std::vector<Vel> &v)
+/* the rows of a grid run on a sub-grid of every m-th column and row, with
+   m such that at most Across columns and rows remain, centred on the grid;
+   the grid's spacing is the points' typical spacing */
+static std::vector<int> SubGrid(const std::vector<Vel> &v, const std::vector<int> &all)
+{
+    double h = Spacing(v, all);
+    if (!(h > 0))
+        return all;
+    double x0 = HUGE_VAL, y0 = HUGE_VAL;
+    for (const Vel &a : v) {
+        x0 = std::min(x0, a.x);
+        y0 = std::min(y0, a.y);
+    }
+    /* column and row of each point, and their counts */
+    std::vector<double> c(v.size()), r(v.size());
+    double nc = 1, nr = 1;
+    for (size_t i = 0; i < v.size(); i++) {
+        c[i] = std::floor((v[i].x - x0) / h + 0.5);
+        r[i] = std::floor((v[i].y - y0) / h + 0.5);
+        nc = std::max(nc, c[i] + 1);
+        nr = std::max(nr, r[i] + 1);
+    }
+    double m = std::ceil(std::max(nc, nr) / Across);
+    if (m <= 1)
+        return all;
+    double oc = std::floor(std::fmod(nc - 1, m) / 2), orow = std::floor(std::fmod(nr - 1, m) / 2);
+    std::vector<int> k;
+    for (size_t i = 0; i < v.size(); i++)
+        if (c[i] >= oc && r[i] >= orow && std::fmod(c[i] - oc, m) == 0 && std::fmod(r[i] - orow, m) == 0)
+            k.push_back((int)i);
+    return k;
+}
+
+/* the rows to draw: all of them, the sub-grid of a grid run, or of a
+   list of points at most Cap spread evenly over the list */
+static std::vector<int> Choose(const std::vector<Vel> &v, Pick pk)
+{
+    std::vector<int> all(v.size());
+    for (size_t i = 0; i < v.size(); i++)
+        all[i] = (int)i;
+    if (pk.all)
+        return all;
+    if (pk.grid)
+        return SubGrid(v, all);
+    if (v.size() <= (size_t)Cap)
+        return all;
+    std::vector<int> k;
+    for (size_t i = 0; i < v.size(); i++)
+        if ((long long)i * Cap % (long long)v.size() < Cap)
+            k.push_back((int)i);
+    return k;
+}
+
+/* the largest speed of the rows listed in k */
+static double TopSpeed(const std::vector<Vel> &v, const std::vector<int> &k)
 {
     double m = 0;
-    for (const Vel &a : v)
-        m = std::max(m, std::hypot(a.u, a.v));
+    for (int i : k)
+        m = std::max(m, std::hypot(v[i].u, v[i].v));
     return m;
 }
 
+/* narrows [t0, t1] to the shifts t for which the arrow from
+   p + (t - 1/2) d to p + (t + 1/2) d lies within lo to hi, in one
+   coordinate */
+static void Keep(double p, double d, double lo, double hi, double &t0, double &t1)
+{
+    if (d == 0)
+        return;
+    double a = (lo - p) / d, b = (hi - p) / d;
+    if (a > b)
+        std::swap(a, b);
+    t0 = std::max(t0, a + 0.5);
+    t1 = std::min(t1, b - 0.5);
+}
+
+/* the tail of the arrow of point p along d, both in units: centred on p,
+   moved back along its own line as far as it would leave the extent e, or
+   shortened (d scaled) when it is longer than the extent allows */
+static Pt Place(Pt p, double &dx, double &dy, const Win &e)
+{
+    int inside = p.x >= e.x0 && p.x <= e.x1 && p.y >= e.y0 && p.y <= e.y1;
+    for (int i = 0; inside && i < 40; i++) {
+        double t0 = -HUGE_VAL, t1 = HUGE_VAL;
+        Keep(p.x, dx, e.x0, e.x1, t0, t1);
+        Keep(p.y, dy, e.y0, e.y1, t0, t1);
+        if (t0 <= t1) {
+            double t = std::min(std::max(0.0, t0), t1);
+            return Pt{p.x + (t - 0.5) * dx, p.y + (t - 0.5) * dy};
+        }
+        dx *= 0.8;
+        dy *= 0.8;
+    }
+    return Pt{p.x - 0.5 * dx, p.y - 0.5 * dy};
+}
+
 /* one arrow from pixel (x, y) along pixel vector (dx, dy): its shaft and
-   its head, a triangle of 0.3 of its length */
+   its head, a triangle of 0.3 of its length but at most 10 pixels long,
+   0.8 of that wide */
 static void Arrow(Path &shaft, Path &head, double x, double y, double dx, double dy)
 {
-    double bx = x + dx * 0.7, by = y + dy * 0.7;
-    double nx = -dy * 0.12, ny = dx * 0.12;
+    double l = std::hypot(dx, dy), f = l > 0 ? std::min(0.3, 10 / l) : 0.3;
+    double bx = x + dx * (1 - f), by = y + dy * (1 - f);
+    double nx = -dy * 0.4 * f, ny = dx * 0.4 * f;
     MoveTo(shaft, x, y);
     LineTo(shaft, bx, by);
     MoveTo(head, x + dx, y + dy);
@@ -75,17 +172,21 @@ static void Arrow(Path &shaft, Path &head, double x, double y, double dx, double
     ClosePath(head);
 }
 
-/* the arrows of all rows; returns how many were drawn */
-static int PutArrows(Svg &s, const Frame &fr, const std::vector<Vel> &v, double top)
+/* the arrows of the rows listed in k, the longest l units long; returns
+   how many were drawn */
+static int PutArrows(Svg &s, const Frame &fr, const Win &e, const std::vector<Vel> &v, const std::vector<int> &k,
+                     double l, double top)
 {
-    double k = 0.9 * Spacing(v, fr.w) * fr.k / top;
+    double f = l / top;
     Path shaft{}, head{};
     int n = 0;
-    for (const Vel &a : v) {
-        double dx = a.u * k, dy = -a.v * k;
-        if (std::hypot(dx, dy) < 0.1)
+    for (int i : k) {
+        const Vel &a = v[i];
+        double dx = a.u * f, dy = a.v * f;
+        if (std::hypot(dx, dy) * fr.k < 0.1)
             continue;
-        Arrow(shaft, head, Px(fr, a.x), Py(fr, a.y), dx, dy);
+        Pt t = Place(Pt{a.x, a.y}, dx, dy, e);
+        Arrow(shaft, head, Px(fr, t.x), Py(fr, t.y), dx * fr.k, -dy * fr.k);
         n++;
     }
     std::string sa = std::string("fill=\"none\" stroke=\"") + Ink + "\" stroke-width=\"1\"";
@@ -115,20 +216,29 @@ static void PutArrowLegend(Svg &s, double x, double y, int hasv, size_t rows, do
     Put(s, "<text x=\"%.0f\" y=\"%.1f\">velocity, longest arrow %.4g</text>\n", x + 30, y, top);
 }
 
-int DrawVectors(const char *name, const Win &w, const std::vector<Ring> &r, const std::vector<Vel> &v, int hasv)
+int DrawVectors(const char *name, const Win &e, const std::vector<Ring> &r, const std::vector<Vel> &v, int hasv,
+                Pick pk)
 {
-    Frame fr = MakeFrame(w, Side);
+    Frame fr = MakeFrame(e);
     Svg s;
-    double w2 = fr.pw + 2 * fr.m, h2 = fr.ph + 2 * fr.m;
-    OpenSvg(s, name, std::max(w2, 480.0), h2 + Strip);
+    double w2 = fr.ox + fr.pw + 24, h2 = fr.bottom;
+    OpenSvg(s, name, std::max(w2, 560.0), h2 + Strip);
     Put(s, "<rect width=\"100%%\" height=\"100%%\" fill=\"#ffffff\"/>\n");
-    Put(s, "<defs><clipPath id=\"frame\"><rect width=\"%.1f\" height=\"%.1f\"/></clipPath></defs>\n", w2, h2);
+    Put(s, "<defs><clipPath id=\"frame\"><rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\"/></clipPath></defs>\n",
+        fr.ox, fr.oy, fr.pw, fr.ph);
     PutRegion(s, fr, r);
-    double top = TopSpeed(v);
+    std::vector<int> k = Choose(v, pk);
+    double top = TopSpeed(v, k);
+    /* a few scattered points would give arrows across the picture: the
+       spacing counts as a tenth of the extent at most */
+    double big = std::max(e.x1 - e.x0, e.y1 - e.y0), sp = Spacing(v, k);
+    if (!(sp > 0) || sp > big / 10)
+        sp = big / 10;
     Put(s, "<g clip-path=\"url(#frame)\">\n");
-    int n = top > 0 ? PutArrows(s, fr, v, top) : 0;
+    int n = top > 0 ? PutArrows(s, fr, e, v, k, 0.9 * sp, top) : 0;
     Put(s, "</g>\n");
     PutOutlines(s, fr, r);
+    PutAxes(s, fr);
     double x = PutOutlineLegend(s, r, h2 + 17);
     PutArrowLegend(s, x, h2 + 17, hasv, v.size(), top);
     CloseSvg(s);

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <sstream>
 #include <unistd.h>
 
 #include "harness.h"
@@ -145,6 +146,8 @@ static std::string ContourFile(double umin, double umax, double x1, double y1, c
 
 typedef std::function<double(double, double)> Field;
 
+static const char *NoGridLine = "KAV0R.SVG: not written, no contour command file KAV0R.QM4 (no grid in this run)\n";
+
 /* the triangles of the nx by ny grid of unit spacing from the origin, each
    cell cut along its diagonal from lower left to upper right */
 static std::string TriFile(int nx, int ny, const Field &f, const std::string &end = "\r\n")
@@ -168,30 +171,37 @@ static Poly Rect(double x0, double y0, double x1, double y1, int cw = 0)
 
 /* --- where the pictures put a point, and what the pixels show */
 
-/* the window's longer side spans 800 pixels after a margin of 8 */
+/* the pictures show the region's extent with a margin of 0.04 of its
+   longer side all round; that window's longer side spans 800 pixels and
+   its upper left corner is 64 pixels from the left, 12 from the top */
 struct Map {
     double x0, y1, k;
-    double X(double x) const { return 8 + (x - x0) * k; }
-    double Y(double y) const { return 8 + (y1 - y) * k; }
+    double X(double x) const { return 64 + (x - x0) * k; }
+    double Y(double y) const { return 12 + (y1 - y) * k; }
 };
 
+/* the map of a region from x0 to x1 and y0 to y1 */
 static Map MapOf(double x0, double x1, double y0, double y1)
 {
-    return Map{x0, y1, 800 / std::max(x1 - x0, y1 - y0)};
+    double m = 0.04 * std::max(x1 - x0, y1 - y0);
+    return Map{x0 - m, y1 + m, 800 / (std::max(x1 - x0, y1 - y0) + 2 * m)};
 }
 
-/* the window of a run's vector command file */
+/* the extent of a run's outline file: x0, x1, y0, y1 */
+static std::vector<double> ExtentOfRun(const Scratch &d)
+{
+    std::vector<double> e = {HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL};
+    std::istringstream in(d.Read("KAVOR.P2D"));
+    double x, y, b;
+    while (in >> x >> y >> b)
+        e = {std::min(e[0], x), std::max(e[1], x), std::min(e[2], y), std::max(e[3], y)};
+    return e;
+}
+
 static Map MapOfRun(const Scratch &d)
 {
-    std::string q = d.Read("KAVOR.QM4");
-    double a, b, c, e;
-    size_t p = 0;
-    for (int i = 0; i < 11; i++)
-        p = q.find('\n', p) + 1;
-    std::sscanf(q.c_str() + p, "%lf %lf", &a, &b);
-    p = q.find('\n', q.find('\n', p) + 1) + 1;
-    std::sscanf(q.c_str() + p, "%lf %lf", &c, &e);
-    return MapOf(a, b, c, e);
+    std::vector<double> e = ExtentOfRun(d);
+    return MapOf(e[0], e[1], e[2], e[3]);
 }
 
 typedef int (*Test)(const unsigned char *);
@@ -240,6 +250,17 @@ static int At(const Image &im, const Map &m, double x, double y, Test t)
 static int Dist(const unsigned char *a, const unsigned char *b)
 {
     return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+}
+
+/* the bounding box of the pixels that pass the test: x0, x1, y0, y1 */
+static std::vector<int> Box(const Image &im, Test t, int x0 = 0, int x1 = 1 << 30, int y0 = 0, int y1 = 1 << 30)
+{
+    std::vector<int> b = {im.w, -1, im.h, -1};
+    for (int y = std::max(y0, 0); y < std::min(y1, im.h); y++)
+        for (int x = std::max(x0, 0); x < std::min(x1, im.w); x++)
+            if (t(im.At(x, y)))
+                b = {std::min(b[0], x), std::max(b[1], x), std::min(b[2], y), std::max(b[3], y)};
+    return b;
 }
 
 /* --- contour lines and bands of linear fields */
@@ -319,7 +340,7 @@ TEST(PlotContours, LinesLieWhereTheLevelsCrossEachRow)
         ASSERT_EQ(o.rc, 0) << o.err;
         EXPECT_EQ(o.out, "KAVOR.SVG: 1 boundary, no velocity file KAVOR.V2D\nKAV0R.SVG: 80 triangles, 17 levels\n");
         Image im = Render(d, "KAV0R.SVG");
-        Map m = MapOf(-1, 11, -2, 6);
+        Map m = MapOf(0, 10, 0, 4);
         int c0 = (int)m.X(0) + 4, c1 = (int)m.X(10) - 4;
         for (double y : Rows) {
             SCOPED_TRACE(y);
@@ -343,7 +364,7 @@ TEST(PlotContours, BandsChangeColourAtTheLevelsAndLinesMarkThem)
         Outcome o = Plot(d);
         ASSERT_EQ(o.rc, 0) << o.err;
         Image im = Render(d, "KAV0R.SVG");
-        Map m = MapOf(-1, 11, -2, 6);
+        Map m = MapOf(0, 10, 0, 4);
         int c0 = (int)m.X(0) + 4, c1 = (int)m.X(10) - 4;
         for (double y : Rows) {
             SCOPED_TRACE(y);
@@ -384,49 +405,337 @@ struct Dir {
 
 static const Dir Dirs[] = {{1, 0}, {0, 1}, {-0.894427191, 0.447213595}, {0.447213595, -0.894427191}};
 
-/* checks the arrow of point (x, y): it starts there and runs along the
-   velocity (u, v) for L pixels, its head at the far end */
+/* checks the arrow of point (x, y): centred there, it runs along the
+   velocity (u, v) for L pixels, its head at the far end: 0.3 of the arrow
+   long but 10 pixels at most, 0.8 of that wide */
 static void CheckArrow(const Image &im, const Map &m, double x, double y, Dir d, double L)
 {
-    double px = m.X(x), py = m.Y(y), ex = d.u, ey = -d.v, nx = -ey, ny = ex;
-    auto P = [&](double f, double g, Test t) {
-        return Near(im, px + f * L * ex + g * L * nx, py + f * L * ey + g * L * ny, t);
-    };
-    EXPECT_TRUE(P(0.02, 0, Ink)) << "tail";
-    EXPECT_TRUE(P(0.5, 0, Ink)) << "shaft";
-    EXPECT_TRUE(P(0.97, 0, Ink)) << "tip";
-    EXPECT_TRUE(P(0.85, 0.04, Ink) && P(0.85, -0.04, Ink)) << "head";
-    EXPECT_FALSE(P(0.4, 0.04, Ink) || P(0.4, -0.04, Ink)) << "head at the tail";
-    EXPECT_FALSE(P(-0.1, 0, Ink)) << "behind the tail";
-    EXPECT_FALSE(P(1.08, 0, Ink)) << "beyond the tip";
+    double ex = d.u, ey = -d.v, nx = -ey, ny = ex, px = m.X(x) - ex * L / 2, py = m.Y(y) - ey * L / 2;
+    double hl = std::min(0.3 * L, 10.0), hw = 0.4 * hl;
+    /* whether there is ink a pixels along the arrow and g across */
+    auto P = [&](double a, double g) { return Near(im, px + a * ex + g * nx, py + a * ey + g * ny, Ink); };
+    EXPECT_TRUE(P(0.02 * L, 0)) << "tail";
+    EXPECT_TRUE(P(0.5 * L, 0)) << "shaft";
+    EXPECT_TRUE(P(L - 1.5, 0)) << "tip";
+    EXPECT_TRUE(P(L - 0.8 * hl, 0.6 * hw) && P(L - 0.8 * hl, -0.6 * hw)) << "head";
+    EXPECT_FALSE(P(0.4 * L, std::max(hw, 3.0)) || P(0.4 * L, -std::max(hw, 3.0))) << "head at the tail";
+    EXPECT_FALSE(P(-3, 0)) << "behind the tail";
+    EXPECT_FALSE(P(L + 3, 0)) << "beyond the tip";
 }
+
+/* five listed points: the centre of the square 0..10 and four around it at
+   (5 +- 3f, 5 +- 3f); the spacing of the arrows is their distance to the
+   centre, but a tenth of the extent at most */
+struct Spread {
+    double f, spacing;
+};
+
+static const Spread Spreads[] = {{0.2, 0.6 * 1.4142135623730951}, {1, 1}};
 
 TEST(PlotVectors, ArrowsRunAlongTheVelocityScaledToThePointSpacing)
 {
     NEED_RENDERER();
-    for (Dir dv : Dirs) {
-        SCOPED_TRACE(testing::Message() << dv.u << " " << dv.v);
+    for (Spread sp : Spreads)
+        for (Dir dv : Dirs) {
+            SCOPED_TRACE(testing::Message() << sp.f << ": " << dv.u << " " << dv.v);
+            Scratch d;
+            d.Write("KAVOR.P2D", OutlineFile({Rect(0, 0, 10, 10)}));
+            d.Write("KAVOR.QM4", VectorFile(-1, 11, -1, 11, 1));
+            /* the centre point twice as fast as the four around it */
+            std::string v;
+            double a = 5 - 3 * sp.f, b = 5 + 3 * sp.f;
+            const double pts[5][3] = {{5, 5, 2}, {a, a, 1}, {b, a, 1}, {a, b, 1}, {b, b, 1}};
+            for (auto &p : pts)
+                v += Num(p[0]) + " " + Num(p[1]) + " " + Num(p[2] * dv.u) + " " + Num(p[2] * dv.v) + " 0.5\r\n";
+            d.Write("KAVOR.V2D", v);
+            Outcome o = Plot(d);
+            ASSERT_EQ(o.rc, 0) << o.err;
+            EXPECT_EQ(o.out, std::string("KAVOR.SVG: 1 boundary, 5 arrows\n") + NoGridLine);
+            Image im = Render(d, "KAVOR.SVG");
+            Map m = MapOf(0, 10, 0, 10);
+            double L = 0.9 * sp.spacing * m.k;
+            CheckArrow(im, m, 5, 5, dv, L);
+            for (int i = 1; i < 5; i++) {
+                SCOPED_TRACE(i);
+                CheckArrow(im, m, pts[i][0], pts[i][1], dv, L / 2);
+            }
+        }
+}
+
+/* a grid run on the rectangle 0..12 by 0..4 with spacing 0.05, 241 by 81
+   points, and the velocity of the field at each; no triangles */
+static void DenseGridRun(const Scratch &d, const std::function<Dir(double, double)> &f)
+{
+    d.Write("KAVOR.P2D", OutlineFile({Rect(0, 0, 12, 4)}));
+    d.Write("KAVOR.QM4", VectorFile(-0.01, 12.01, -2.5, 6.5, 1));
+    d.Write("KAV0R.QM4", ContourFile(0, 1, 12, 4));
+    d.Write("KAVOR.TRI", "*TRIANGLES:  X1,Y1,S1  X2,Y2,S2  X3,Y3,S3\r\n");
+    std::string v;
+    for (int r = 0; r <= 80; r++)
+        for (int c = 0; c <= 240; c++) {
+            Dir a = f(c * 0.05, r * 0.05);
+            v += Num(c * 0.05) + " " + Num(r * 0.05) + " " + Num(a.u) + " " + Num(a.v) + " 0.5\r\n";
+        }
+    d.Write("KAVOR.V2D", v);
+}
+
+/* the ink of the picture above its axis lies within the pixels of the
+   region's extent, widened by tol pixels */
+static void CheckInkInside(const Image &im, const Map &m, double x0, double x1, double y0, double y1, double tol)
+{
+    int out = 0, any = 0;
+    double axis = m.Y(y0 - 0.04 * std::max(x1 - x0, y1 - y0));
+    for (int y = 0; y < axis; y++)
+        for (int x = 0; x < im.w; x++) {
+            if (!Ink(im.At(x, y)))
+                continue;
+            any = 1;
+            out += x + 0.5 < m.X(x0) - tol || x + 0.5 > m.X(x1) + tol || y + 0.5 < m.Y(y1) - tol ||
+                   y + 0.5 > m.Y(y0) + tol;
+        }
+    EXPECT_TRUE(any);
+    EXPECT_EQ(out, 0) << "ink pixels outside the extent";
+}
+
+TEST(PlotVectors, AtMostThirtyAcrossOnASubGridOfTheGrid)
+{
+    Scratch d;
+    DenseGridRun(d, [](double, double) { return Dir{0, 1}; });
+    Outcome o = Plot(d);
+    ASSERT_EQ(o.rc, 0) << o.err;
+    /* every 9th column and row, centred: the 27 columns 3, 12, .. 237 and
+       the 9 rows 4, 13, .. 76 */
+    EXPECT_EQ(o.out.substr(0, o.out.find('\n') + 1), "KAVOR.SVG: 1 boundary, 243 arrows of 19521 velocity rows\n");
+    Outcome a = Plot(d, "--all-arrows");
+    ASSERT_EQ(a.rc, 0) << a.err;
+    EXPECT_EQ(a.out.substr(0, a.out.find('\n') + 1), "KAVOR.SVG: 1 boundary, 19521 arrows\n");
+    NEED_RENDERER();
+    Plot(d);
+    Image im = Render(d, "KAVOR.SVG");
+    Map m = MapOf(0, 12, 0, 4);
+    /* the shafts crossing the pixel row through the fifth row of arrows */
+    double y = 40 * 0.05;
+    std::vector<double> r;
+    for (int x = 0, py = (int)m.Y(y), n = 0; x <= im.w; x++) {
+        int ink = x < im.w && Ink(im.At(x, py));
+        if (ink)
+            n++;
+        else if (n)
+            r.push_back(x - n / 2.0), n = 0;
+    }
+    EXPECT_EQ(r.size(), 27u);
+    for (size_t i = 0; i < r.size(); i++)
+        EXPECT_NEAR(r[i], m.X((3 + 9 * i) * 0.05), 1.0) << "column " << i;
+    /* the arrows are 0.9 of their spacing long, centred on their points */
+    int x = (int)m.X(12 * 0.05), top = im.h, bottom = -1;
+    for (int py = (int)m.Y(y + 0.225); py <= m.Y(y - 0.225); py++)
+        if (Ink(im.At(x - 1, py)) || Ink(im.At(x, py)) || Ink(im.At(x + 1, py))) {
+            top = std::min(top, py);
+            bottom = std::max(bottom, py);
+        }
+    EXPECT_NEAR(bottom - top + 1, 0.9 * 0.45 * m.k, 2.0);
+    EXPECT_NEAR((top + bottom + 1) / 2.0, m.Y(y), 1.5);
+    CheckInkInside(im, m, 0, 12, 0, 4, 1.5);
+}
+
+TEST(PlotVectors, ArrowsStayInsideTheRegionsExtent)
+{
+    NEED_RENDERER();
+    /* a velocity of every direction, pointing out of the region at every
+       edge somewhere; the arrows at the edges are moved back in */
+    for (const char *arg : {"", "--all-arrows"}) {
+        SCOPED_TRACE(arg);
+        Scratch d;
+        DenseGridRun(d, [](double x, double y) { return Dir{std::cos(1.3 * x + 2 * y), std::sin(1.3 * x + 2 * y)}; });
+        Outcome o = Plot(d, arg);
+        ASSERT_EQ(o.rc, 0) << o.err;
+        Image im = Render(d, "KAVOR.SVG");
+        Map m = MapOf(0, 12, 0, 4);
+        /* the head is at most 0.24 of the arrow wide: half of it may pass the edge
+           along which an arrow runs */
+        CheckInkInside(im, m, 0, 12, 0, 4, 0.12 * 0.9 * (*arg ? 0.05 : 0.45) * m.k + 1.5);
+    }
+}
+
+TEST(PlotVectors, ArrowsAcrossANarrowRegionAreShortenedToFit)
+{
+    /* the strip 0..10 by 0..0.05 with points 0.5 apart along its middle,
+       flowing across it: arrows 0.45 long would stick out of the strip; a
+       point outside the extent keeps its arrow, centred */
+    Scratch d;
+    d.Write("KAVOR.P2D", OutlineFile({Rect(0, 0, 10, 0.05)}));
+    d.Write("KAVOR.QM4", VectorFile(-1, 11, -4, 4, 1));
+    std::string v;
+    for (int i = 1; i < 20; i++)
+        v += Num(0.5 * i) + " 0.025 0 1 0.5\r\n";
+    d.Write("KAVOR.V2D", v + "5 0.3 1 0 0.5\r\n");
+    Outcome o = Plot(d);
+    ASSERT_EQ(o.rc, 0) << o.err;
+    EXPECT_EQ(o.out, std::string("KAVOR.SVG: 1 boundary, 20 arrows\n") + NoGridLine);
+    NEED_RENDERER();
+    Image im = Render(d, "KAVOR.SVG");
+    Map m = MapOf(0, 10, 0, 0.05);
+    /* the arrows in the strip, the one outside above it */
+    std::vector<int> in = Box(im, Ink, 0, im.w, (int)m.Y(0.1), (int)m.Y(-0.2)), out = Box(im, Ink, 0, im.w, 0, (int)m.Y(0.1));
+    ASSERT_GE(in[1], in[0]);
+    EXPECT_GE(in[2], m.Y(0.05) - 1.5);
+    EXPECT_LE(in[3], m.Y(0) + 1.5);
+    EXPECT_NEAR(in[0], m.X(0.5), 3);
+    EXPECT_NEAR(in[1], m.X(9.5), 3);
+    ASSERT_GE(out[1], out[0]);
+    EXPECT_NEAR((out[0] + out[1]) / 2.0, m.X(5), 2);
+    EXPECT_NEAR(out[1] - out[0], 0.9 * 0.5 * m.k, 3);
+}
+
+TEST(PlotVectors, AListOfPointsIsDrawnWholeUpToACap)
+{
+    const int counts[] = {100, 900, 5000};
+    for (int n : counts) {
+        SCOPED_TRACE(n);
         Scratch d;
         d.Write("KAVOR.P2D", OutlineFile({Rect(0, 0, 10, 10)}));
         d.Write("KAVOR.QM4", VectorFile(-1, 11, -1, 11, 1));
-        /* the centre point twice as fast as the four around it; every
-           point's nearest neighbour is sqrt(18) away */
         std::string v;
-        const double pts[5][3] = {{5, 5, 2}, {2, 2, 1}, {8, 2, 1}, {2, 8, 1}, {8, 8, 1}};
-        for (auto &p : pts)
-            v += Num(p[0]) + " " + Num(p[1]) + " " + Num(p[2] * dv.u) + " " + Num(p[2] * dv.v) + " 0.5\r\n";
+        for (int i = 0; i < n; i++) /* a spiral of distinct points */
+            v += Num(5 + 4.5 * i / n * std::cos(0.37 * i)) + " " + Num(5 + 4.5 * i / n * std::sin(0.37 * i)) +
+                 " 1 0.5 0.5\r\n";
         d.Write("KAVOR.V2D", v);
         Outcome o = Plot(d);
         ASSERT_EQ(o.rc, 0) << o.err;
-        EXPECT_EQ(o.out, "KAVOR.SVG: 1 boundary, 5 arrows\nKAV0R.SVG: not written, no contour command file KAV0R.QM4 "
-                         "(no grid in this run)\n");
+        std::string want = n <= 900 ? std::to_string(n) + " arrows\n" : "900 arrows of 5000 velocity rows\n";
+        EXPECT_EQ(o.out, "KAVOR.SVG: 1 boundary, " + want + NoGridLine);
+        Outcome a = Plot(d, "--all-arrows");
+        EXPECT_EQ(a.out, "KAVOR.SVG: 1 boundary, " + std::to_string(n) + " arrows\n" + NoGridLine);
+    }
+}
+
+/* --- layout: the region's extent fills the picture, with axes */
+
+/* the grey window round the region: the box of the columns and rows
+   that hold 40 grey pixels or more (the text's edges hold fewer) */
+static std::vector<int> Window(const Image &im)
+{
+    std::vector<int> col(im.w), row(im.h), b = {im.w, -1, im.h, -1};
+    for (int y = 0; y < im.h; y++)
+        for (int x = 0; x < im.w; x++)
+            if (Grey(im.At(x, y)))
+                col[x]++, row[y]++;
+    for (int x = 0; x < im.w; x++)
+        if (col[x] >= 40)
+            b[0] = std::min(b[0], x), b[1] = std::max(b[1], x);
+    for (int y = 0; y < im.h; y++)
+        if (row[y] >= 40)
+            b[2] = std::min(b[2], y), b[3] = std::max(b[3], y);
+    return b;
+}
+
+/* a region and the labels its axes must carry */
+struct Axes {
+    double x0, x1, y0, y1;
+    const char *xl, *yl; /* the tick labels, left to right and bottom to top */
+};
+
+static const Axes Regions[] = {
+    {0, 12, 0, 4, "0 2 4 6 8 10 12", "0 1 2 3 4"},
+    {0, 10, 0, 10, "0 1 2 3 4 5 6 7 8 9 10", "0 1 2 3 4 5 6 7 8 9 10"},
+    {-1, 1, -3, 3, "-1 0 1", "-3.0 -2.5 -2.0 -1.5 -1.0 -0.5 0.0 0.5 1.0 1.5 2.0 2.5 3.0"},
+    {0.001, 0.004, -0.0005, 0.0005, "0.0010 0.0015 0.0020 0.0025 0.0030 0.0035 0.0040",
+     "-0.0006 -0.0004 -0.0002 0.0000 0.0002 0.0004 0.0006"},
+    {-3000, -1000, 500, 1500, "-3000 -2800 -2600 -2400 -2200 -2000 -1800 -1600 -1400 -1200 -1000",
+     "600 800 1000 1200 1400"},
+    {-2e307, 2e307, -1e307, 1e307, "", ""}, /* beyond the range of a tick step: no ticks */
+};
+
+/* the labels of the axis group id of the picture, blank-separated */
+static std::string Labels(const std::string &svg, const std::string &id)
+{
+    size_t a = svg.find("<g id=\"" + id + "\""), b = svg.find("</g>", a);
+    std::string l;
+    for (size_t p = svg.find("<text", a); p < b; p = svg.find("<text", p + 1)) {
+        size_t q = svg.find('>', p) + 1;
+        l += (l.empty() ? "" : " ") + svg.substr(q, svg.find('<', q) - q);
+    }
+    return l;
+}
+
+/* the values of blank-separated labels */
+static std::vector<double> Values(const std::string &l)
+{
+    std::istringstream in(l);
+    std::vector<double> v;
+    double x;
+    while (in >> x)
+        v.push_back(x);
+    return v;
+}
+
+static int Dark(const unsigned char *p)
+{
+    return p[0] < 140 && p[1] < 140 && p[2] < 140;
+}
+
+TEST(PlotLayout, ThePictureFitsTheRegionAndKeepsItsAspect)
+{
+    NEED_RENDERER();
+    for (const Axes &a : Regions) {
+        SCOPED_TRACE(testing::Message() << a.x0 << " " << a.x1 << " " << a.y0 << " " << a.y1);
+        Scratch d;
+        double w = a.x1 - a.x0, h = a.y1 - a.y0;
+        d.Write("KAVOR.P2D", OutlineFile({Rect(a.x0, a.y0, a.x1, a.y1)}));
+        d.Write("KAVOR.QM4", VectorFile(a.x0 - w, a.x1 + w, a.y0 - 2 * h, a.y1 + 2 * h, 1));
+        d.Write("KAV0R.QM4", ContourFile(0, 1, 1, 1));
+        d.Write("KAVOR.TRI", "*TRIANGLES:  X1,Y1,S1  X2,Y2,S2  X3,Y3,S3\r\n");
+        ASSERT_EQ(Plot(d).rc, 0);
+        for (const char *pic : {"KAVOR.SVG", "KAV0R.SVG"}) {
+            SCOPED_TRACE(pic);
+            Image im = Render(d, pic);
+            /* the grey window: the extent with 0.04 of its longer side
+               all round, 800 pixels along that side */
+            double mg = 0.04 * std::max(w, h);
+            std::vector<int> g = Window(im);
+            EXPECT_NEAR(g[1] - g[0] + 1, 800 * ((w + 2 * mg) / (std::max(w, h) + 2 * mg)), 2);
+            EXPECT_NEAR(g[3] - g[2] + 1, 800 * ((h + 2 * mg) / (std::max(w, h) + 2 * mg)), 2);
+            /* the white region in it has the region's aspect */
+            std::vector<int> r = Box(im, White, g[0], g[1], g[2], g[3]);
+            EXPECT_NEAR((r[1] - r[0] + 1.0) / (r[3] - r[2] + 1.0), w / h, 0.02 * w / h);
+            /* and the page is no more than the window, its axes and
+               caption, and the key of the contours */
+            EXPECT_LE(im.h, g[3] - g[2] + 100);
+            EXPECT_LE(im.w, std::max(g[1] - g[0] + 100, 560) + (pic[3] == '0' ? 180 : 0));
+        }
+    }
+}
+
+TEST(PlotLayout, AxesTickRoundNumbersAndLabelThem)
+{
+    for (const Axes &a : Regions) {
+        SCOPED_TRACE(testing::Message() << a.x0 << " " << a.x1 << " " << a.y0 << " " << a.y1);
+        Scratch d;
+        d.Write("KAVOR.P2D", OutlineFile({Rect(a.x0, a.y0, a.x1, a.y1)}));
+        d.Write("KAVOR.QM4", VectorFile(a.x0 - 1, a.x1 + 1, a.y0 - 1, a.y1 + 1, 1));
+        ASSERT_EQ(Plot(d).rc, 0);
+        std::string svg = d.Read("KAVOR.SVG");
+        EXPECT_EQ(Labels(svg, "x-axis"), a.xl);
+        EXPECT_EQ(Labels(svg, "y-axis"), a.yl);
+        if (!HaveRenderer() || !PngReadable())
+            continue;
+        /* each tick mark stands out of the axis at its coordinate, with
+           its label beyond it */
         Image im = Render(d, "KAVOR.SVG");
-        Map m = MapOf(-1, 11, -1, 11);
-        double L = 0.9 * std::sqrt(18.0) * m.k;
-        CheckArrow(im, m, 5, 5, dv, L);
-        for (int i = 1; i < 5; i++) {
-            SCOPED_TRACE(i);
-            CheckArrow(im, m, pts[i][0], pts[i][1], dv, L / 2);
+        Map m = MapOf(a.x0, a.x1, a.y0, a.y1);
+        double mg = 0.04 * std::max(a.x1 - a.x0, a.y1 - a.y0);
+        double ax = m.X(a.x0 - mg), ay = m.Y(a.y0 - mg);
+        std::vector<double> xs = Values(a.xl);
+        for (double x : xs) {
+            EXPECT_TRUE(Near(im, m.X(x), ay + 3, Dark)) << "tick " << x;
+            EXPECT_FALSE(Near(im, m.X(x) + (m.X(xs[1]) - m.X(xs[0])) / 2, ay + 3, Dark)) << "between ticks " << x;
+            std::vector<int> t = Box(im, Dark, (int)m.X(x) - 6, (int)m.X(x) + 7, (int)ay + 7, (int)ay + 22);
+            EXPECT_GE(t[1], t[0]) << "label " << x;
+        }
+        for (double y : Values(a.yl)) {
+            EXPECT_TRUE(Near(im, ax - 3, m.Y(y), Dark)) << "tick " << y;
+            std::vector<int> t = Box(im, Dark, (int)ax - 30, (int)ax - 7, (int)m.Y(y) - 3, (int)m.Y(y) + 4);
+            EXPECT_GE(t[1], t[0]) << "label " << y;
         }
     }
 }
@@ -448,7 +757,7 @@ static void CheckOutlines(const Image &im, const Map &m, Test inside)
 {
     EXPECT_TRUE(At(im, m, 2, 2, inside) && At(im, m, 9.3, 9.3, inside) && At(im, m, 5, 2.5, inside));
     EXPECT_TRUE(At(im, m, 5, 5, Grey) && At(im, m, 7.5, 1.5, Grey)) << "hole";
-    EXPECT_TRUE(At(im, m, -0.5, 5, Grey) && At(im, m, 10.5, 5, Grey) && At(im, m, 5, 10.5, Grey)) << "outside";
+    EXPECT_TRUE(At(im, m, -0.2, 5, Grey) && At(im, m, 10.2, 5, Grey) && At(im, m, 5, 10.2, Grey)) << "outside";
     const double ext[4][2] = {{0, 5}, {10, 5}, {5, 0}, {5, 10}};
     for (auto &p : ext) {
         EXPECT_TRUE(Near(im, m.X(p[0]), m.Y(p[1]), Black)) << p[0] << " " << p[1];
@@ -474,7 +783,7 @@ TEST(PlotOutlines, EncloseTheRegionWithTheHolesToldApart)
     Outcome o = Plot(d);
     ASSERT_EQ(o.rc, 0) << o.err;
     EXPECT_EQ(o.out, "KAVOR.SVG: 3 boundaries, no velocity file KAVOR.V2D\nKAV0R.SVG: 200 triangles, 17 levels\n");
-    Map m = MapOf(-1, 11, -1, 11);
+    Map m = MapOf(0, 10, 0, 10);
     {
         SCOPED_TRACE("vectors");
         CheckOutlines(Render(d, "KAVOR.SVG"), m, White);
@@ -483,6 +792,101 @@ TEST(PlotOutlines, EncloseTheRegionWithTheHolesToldApart)
         SCOPED_TRACE("contours: the fill stays out of the holes");
         CheckOutlines(Render(d, "KAV0R.SVG"), m, Filled);
     }
+}
+
+/* --- the VTK file, read by the VTK library */
+
+/* reads KAVOR.VTK with VTK's legacy reader and prints what it finds; the
+   point (x, y) of the arguments is looked up */
+static const char *ReadVtk = R"(import math, sys
+from vtkmodules.vtkIOLegacy import vtkUnstructuredGridReader
+r = vtkUnstructuredGridReader()
+r.SetFileName("KAVOR.VTK")
+r.Update()
+g = r.GetOutput()
+U = g.GetPointData().GetArray("U")
+V = g.GetPointData().GetVectors()
+b = g.GetCellData().GetArray("boundary")
+t = [g.GetCellType(i) for i in range(g.GetNumberOfCells())]
+print("points", g.GetNumberOfPoints(), "triangles", t.count(5), "vertices", t.count(1), "polylines", t.count(4))
+print("U", repr(U.GetRange()[0]), repr(U.GetRange()[1]), "unknown", sum(math.isnan(U.GetValue(i)) for i in range(U.GetNumberOfTuples())))
+for i in range(g.GetNumberOfCells()):
+    if t[i] == 4:
+        print("boundary", int(b.GetValue(i)), g.GetCell(i).GetNumberOfPoints())
+x, y = float(sys.argv[1]), float(sys.argv[2])
+for i in range(g.GetNumberOfPoints()):
+    p = g.GetPoint(i)
+    if p[0] == x and p[1] == y:
+        print(V.GetName(), repr(U.GetValue(i)), repr(V.GetTuple3(i)[0]), repr(V.GetTuple3(i)[1]), repr(V.GetTuple3(i)[2]))
+)";
+
+static bool HaveVtk()
+{
+    return std::system("/usr/bin/python3 -c 'import vtkmodules.vtkIOLegacy' >/dev/null 2>&1") == 0;
+}
+
+/* the rows of numbers of a run file, from line first on */
+static std::vector<std::vector<double>> Table(const Scratch &d, const std::string &name, int first = 1)
+{
+    std::istringstream in(d.Read(name));
+    std::vector<std::vector<double>> r;
+    std::string l;
+    for (int n = 1; std::getline(in, l); n++) {
+        if (n < first)
+            continue;
+        std::istringstream w(l);
+        std::vector<double> v;
+        double x;
+        while (w >> x)
+            v.push_back(x);
+        r.push_back(v);
+    }
+    return r;
+}
+
+TEST(PlotVtk, TheVtkLibraryReadsTheChannelRun)
+{
+    Scratch d;
+    ASSERT_EQ(Shell(d, Quote(KAVOR_EXE) + " " + Quote(KAVOR_EXAMPLES "/channel.dat")).rc, 0);
+    Outcome o = Plot(d, "--vtk");
+    ASSERT_EQ(o.rc, 0) << o.err;
+    std::vector<std::vector<double>> v = Table(d, "KAVOR.V2D"), t = Table(d, "KAVOR.TRI", 2), b = Table(d, "KAVOR.P2D");
+    /* every triangle corner is a grid point of the velocity file, and no
+       grid point is a boundary node: the outline's first point of each
+       boundary repeats its last */
+    size_t np = v.size() + b.size() - 2, nc = t.size() + v.size() + 2;
+    EXPECT_EQ(o.out.substr(o.out.rfind("KAVOR.VTK")),
+              "KAVOR.VTK: " + std::to_string(np) + " points, " + std::to_string(nc) + " cells\n");
+    if (!HaveVtk())
+        GTEST_SKIP() << "the VTK library for /usr/bin/python3 is not installed (Debian package python3-vtk9)";
+    d.Write("read.py", ReadVtk);
+    const std::vector<double> &r = v[7];
+    Outcome p = Shell(d, "/usr/bin/python3 read.py " + Num(r[0]) + " " + Num(r[1]));
+    ASSERT_EQ(p.rc, 0) << p.err;
+    double lo = HUGE_VAL, hi = -HUGE_VAL;
+    for (const std::vector<double> &a : v)
+        lo = std::min(lo, a[4]), hi = std::max(hi, a[4]);
+    long n0 = std::count_if(b.begin(), b.end(), [](const std::vector<double> &a) { return a[2] == 0; });
+    std::istringstream in(p.out);
+    std::string l1, l2, l3, l4, l5, w;
+    std::getline(in, l1), std::getline(in, l2), std::getline(in, l3), std::getline(in, l4), std::getline(in, l5);
+    EXPECT_EQ(l1, "points " + std::to_string(np) + " triangles " + std::to_string(t.size()) + " vertices " +
+                      std::to_string(v.size()) + " polylines 2");
+    double ulo, uhi;
+    long unknown;
+    std::istringstream(l2) >> w >> ulo >> uhi >> w >> unknown;
+    EXPECT_EQ(ulo, lo);
+    EXPECT_EQ(uhi, hi);
+    EXPECT_EQ(unknown, (long)b.size() - 2) << "U is not known at the boundary nodes";
+    EXPECT_EQ(l3, "boundary 0 " + std::to_string(n0));
+    EXPECT_EQ(l4, "boundary 1 " + std::to_string(b.size() - n0));
+    double U, u, vv, z;
+    std::istringstream(l5) >> w >> U >> u >> vv >> z;
+    EXPECT_EQ(w, "velocity");
+    EXPECT_EQ(U, r[4]);
+    EXPECT_EQ(u, r[2]);
+    EXPECT_EQ(vv, r[3]);
+    EXPECT_EQ(z, 0);
 }
 
 /* --- runs of kavor */
@@ -550,19 +954,18 @@ struct Degenerate {
     const char *what;
     const char *input;
     const char *out;
-    int contours; /* whether KAV0R.SVG is written */
+    int contours;    /* whether KAV0R.SVG is written */
+    const char *vtk; /* the VTK file: "points, triangles vertices polylines" */
 };
-
-static const char *NoGrid = "KAV0R.SVG: not written, no contour command file KAV0R.QM4 (no grid in this run)\n";
 
 static const Degenerate Lacking[] = {
     {"no internal points: no velocity file", "square\n4 0\n0 0 0 0\n1 0 1 0\n1 1 0 1\n0 1 4 0\n",
-     "KAVOR.SVG: 1 boundary, no velocity file KAVOR.V2D\n", 0},
+     "KAVOR.SVG: 1 boundary, no velocity file KAVOR.V2D\n", 0, "4 points, 0 0 1"},
     {"listed points, one outside", "square\n4 2\n0 0 0 0\n1 0 1 0\n1 1 0 1\n0 1 4 0\n0.5 0.4\n5 5\n",
-     "KAVOR.SVG: 1 boundary, 1 arrow\n", 0},
+     "KAVOR.SVG: 1 boundary, 1 arrow\n", 0, "5 points, 0 1 1"},
     {"a grid with no cell inside: triangle file of the header only",
      "square\n4 -1\n0 0 0 0\n1 0 1 0\n1 1 0 1\n0 1 4 0\n",
-     "KAVOR.SVG: 1 boundary, 0 arrows\nKAV0R.SVG: 0 triangles, 1 level\n", 1},
+     "KAVOR.SVG: 1 boundary, 0 arrows\nKAV0R.SVG: 0 triangles, 1 level\n", 1, "4 points, 0 0 1"},
 };
 
 TEST(PlotRuns, WithoutVelocityRowsGridOrTriangles)
@@ -571,10 +974,22 @@ TEST(PlotRuns, WithoutVelocityRowsGridOrTriangles)
         SCOPED_TRACE(c.what);
         Scratch d;
         ASSERT_EQ(d.KavorOn(c.input).rc, 0);
-        Outcome o = Plot(d);
+        Outcome o = Plot(d, "--vtk");
         ASSERT_EQ(o.rc, 0) << o.err;
-        EXPECT_EQ(o.out, std::string(c.out) + (c.contours ? "" : NoGrid));
+        /* the VTK file: points, triangles, vertices and polylines */
+        std::istringstream in(c.vtk);
+        std::string np, nc, nt, nv, nl;
+        in >> np >> nc >> nt >> nv >> nl;
+        int cells = std::stoi(nt) + std::stoi(nv) + std::stoi(nl);
+        EXPECT_EQ(o.out, std::string(c.out) + (c.contours ? "" : NoGridLine) + "KAVOR.VTK: " + np + " " + nc + " " +
+                             std::to_string(cells) + (cells == 1 ? " cell\n" : " cells\n"));
         EXPECT_EQ(o.err, "");
+        if (HaveVtk()) {
+            d.Write("read.py", ReadVtk);
+            Outcome p = Shell(d, "/usr/bin/python3 read.py 0 0");
+            EXPECT_EQ(p.out.substr(0, p.out.find('\n')),
+                      "points " + np + " triangles " + nt + " vertices " + nv + " polylines " + nl);
+        }
         EXPECT_TRUE(d.Exists("KAVOR.SVG"));
         EXPECT_EQ(d.Exists("KAV0R.SVG"), c.contours != 0);
         if (!HaveRenderer() || !PngReadable())
@@ -603,7 +1018,7 @@ TEST(PlotRuns, ConstantPotentialFillsOneColour)
     EXPECT_EQ(o.out, "KAVOR.SVG: 1 boundary, no velocity file KAVOR.V2D\nKAV0R.SVG: 32 triangles, 1 level\n");
     NEED_RENDERER();
     Image im = Render(d, "KAV0R.SVG");
-    Map m = MapOf(-1, 5, -1, 5);
+    Map m = MapOf(0, 4, 0, 4);
     const unsigned char *a = im.At((int)m.X(0.5), (int)m.Y(0.5)), *b = im.At((int)m.X(3.5), (int)m.Y(2.5));
     EXPECT_TRUE(Filled(a));
     EXPECT_LE(Dist(a, b), 3);
@@ -671,7 +1086,7 @@ static std::string Change(const std::string &s, int n, const char *text)
     return s.substr(0, a) + text + "\r" + s.substr(b);
 }
 
-TEST(PlotFailures, NameTheFileAndLineAndWriteNoPicture)
+TEST(PlotFailures, NameTheFileAndLineAndWriteNoFile)
 {
     for (const Broken &c : Breaks) {
         SCOPED_TRACE(c.err);
@@ -681,32 +1096,33 @@ TEST(PlotFailures, NameTheFileAndLineAndWriteNoPicture)
         d.Write("KAVOR.V2D", "1 1 1 0 0.5\r\n2 2 1 0 0.5\r\n");
         d.Write("KAV0R.QM4", ContourFile(0, 10, 10, 10));
         d.Write("KAVOR.TRI", TriFile(11, 11, [](double x, double) { return x; }));
-        ASSERT_EQ(Plot(d).rc, 0) << "the good set";
+        ASSERT_EQ(Plot(d, "--vtk").rc, 0) << "the good set";
         unlink(d.Path("KAVOR.SVG").c_str());
         unlink(d.Path("KAV0R.SVG").c_str());
+        unlink(d.Path("KAVOR.VTK").c_str());
         if (c.line == 0 && !c.text)
             unlink(d.Path(c.file).c_str());
         else if (c.line == 0)
             d.Write(c.file, c.text);
         else
             d.Write(c.file, Change(d.Read(c.file), c.line, c.text));
-        Outcome o = Plot(d);
+        Outcome o = Plot(d, "--vtk");
         EXPECT_EQ(o.rc, 1);
         EXPECT_EQ(o.err, c.err);
         EXPECT_EQ(o.out, "");
-        EXPECT_FALSE(d.Exists("KAVOR.SVG") || d.Exists("KAV0R.SVG"));
+        EXPECT_FALSE(d.Exists("KAVOR.SVG") || d.Exists("KAV0R.SVG") || d.Exists("KAVOR.VTK"));
     }
 }
 
 TEST(PlotFailures, UnknownArgumentGivesTheUsage)
 {
-    const char *args[] = {"-x", "KAVOR.P2D", "--lines --lines"};
+    const char *args[] = {"-x", "KAVOR.P2D", "--lines --lines", "--vtk --all-arrows --vtk", "--all-arrows x"};
     for (const char *a : args) {
         SCOPED_TRACE(a);
         Scratch d;
         Outcome o = Plot(d, a);
         EXPECT_EQ(o.rc, 1);
-        EXPECT_EQ(o.err.substr(0, 28), "usage: kavor-plot [--lines]\n");
+        EXPECT_EQ(o.err.substr(0, 51), "usage: kavor-plot [--lines] [--all-arrows] [--vtk]\n");
         EXPECT_EQ(o.out, "");
     }
 }

@@ -1,0 +1,150 @@
+/* vtk.cpp: the results of a run as one legacy VTK file, an unstructured
+ * grid that ParaView and VisIt open.
+ *
+ * Its points are those of the triangles, of the velocity rows and of the
+ * outlines, each coordinate pair once.  Its cells are the triangles, one
+ * vertex for every velocity row and one polyline for every boundary.  U
+ * and the velocity are point data: a point of the triangles has U, one of
+ * the velocity rows U and the velocity, and a quantity that no file gives
+ * at a point (U on the boundary, the velocity at a triangle corner of
+ * hand-made files) is not a number.  The legacy text form cannot carry
+ * that, so the file is in the legacy binary form: big-endian numbers.
+ */
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <map>
+
+#include "plot/plot.h"
+
+/* the points and their data */
+struct Mesh {
+    std::map<std::pair<double, double>, int> at; /* index of a point */
+    std::vector<Pt> p;
+    std::vector<double> U, u, v;
+};
+
+/* the index of point (x, y), added without data when it is new */
+static int Point(Mesh &m, double x, double y)
+{
+    auto r = m.at.insert({std::make_pair(x, y), (int)m.p.size()});
+    if (r.second) {
+        m.p.push_back(Pt{x, y});
+        m.U.push_back(NAN);
+        m.u.push_back(NAN);
+        m.v.push_back(NAN);
+    }
+    return r.first->second;
+}
+
+/* writes the 4 or 8 bytes of b, most significant first */
+static void Big(FILE *f, uint64_t b, int n)
+{
+    unsigned char c[8];
+    for (int i = 0; i < n; i++)
+        c[i] = (unsigned char)(b >> (8 * (n - 1 - i)));
+    std::fwrite(c, 1, n, f);
+}
+
+static void Int(FILE *f, long i)
+{
+    Big(f, (uint32_t)(int32_t)i, 4);
+}
+
+static void Real(FILE *f, double x)
+{
+    uint64_t b;
+    std::memcpy(&b, &x, 8);
+    Big(f, b, 8);
+}
+
+VtkCounts WriteVtk(const char *name, const std::vector<Ring> &r, const std::vector<Vel> &vel, const std::vector<Tri> &t)
+{
+    Mesh m;
+    std::vector<int> tri, vert;
+    for (const Tri &g : t)
+        for (int k = 0; k < 3; k++) {
+            int i = Point(m, g.p[k].x, g.p[k].y);
+            m.U[i] = g.u[k];
+            tri.push_back(i);
+        }
+    for (const Vel &a : vel) {
+        int i = Point(m, a.x, a.y);
+        m.U[i] = a.U;
+        m.u[i] = a.u;
+        m.v[i] = a.v;
+        vert.push_back(i);
+    }
+    std::vector<std::vector<int>> line;
+    for (const Ring &g : r) {
+        std::vector<int> l;
+        for (Pt q : g.p)
+            l.push_back(Point(m, q.x, q.y));
+        if (l.front() != l.back())
+            l.push_back(l.front());
+        line.push_back(l);
+    }
+    VtkCounts c;
+    c.points = (long)m.p.size();
+    c.cells = (long)(t.size() + vert.size() + line.size());
+    long size = 4 * (long)t.size() + 2 * (long)vert.size();
+    for (const std::vector<int> &l : line)
+        size += 1 + (long)l.size();
+    if (size > INT32_MAX)
+        Fail("too many cells for %s", name);
+
+    FILE *f = std::fopen(name, "wb");
+    if (!f)
+        Fail("can't create %s: %s", name, std::strerror(errno));
+    std::fprintf(f, "# vtk DataFile Version 3.0\nKAVOR results: U and velocity\nBINARY\nDATASET UNSTRUCTURED_GRID\n");
+    std::fprintf(f, "POINTS %ld double\n", c.points);
+    for (Pt q : m.p) {
+        Real(f, q.x);
+        Real(f, q.y);
+        Real(f, 0);
+    }
+    std::fprintf(f, "\nCELLS %ld %ld\n", c.cells, size);
+    for (size_t j = 0; j < tri.size(); j += 3) {
+        Int(f, 3);
+        for (int k = 0; k < 3; k++)
+            Int(f, tri[j + k]);
+    }
+    for (int i : vert) {
+        Int(f, 1);
+        Int(f, i);
+    }
+    for (const std::vector<int> &l : line) {
+        Int(f, (long)l.size());
+        for (int i : l)
+            Int(f, i);
+    }
+    /* cell types: triangle 5, vertex 1, polyline 4 */
+    std::fprintf(f, "\nCELL_TYPES %ld\n", c.cells);
+    for (size_t j = 0; j < t.size(); j++)
+        Int(f, 5);
+    for (size_t j = 0; j < vert.size(); j++)
+        Int(f, 1);
+    for (size_t j = 0; j < line.size(); j++)
+        Int(f, 4);
+    /* the boundary index of each polyline, -1 for the other cells */
+    std::fprintf(f, "\nCELL_DATA %ld\nSCALARS boundary int 1\nLOOKUP_TABLE default\n", c.cells);
+    for (size_t j = 0; j < t.size() + vert.size(); j++)
+        Int(f, -1);
+    for (const Ring &g : r)
+        Int(f, g.b);
+    std::fprintf(f, "\nPOINT_DATA %ld\nSCALARS U double 1\nLOOKUP_TABLE default\n", c.points);
+    for (double U : m.U)
+        Real(f, U);
+    std::fprintf(f, "\nVECTORS velocity double\n");
+    for (size_t i = 0; i < m.p.size(); i++) {
+        Real(f, m.u[i]);
+        Real(f, m.v[i]);
+        Real(f, std::isnan(m.u[i]) ? NAN : 0);
+    }
+    std::fprintf(f, "\n");
+    int err = std::ferror(f);
+    if (std::fclose(f) != 0 || err)
+        Fail("error writing %s", name);
+    return c;
+}
