@@ -1,7 +1,9 @@
 /* boundary.cpp: the line elements chained into closed boundaries, the
  * exterior one found, and the boundary nodes with their conditions.
  *
- * Every node of a line element must end exactly two elements.  A boundary
+ * Every node of a line element must end exactly two elements.  No two
+ * elements join the same two nodes and none joins a node to itself (the
+ * reader sees to that), so every boundary has at least three nodes.  A boundary
  * runs in the direction of its first element in the file; an element it
  * runs against keeps its own direction for dU/dT, whose value is negated
  * there.  A node's condition belongs to the element that ends at it.
@@ -68,9 +70,6 @@ static std::vector<Chain> Chains(const Mesh &m)
             n = fw ? e.b : e.a;
             k = inc[n][0] == k ? inc[n][1] : inc[n][0];
         } while (k != (int)k0);
-        if (ch.v.size() < 3)
-            BadAt(m.src, m.el[k0].line, "the closed curve of element %ld has only %zu elements; a boundary needs 3",
-                  m.el[k0].id, ch.v.size());
         double a = 0;
         for (size_t i = 0, j = ch.v.size() - 1; i < ch.v.size(); j = i++) {
             const Node &p = m.node[ch.v[j]], &q = m.node[ch.v[i]];

@@ -130,6 +130,8 @@ static Cond MakeCond(Reader &r, long tag, const std::string &name)
               name.c_str());
     c.kind = lhs == "U" ? KindU : lhs == "dU/dN" ? KindN : KindT;
     std::string rhs = name.substr(eq + 1);
+    rhs.erase(0, rhs.find_first_not_of(" \t"));
+    rhs.erase(rhs.find_last_not_of(" \t") + 1);
     std::string err = ParseExpr(rhs, c.e);
     if (!err.empty())
         BadAt(r.f, r.f.line, "physical curve %ld \"%s\": bad expression \"%s\": %s", tag, name.c_str(), rhs.c_str(),
@@ -386,7 +388,7 @@ void ReadMsh(const char *name, Mesh &m)
             SkipSection(r, sec);
     }
     if (!r.version)
-        BadAt(f, f.line, "no $MeshFormat: not a Gmsh mesh file");
+        BadAt(f, std::max(f.line, 1L), "no $MeshFormat: not a Gmsh mesh file");
     if (!r.haveElems)
         BadAt(f, f.line, "no $Elements section");
     if (!r.haveNodes)

@@ -68,7 +68,7 @@ int NextLine(Lines &f)
 void NeedLine(Lines &f, const char *what)
 {
     if (!NextLine(f))
-        BadAt(f, f.line, "unexpected end of file: expected %s", what);
+        BadAt(f, f.line, "the file ends here: expected %s", what);
 }
 
 static int Blank(char c)
