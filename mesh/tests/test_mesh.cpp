@@ -346,3 +346,43 @@ TEST(MeshExpressions, ValuesAndPrecedence)
         EXPECT_EQ(ParseExpr(c.text, e), c.err) << c.text;
     }
 }
+
+/* the triangle (0,0), (1,0), (0,1) with a node at (len, 0): U = 0 on the
+   left side, dU/dN = 0 on the rest; the corner at the origin is split
+   along the short element to (len, 0), the one at (0, 1) along the left
+   side */
+static std::string ShortElement(const std::string &len)
+{
+    return "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n"
+           "$PhysicalNames\n2\n1 1 \"U=0\"\n1 2 \"dU/dN=0\"\n$EndPhysicalNames\n"
+           "$Nodes\n4\n1 0 0 0\n2 " + len + " 0 0\n3 1 0 0\n4 0 1 0\n$EndNodes\n"
+           "$Elements\n4\n1 1 2 2 1 1 2\n2 1 2 2 1 2 3\n3 1 2 2 1 3 4\n4 1 2 1 1 4 1\n$EndElements\n";
+}
+
+TEST(MeshCorners, SecondNodeStaysClearOfTheResolution)
+{
+    Scratch d;
+    /* 1e-5 of an element 1e-8 long would be 1e-13 from the corner, within
+       kavor's resolution of 2^-40 of the extent: */
+    d.Write("in.dat", "t\r\n5 0\r\n0 0 0 0\r\n1e-13 0 1 0\r\n1e-8 0 1 0\r\n1 0 1 0\r\n0 1 4 0\r\n");
+    Outcome o = d.Kavor({"in.dat"});
+    EXPECT_EQ(o.rc, 1);
+    EXPECT_NE(o.err.find("Fatal Error Code: 1232"), std::string::npos) << o.err;
+
+    /* so the second node goes 2^-32 of the extent along instead */
+    d.Write("m.msh", ShortElement("1e-8"));
+    o = Mesh(d, "--title t -o in.dat m.msh");
+    EXPECT_EQ(o.rc, 0) << o.err;
+    EXPECT_EQ(d.Read("in.dat"), "t\r\n6 0\r\n* exterior boundary\r\n0 0 0 0\r\n2.3283064365386963e-10 0 1 0\r\n"
+                                "1e-08 0 1 0\r\n1 0 1 0\r\n0 1 1 0\r\n0 0.99999000000000005 3 0\r\n");
+    o = d.Kavor({"in.dat"});
+    EXPECT_EQ(o.rc, 0) << o.err;
+
+    /* and an element too short for that is refused */
+    d.Write("m.msh", ShortElement("9e-10"));
+    o = Mesh(d, "-o in2.dat m.msh");
+    EXPECT_EQ(o.rc, 1);
+    EXPECT_EQ(o.err, "kavor-mesh: m.msh line 18: element 1 is too short to split the corner at node 1 (length 9e-10): "
+                     "use --no-split\n");
+    EXPECT_FALSE(d.Exists("in2.dat"));
+}
