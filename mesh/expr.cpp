@@ -87,6 +87,19 @@ static int Number(Parser &p)
     return 1;
 }
 
+/* an expression in parentheses, the first one under p.i */
+static int Group(Parser &p)
+{
+    p.i++;
+    if (!Sum(p))
+        return 0;
+    Skip(p);
+    if (p.i == p.s.size() || p.s[p.i] != ')')
+        return Fails(p, "expected )");
+    p.i++;
+    return 1;
+}
+
 static int Atom(Parser &p)
 {
     Skip(p);
@@ -95,16 +108,8 @@ static int Atom(Parser &p)
     char c = p.s[p.i];
     if (std::isdigit((unsigned char)c) || c == '.')
         return Number(p);
-    if (c == '(') {
-        p.i++;
-        if (!Sum(p))
-            return 0;
-        Skip(p);
-        if (p.i == p.s.size() || p.s[p.i] != ')')
-            return Fails(p, "expected )");
-        p.i++;
-        return 1;
-    }
+    if (c == '(')
+        return Group(p);
     if (!std::isalpha((unsigned char)c))
         return Fails(p, std::string("unexpected '") + c + "'");
     size_t j = p.i;
@@ -127,13 +132,8 @@ static int Atom(Parser &p)
             Skip(p);
             if (p.i == p.s.size() || p.s[p.i] != '(')
                 return Fails(p, "expected ( after " + w);
-            p.i++;
-            if (!Sum(p))
+            if (!Group(p))
                 return 0;
-            Skip(p);
-            if (p.i == p.s.size() || p.s[p.i] != ')')
-                return Fails(p, "expected )");
-            p.i++;
             Emit(p, OpFn + f);
             return 1;
         }

@@ -80,17 +80,25 @@ static Errors Solve(const Scratch &d, const std::string &geo, int n, const std::
     return Compare(d, f);
 }
 
+/* a points file for --points */
+struct Points {
+    std::string s;
+    void Add(double x, double y)
+    {
+        char b[80];
+        std::snprintf(b, sizeof b, "%.17g %.17g\n", x, y);
+        s += b;
+    }
+};
+
 /* the 99 x 99 points of [0.01, 0.99]^2 */
 static void GridFile(const Scratch &d)
 {
-    std::string s;
-    char b[64];
+    Points p;
     for (int i = 1; i < 100; i++)
-        for (int j = 1; j < 100; j++) {
-            std::snprintf(b, sizeof b, "%g %g\n", i / 100.0, j / 100.0);
-            s += b;
-        }
-    d.Write("grid.txt", s);
+        for (int j = 1; j < 100; j++)
+            p.Add(i / 100.0, j / 100.0);
+    d.Write("grid.txt", p.s);
 }
 
 static const double Pi = 3.141592653589793;
@@ -176,15 +184,13 @@ TEST(MeshSolve, AnnulusLogR)
     NEED_GMSH();
     Scratch d;
     /* points on rings r = 1.1 to 1.9 */
-    std::string p;
-    char b[80];
+    Points p;
     for (int i = 1; i < 10; i++)
         for (int k = 0; k < 24; k++) {
             double r = 1 + i / 10.0, t = k * Pi / 12 + 0.1;
-            std::snprintf(b, sizeof b, "%.17g %.17g\n", r * std::cos(t), r * std::sin(t));
-            p += b;
+            p.Add(r * std::cos(t), r * std::sin(t));
         }
-    d.Write("p.txt", p);
+    d.Write("p.txt", p.s);
     auto exact = [](double x, double y, double *u, double *ux, double *uy) {
         double r2 = x * x + y * y;
         *u = 0.5 * std::log(r2);
@@ -205,17 +211,15 @@ TEST(MeshSolve, ChannelObstacleStreamFunction)
 {
     NEED_GMSH();
     Scratch d;
-    std::string p;
-    char b[80];
+    /* a grid of spacing 0.2 outside r = 0.6 */
+    Points p;
     for (int i = 0; i <= 28; i++)
         for (int j = 0; j <= 14; j++) {
             double x = -2.8 + 0.2 * i, y = -1.4 + 0.2 * j;
-            if (x * x + y * y > 0.36) {
-                std::snprintf(b, sizeof b, "%.17g %.17g\n", x, y);
-                p += b;
-            }
+            if (x * x + y * y > 0.36)
+                p.Add(x, y);
         }
-    d.Write("p.txt", p);
+    d.Write("p.txt", p.s);
     auto exact = [](double x, double y, double *u, double *ux, double *uy) {
         double r2 = x * x + y * y;
         *u = y * (1 - 0.25 / r2);
@@ -230,7 +234,6 @@ TEST(MeshSolve, ChannelObstacleStreamFunction)
     EXPECT_GT(e[1].rows, 300);
     EXPECT_LT(e[1].u, 1e-3);
     EXPECT_GT(e[0].u / e[1].u, 3.0);
-    /* the cylinder is a streamline: U there is the same at every node */
 }
 
 TEST(MeshSolve, CylindersExampleFromGeometryToPictures)
