@@ -1,0 +1,259 @@
+/* expr.cpp: expressions in x and y, compiled once and evaluated at every
+ * node.
+ *
+ * expr  = term { (+|-) term }
+ * term  = unary { (*|/) unary }
+ * unary = (+|-) unary | power
+ * power = atom [ ^ unary ]        (so -x^2 is -(x^2) and 2^-1 is 0.5,
+ *                                  and a^b^c is a^(b^c))
+ * atom  = number | x | y | pi | e | name ( expr ) | ( expr )
+ *
+ * Blanks may stand between any two parts.
+ */
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "mesh/mesh.h"
+
+enum { OpNum, OpX, OpY, OpAdd, OpSub, OpMul, OpDiv, OpPow, OpNeg, OpFn };
+
+/* the functions, in the order of their step numbers after OpFn */
+static const char *const Fn[] = {"sin", "cos", "tan", "exp", "log", "sqrt", "sinh", "cosh", "tanh", "atan", "abs"};
+static const int Nfn = sizeof Fn / sizeof Fn[0];
+
+/* a bound on the nesting of parentheses, signs and powers, so that no text
+   exhausts the parser's stack */
+static const int MaxDepth = 200;
+
+struct Parser {
+    const std::string &s;
+    size_t i;
+    int depth;
+    Expr &e;
+    std::string err;
+};
+
+static void Skip(Parser &p)
+{
+    while (p.i < p.s.size() && (p.s[p.i] == ' ' || p.s[p.i] == '\t'))
+        p.i++;
+}
+
+static int Fails(Parser &p, const std::string &what)
+{
+    if (p.err.empty())
+        p.err = what + " at character " + std::to_string(p.i + 1);
+    return 0;
+}
+
+static void Emit(Parser &p, int k, double v = 0)
+{
+    p.e.code.push_back(Op{k, v});
+}
+
+static int Sum(Parser &p);
+static int Unary(Parser &p);
+
+/* a decimal number: digits with an optional point, an optional exponent */
+static int Number(Parser &p)
+{
+    size_t j = p.i, n = p.s.size();
+    while (j < n && std::isdigit((unsigned char)p.s[j]))
+        j++;
+    if (j < n && p.s[j] == '.')
+        j++;
+    while (j < n && std::isdigit((unsigned char)p.s[j]))
+        j++;
+    if (j == p.i + 1 && p.s[p.i] == '.')
+        return Fails(p, "a point without digits");
+    if (j < n && (p.s[j] == 'e' || p.s[j] == 'E')) {
+        size_t k = j + 1;
+        if (k < n && (p.s[k] == '+' || p.s[k] == '-'))
+            k++;
+        if (k < n && std::isdigit((unsigned char)p.s[k])) {
+            while (k < n && std::isdigit((unsigned char)p.s[k]))
+                k++;
+            j = k;
+        }
+    }
+    std::string t = p.s.substr(p.i, j - p.i);
+    double v = std::strtod(t.c_str(), nullptr);
+    if (!std::isfinite(v))
+        return Fails(p, "a number too large");
+    Emit(p, OpNum, v);
+    p.i = j;
+    return 1;
+}
+
+/* an expression in parentheses, the first one under p.i */
+static int Group(Parser &p)
+{
+    p.i++;
+    if (!Sum(p))
+        return 0;
+    Skip(p);
+    if (p.i == p.s.size() || p.s[p.i] != ')')
+        return Fails(p, "expected )");
+    p.i++;
+    return 1;
+}
+
+static int Atom(Parser &p)
+{
+    Skip(p);
+    if (p.i == p.s.size())
+        return Fails(p, "expected a number, x, y, a function or ( but the text ends");
+    char c = p.s[p.i];
+    if (std::isdigit((unsigned char)c) || c == '.')
+        return Number(p);
+    if (c == '(')
+        return Group(p);
+    if (!std::isalpha((unsigned char)c))
+        return Fails(p, std::string("unexpected '") + c + "'");
+    size_t j = p.i;
+    while (j < p.s.size() && (std::isalnum((unsigned char)p.s[j]) || p.s[j] == '_'))
+        j++;
+    std::string w = p.s.substr(p.i, j - p.i);
+    if (w == "x" || w == "y" || w == "pi" || w == "e") {
+        if (w == "pi")
+            Emit(p, OpNum, 3.141592653589793);
+        else if (w == "e")
+            Emit(p, OpNum, 2.718281828459045);
+        else
+            Emit(p, w == "x" ? OpX : OpY);
+        p.i = j;
+        return 1;
+    }
+    for (int f = 0; f < Nfn; f++)
+        if (w == Fn[f]) {
+            p.i = j;
+            Skip(p);
+            if (p.i == p.s.size() || p.s[p.i] != '(')
+                return Fails(p, "expected ( after " + w);
+            if (!Group(p))
+                return 0;
+            Emit(p, OpFn + f);
+            return 1;
+        }
+    return Fails(p, "unknown name '" + w + "'");
+}
+
+static int Power(Parser &p)
+{
+    if (!Atom(p))
+        return 0;
+    Skip(p);
+    if (p.i < p.s.size() && p.s[p.i] == '^') {
+        p.i++;
+        if (!Unary(p))
+            return 0;
+        Emit(p, OpPow);
+    }
+    return 1;
+}
+
+static int Unary(Parser &p)
+{
+    if (++p.depth > MaxDepth)
+        return Fails(p, "nested too deeply");
+    Skip(p);
+    int r;
+    if (p.i < p.s.size() && (p.s[p.i] == '-' || p.s[p.i] == '+')) {
+        char c = p.s[p.i++];
+        r = Unary(p);
+        if (r && c == '-')
+            Emit(p, OpNeg);
+    } else {
+        r = Power(p);
+    }
+    p.depth--;
+    return r;
+}
+
+static int Product(Parser &p)
+{
+    if (!Unary(p))
+        return 0;
+    for (;;) {
+        Skip(p);
+        if (p.i == p.s.size() || (p.s[p.i] != '*' && p.s[p.i] != '/'))
+            return 1;
+        char c = p.s[p.i++];
+        if (!Unary(p))
+            return 0;
+        Emit(p, c == '*' ? OpMul : OpDiv);
+    }
+}
+
+static int Sum(Parser &p)
+{
+    if (++p.depth > MaxDepth)
+        return Fails(p, "nested too deeply");
+    int r = Product(p);
+    while (r) {
+        Skip(p);
+        if (p.i == p.s.size() || (p.s[p.i] != '+' && p.s[p.i] != '-'))
+            break;
+        char c = p.s[p.i++];
+        r = Product(p);
+        if (r)
+            Emit(p, c == '+' ? OpAdd : OpSub);
+    }
+    p.depth--;
+    return r;
+}
+
+std::string ParseExpr(const std::string &text, Expr &e)
+{
+    e.code.clear();
+    Parser p{text, 0, 0, e, ""};
+    if (Sum(p)) {
+        Skip(p);
+        if (p.i < text.size())
+            Fails(p, text[p.i] == ')' ? "unmatched )" : "expected an operator");
+    }
+    return p.err;
+}
+
+static double Apply(int f, double a)
+{
+    switch (f) {
+    case 0: return std::sin(a);
+    case 1: return std::cos(a);
+    case 2: return std::tan(a);
+    case 3: return std::exp(a);
+    case 4: return std::log(a);
+    case 5: return std::sqrt(a);
+    case 6: return std::sinh(a);
+    case 7: return std::cosh(a);
+    case 8: return std::tanh(a);
+    case 9: return std::atan(a);
+    default: return std::fabs(a);
+    }
+}
+
+double EvalExpr(const Expr &e, double x, double y)
+{
+    std::vector<double> st;
+    st.reserve(e.code.size());
+    for (const Op &o : e.code) {
+        switch (o.k) {
+        case OpNum: st.push_back(o.v); break;
+        case OpX: st.push_back(x); break;
+        case OpY: st.push_back(y); break;
+        case OpNeg: st.back() = -st.back(); break;
+        case OpAdd: case OpSub: case OpMul: case OpDiv: case OpPow: {
+            double b = st.back();
+            st.pop_back();
+            double &a = st.back();
+            a = o.k == OpAdd ? a + b : o.k == OpSub ? a - b : o.k == OpMul ? a * b : o.k == OpDiv ? a / b
+                                                                                          : std::pow(a, b);
+            break;
+        }
+        default: st.back() = Apply(o.k - OpFn, st.back());
+        }
+    }
+    return st.back();
+}

@@ -1,0 +1,182 @@
+/* main.cpp: kavor-mesh, a KAVOR input file from a Gmsh mesh.
+ *
+ * Reads the mesh (and the points file, when one is named) whole, builds
+ * the boundaries, and only then writes the input file, to standard output
+ * or to the file of -o: a failure leaves nothing written.
+ */
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "mesh/mesh.h"
+
+static const char *Usage =
+    "usage: kavor-mesh [-o FILE] [--title TEXT] [--grid N | --points FILE] [--no-split] MESH.msh\n"
+    "Writes a KAVOR input file from an ASCII Gmsh mesh (format 2.2 or 4.1) of\n"
+    "closed curves whose physical groups are named U=expr, dU/dN=expr or\n"
+    "dU/dT=expr, to standard output or to FILE. --grid N asks for a grid of\n"
+    "about N points, --points FILE for the points listed in FILE (x y a line).\n"
+    "--no-split keeps one node where two physical groups meet.\n";
+
+struct Options {
+    const char *out = nullptr, *title = nullptr, *points = nullptr, *mesh = nullptr;
+    long grid = 0;
+    int split = 1;
+};
+
+[[noreturn]] static void UsageFail(const char *what, const char *arg)
+{
+    std::fprintf(stderr, "kavor-mesh: %s%s\n", what, arg);
+    std::fputs(Usage, stderr);
+    std::exit(1);
+}
+
+static Options Parse(int argc, char **argv)
+{
+    Options o;
+    for (int i = 1; i < argc; i++) {
+        const char *a = argv[i];
+        int more = i + 1 < argc;
+        if (!std::strcmp(a, "--help")) {
+            std::fputs(Usage, stdout);
+            std::exit(0);
+        } else if (!std::strcmp(a, "--no-split")) {
+            o.split = 0;
+        } else if (!std::strcmp(a, "-o") || !std::strcmp(a, "--title") || !std::strcmp(a, "--grid") ||
+                   !std::strcmp(a, "--points")) {
+            if (!more)
+                UsageFail("missing value after ", a);
+            const char *v = argv[++i];
+            if (a[1] == 'o')
+                o.out = v;
+            else if (a[2] == 't')
+                o.title = v;
+            else if (a[2] == 'p')
+                o.points = v;
+            else if (!ToLong(v, &o.grid) || o.grid < 1 || o.grid > INT_MAX)
+                UsageFail("--grid needs a whole number from 1 to 2147483647, not ", v);
+        } else if (a[0] == '-' && a[1]) {
+            UsageFail("unknown option ", a);
+        } else if (o.mesh) {
+            UsageFail("more than one mesh file: ", a);
+        } else {
+            o.mesh = a;
+        }
+    }
+    if (!o.mesh)
+        UsageFail("no mesh file", "");
+    if (o.grid && o.points)
+        UsageFail("--grid and --points exclude each other", "");
+    return o;
+}
+
+/* the title line: the given one, or the mesh file's name */
+static std::string Title(const Options &o)
+{
+    if (o.title) {
+        std::string t = o.title;
+        if (t.empty() || t[0] == '*' || t.size() > 60 || t.find_first_of("\r\n") != std::string::npos)
+            Fail("--title needs one line of 1 to 60 characters that does not begin with '*'");
+        return t;
+    }
+    std::string t = o.mesh;
+    size_t s = t.find_last_of('/');
+    if (s != std::string::npos)
+        t.erase(0, s + 1);
+    if (t.empty() || t[0] == '*' || t.find_first_of("\r\n") != std::string::npos)
+        t = "kavor-mesh";
+    return t.substr(0, 60);
+}
+
+/* a number as KAVOR reads it back unchanged; a magnitude below its least,
+   1E-100, is written as 0 */
+static std::string Num(double v)
+{
+    char b[40];
+    std::snprintf(b, sizeof b, "%.17g", std::fabs(v) < 1e-100 ? 0.0 : v);
+    return b;
+}
+
+/* the listed points: "x y" a line; empty lines and lines beginning with #
+   are passed over */
+static std::string Points(const char *name, long *count)
+{
+    Lines f;
+    LoadLines(f, name);
+    std::string s;
+    *count = 0;
+    while (NextLine(f)) {
+        std::vector<std::string> v = Fields(f.s);
+        if (v.empty() || v[0][0] == '#')
+            continue;
+        double x, y;
+        if (v.size() != 2 || !ToReal(v[0], &x) || !ToReal(v[1], &y))
+            BadAt(f, f.line, "expected a point: x y");
+        if (std::fabs(x) > 1e100 || std::fabs(y) > 1e100)
+            BadAt(f, f.line, "a coordinate beyond 1E+100");
+        if (*count == INT_MAX)
+            BadAt(f, f.line, "more than 2147483647 points");
+        s += Num(x) + " " + Num(y) + "\r\n";
+        ++*count;
+    }
+    if (!*count)
+        BadAt(f, f.line, "no points in the file");
+    return s;
+}
+
+/* writes the whole text to the file; a failed write removes it */
+static void Save(const char *name, const std::string &s)
+{
+    FILE *f = std::fopen(name, "wb");
+    if (!f)
+        Fail("can't create %s: %s", name, std::strerror(errno));
+    size_t n = std::fwrite(s.data(), 1, s.size(), f);
+    int bad = n != s.size() || std::fflush(f) != 0;
+    bad |= std::fclose(f) != 0;
+    if (bad) {
+        std::remove(name);
+        Fail("can't write %s", name);
+    }
+}
+
+int main(int argc, char **argv)
+{
+    Options o = Parse(argc, argv);
+    std::string title = Title(o);
+    Mesh m;
+    ReadMsh(o.mesh, m);
+    int corners;
+    std::vector<std::vector<Bnode>> b = MakeBoundaries(m, o.split, &corners);
+    long ni = -o.grid;
+    std::string pts;
+    if (o.points)
+        pts = Points(o.points, &ni);
+
+    long nb = 0;
+    for (const auto &r : b)
+        nb += (long)r.size();
+    if (nb > INT_MAX)
+        Fail("more than 2147483647 boundary points");
+    std::string s = title + "\r\n" + std::to_string(nb) + " " + std::to_string(ni) + "\r\n";
+    for (size_t k = 0; k < b.size(); k++) {
+        s += k ? "* hole " + std::to_string(k) + "\r\n" : std::string("* exterior boundary\r\n");
+        for (size_t i = 0; i < b[k].size(); i++) {
+            const Bnode &p = b[k][i];
+            int type = p.kind + (i + 1 == b[k].size() ? 3 : 0);
+            s += Num(p.x) + " " + Num(p.y) + " " + std::to_string(type) + " " + Num(p.v) + "\r\n";
+        }
+    }
+    s += pts;
+
+    if (!o.out) {
+        if (std::fwrite(s.data(), 1, s.size(), stdout) != s.size() || std::fflush(stdout) != 0)
+            Fail("can't write to standard output");
+        return 0;
+    }
+    Save(o.out, s);
+    std::printf("%s: %ld boundary points on %zu %s, %d %s split\n", o.out, nb, b.size(),
+                b.size() == 1 ? "boundary" : "boundaries", corners, corners == 1 ? "corner" : "corners");
+    return 0;
+}

@@ -1,0 +1,126 @@
+/* mesh.h: kavor-mesh, a KAVOR input file from a Gmsh mesh of line elements.
+ *
+ * The reader takes an ASCII .msh file (format 2.2 or 4.1) into nodes, line
+ * elements and the conditions named by the physical groups of curves; the
+ * boundary routines chain the elements into closed boundaries, find the
+ * exterior one and write the boundary nodes with their conditions.
+ */
+#ifndef KAVOR_MESH_H
+#define KAVOR_MESH_H
+
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+/* --- text.cpp: lines of a file, with file and line in messages */
+
+/* prints "kavor-mesh: " and the message on standard error, exits with 1 */
+[[noreturn]] void Fail(const char *fmt, ...);
+
+/* a file read whole and taken line by line (LF or CR LF line ends) */
+struct Lines {
+    std::string name; /* the file name as given */
+    std::string text;
+    size_t pos = 0;
+    long line = 0; /* the number of the current line */
+    std::string s; /* the current line without its line end */
+};
+
+/* fails naming the file and a line */
+[[noreturn]] void BadAt(const Lines &f, long line, const char *fmt, ...);
+
+/* reads the file whole; fails when it cannot */
+void LoadLines(Lines &f, const char *name);
+
+/* the next line into f.s; 0 at the end of the file */
+int NextLine(Lines &f);
+
+/* the next line, which must be there */
+void NeedLine(Lines &f, const char *what);
+
+/* the blank-separated fields of a line; a field in double quotes keeps its
+   blanks and loses its quotes */
+std::vector<std::string> Fields(const std::string &s);
+
+/* a whole field as an integer or as a finite real; 0 when it is not one */
+int ToLong(const std::string &t, long *v);
+int ToReal(const std::string &t, double *v);
+
+/* --- expr.cpp: expressions in x and y */
+
+struct Op {
+    int k;    /* what the step does */
+    double v; /* the number of a constant */
+};
+
+/* an expression compiled to steps over a stack */
+struct Expr {
+    std::vector<Op> code;
+};
+
+/* compiles the text; "" when it is an expression, otherwise what is wrong */
+std::string ParseExpr(const std::string &text, Expr &e);
+
+/* the value at (x, y) */
+double EvalExpr(const Expr &e, double x, double y);
+
+/* --- msh.cpp: the mesh file */
+
+/* the three kinds of condition, numbered as KAVOR's classes */
+enum { KindU = 0, KindN = 1, KindT = 2 };
+
+/* the condition a physical group of curves names: "U=expr", "dU/dN=expr"
+   or "dU/dT=expr" */
+struct Cond {
+    int kind;
+    Expr e;
+    std::string name;
+    long line; /* of its name in the file */
+};
+
+/* a node's coordinates */
+struct Node {
+    double x, y, z;
+};
+
+/* a line element of two nodes (indices into the node list), its physical
+   group and the line of the file that gave it */
+struct Elem {
+    int a, b;
+    long phys;
+    long line;
+    long id;
+};
+
+/* what the mesh file holds for kavor-mesh */
+struct Mesh {
+    Lines src;
+    std::vector<Node> node;
+    std::vector<long> tag;         /* the file's tag of each node */
+    std::vector<Elem> el;          /* the line elements in file order */
+    std::map<long, Cond> cond;     /* the condition of each physical group of curves */
+};
+
+/* reads the mesh file; fails on anything it cannot take */
+void ReadMsh(const char *name, Mesh &m);
+
+/* --- boundary.cpp: closed boundaries and their nodes */
+
+/* a boundary node as KAVOR takes it: coordinates, class and given value */
+struct Bnode {
+    double x, y;
+    int kind;
+    double v;
+};
+
+/* the boundaries, exterior first, each in the direction of its first
+   element; at a node where two physical groups meet, split tells whether
+   a second node is added there; corners counts the nodes so added */
+std::vector<std::vector<Bnode>> MakeBoundaries(const Mesh &m, int split, int *corners);
+
+/* the fraction of the next element by which the second node of a corner
+   is moved along it */
+extern const double SplitFraction;
+
+#endif

@@ -1,0 +1,399 @@
+/* msh.cpp: Gmsh's ASCII mesh files of format 2.2 and 4.1.
+ *
+ * Taken from the file: the physical names of dimension 1 (each names a
+ * condition), the physical groups of the curves (4.1 keeps them with the
+ * entities, 2.2 with each element), the nodes, and the line elements, a
+ * 3-node line counting as two elements.  Points and surface elements are
+ * passed over; so are sections kavor-mesh does not need.
+ */
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <set>
+
+#include "mesh/mesh.h"
+
+/* a line element as read: the tags of its two nodes */
+struct RawElem {
+    long a, b, phys, line, id;
+};
+
+/* a node as read: where it is, and its line */
+struct RawNode {
+    Node p;
+    long line;
+};
+
+/* the state of one reading */
+struct Reader {
+    Lines &f;
+    std::map<long, Cond> &cond;
+    int version = 0; /* 22 or 41 once $MeshFormat is read */
+    int haveNodes = 0, haveElems = 0;
+    std::unordered_map<long, RawNode> node;
+    std::vector<RawElem> el;
+    std::unordered_map<long, std::vector<long>> curvePhys; /* 4.1: curve tag -> physical tags */
+    Reader(Lines &l, std::map<long, Cond> &c) : f(l), cond(c) {}
+};
+
+[[noreturn]] static void Bad(Reader &r, const char *fmt, const std::string &a = "")
+{
+    BadAt(r.f, r.f.line, fmt, a.c_str());
+}
+
+/* the next line's fields, at least n of them */
+static std::vector<std::string> Need(Reader &r, size_t n, const char *what)
+{
+    NeedLine(r.f, what);
+    std::vector<std::string> v = Fields(r.f.s);
+    if (v.size() < n)
+        Bad(r, "expected %s", what);
+    return v;
+}
+
+static long Long(Reader &r, const std::string &t, const char *what)
+{
+    long v;
+    if (!ToLong(t, &v))
+        Bad(r, "expected %s", what);
+    return v;
+}
+
+static long Count(Reader &r, const std::string &t, const char *what)
+{
+    long v = Long(r, t, what);
+    if (v < 0)
+        Bad(r, "expected %s", what);
+    return v;
+}
+
+static double Real(Reader &r, const std::string &t)
+{
+    double v;
+    if (!ToReal(t, &v))
+        Bad(r, "'%s' is not a number", t);
+    if (std::fabs(v) > 1e100)
+        Bad(r, "the coordinate %s is beyond 1E+100", t);
+    return v;
+}
+
+/* the line that must close the section */
+static void End(Reader &r, const char *section)
+{
+    std::string end = std::string("$End") + section;
+    NeedLine(r.f, end.c_str());
+    std::vector<std::string> v = Fields(r.f.s);
+    if (v.size() != 1 || v[0] != end)
+        Bad(r, "expected %s", end);
+}
+
+/* skips a section up to its closing line */
+static void SkipSection(Reader &r, const std::string &section)
+{
+    long start = r.f.line;
+    std::string end = "$End" + section;
+    while (NextLine(r.f)) {
+        std::vector<std::string> v = Fields(r.f.s);
+        if (v.size() == 1 && v[0] == end)
+            return;
+    }
+    BadAt(r.f, start, "section $%s has no %s", section.c_str(), end.c_str());
+}
+
+static void MeshFormat(Reader &r)
+{
+    std::vector<std::string> v = Need(r, 3, "the format line: version, file type, data size");
+    if (v[0] == "2.2")
+        r.version = 22;
+    else if (v[0] == "4.1")
+        r.version = 41;
+    else
+        Bad(r, "mesh format %s: kavor-mesh reads the formats 2.2 and 4.1 (gmsh -format msh22 or msh41)", v[0]);
+    if (v[1] != "0")
+        Bad(r, "a binary mesh file: kavor-mesh reads ASCII files (gmsh without -bin)");
+    End(r, "MeshFormat");
+}
+
+/* the condition a name gives; fails when it gives none */
+static Cond MakeCond(Reader &r, long tag, const std::string &name)
+{
+    Cond c;
+    c.name = name;
+    c.line = r.f.line;
+    size_t eq = name.find('=');
+    std::string lhs = name.substr(0, eq == std::string::npos ? 0 : eq);
+    lhs.erase(0, lhs.find_first_not_of(" \t"));
+    lhs.erase(lhs.find_last_not_of(" \t") + 1);
+    if (eq == std::string::npos || (lhs != "U" && lhs != "dU/dN" && lhs != "dU/dT"))
+        BadAt(r.f, r.f.line,
+              "physical curve %ld \"%s\" names no condition: name it U=expr, dU/dN=expr or dU/dT=expr", tag,
+              name.c_str());
+    c.kind = lhs == "U" ? KindU : lhs == "dU/dN" ? KindN : KindT;
+    std::string rhs = name.substr(eq + 1);
+    rhs.erase(0, rhs.find_first_not_of(" \t"));
+    rhs.erase(rhs.find_last_not_of(" \t") + 1);
+    std::string err = ParseExpr(rhs, c.e);
+    if (!err.empty())
+        BadAt(r.f, r.f.line, "physical curve %ld \"%s\": bad expression \"%s\": %s", tag, name.c_str(), rhs.c_str(),
+              err.c_str());
+    return c;
+}
+
+static void PhysicalNames(Reader &r)
+{
+    std::vector<std::string> v = Need(r, 1, "the number of physical names");
+    long n = Count(r, v[0], "the number of physical names");
+    for (long i = 0; i < n; i++) {
+        v = Need(r, 3, "a physical name: dimension, tag, \"name\"");
+        long dim = Long(r, v[0], "a physical name: dimension, tag, \"name\"");
+        long tag = Long(r, v[1], "a physical name: dimension, tag, \"name\"");
+        if (dim == 1) {
+            if (r.cond.count(tag))
+                BadAt(r.f, r.f.line, "physical curve %ld is named twice", tag);
+            r.cond[tag] = MakeCond(r, tag, v[2]);
+        }
+    }
+    End(r, "PhysicalNames");
+}
+
+static void Entities(Reader &r)
+{
+    const char *head = "the entity counts: points, curves, surfaces, volumes";
+    std::vector<std::string> v = Need(r, 4, head);
+    long np = Count(r, v[0], head), nc = Count(r, v[1], head);
+    for (long i = 0; i < np; i++)
+        Need(r, 5, "a point entity");
+    for (long i = 0; i < nc; i++) {
+        const char *what = "a curve entity: tag, its box, its physical tags and bounding points";
+        v = Need(r, 8, what);
+        long tag = Long(r, v[0], what);
+        long k = Count(r, v[7], what);
+        if ((long)v.size() < 8 + k)
+            Bad(r, "expected %s", what);
+        std::vector<long> ph;
+        for (long j = 0; j < k; j++)
+            ph.push_back(Long(r, v[8 + j], what));
+        r.curvePhys[tag] = ph;
+    }
+    SkipSection(r, "Entities"); /* surfaces and volumes */
+}
+
+static void AddNode(Reader &r, long tag, const std::vector<std::string> &v, size_t at, long line)
+{
+    RawNode n;
+    n.p = Node{Real(r, v[at]), Real(r, v[at + 1]), Real(r, v[at + 2])};
+    n.line = line;
+    if (!r.node.emplace(tag, n).second)
+        Bad(r, "node %s appears twice", std::to_string(tag));
+}
+
+static void Nodes22(Reader &r)
+{
+    std::vector<std::string> v = Need(r, 1, "the number of nodes");
+    long n = Count(r, v[0], "the number of nodes");
+    for (long i = 0; i < n; i++) {
+        v = Need(r, 4, "a node: tag x y z");
+        AddNode(r, Long(r, v[0], "a node: tag x y z"), v, 1, r.f.line);
+    }
+    End(r, "Nodes");
+}
+
+static void Nodes41(Reader &r)
+{
+    const char *head = "the node counts: blocks, nodes, least and greatest tag";
+    std::vector<std::string> v = Need(r, 4, head);
+    long nb = Count(r, v[0], head);
+    for (long b = 0; b < nb; b++) {
+        const char *bh = "a node block: dimension, entity, parametric, count";
+        v = Need(r, 4, bh);
+        long dim = Long(r, v[0], bh), par = Long(r, v[2], bh), n = Count(r, v[3], bh);
+        if (dim < 0 || dim > 3 || par < 0 || par > 1)
+            Bad(r, "expected %s", bh);
+        size_t extra = par ? (size_t)dim : 0; /* the parametric coordinates */
+        std::vector<long> tags;
+        for (long i = 0; i < n; i++) {
+            v = Need(r, 1, "a node tag");
+            tags.push_back(Long(r, v[0], "a node tag"));
+        }
+        for (long i = 0; i < n; i++) {
+            v = Need(r, 3 + extra, "the coordinates of a node");
+            AddNode(r, tags[i], v, 0, r.f.line);
+        }
+    }
+    End(r, "Nodes");
+}
+
+/* adds a line element of 2 or 3 nodes (the two ends first, then the
+   middle one, as Gmsh orders them) */
+static void AddLine(Reader &r, long id, long phys, const std::vector<std::string> &v, size_t at, int n)
+{
+    if (v.size() != at + n)
+        Bad(r, "element %s: expected its nodes (2, or 3 for a 3-node line) and nothing more", std::to_string(id));
+    long a = Long(r, v[at], "a node tag"), b = Long(r, v[at + 1], "a node tag");
+    if (n == 2) {
+        r.el.push_back(RawElem{a, b, phys, r.f.line, id});
+        return;
+    }
+    long c = Long(r, v[at + 2], "a node tag");
+    r.el.push_back(RawElem{a, c, phys, r.f.line, id});
+    r.el.push_back(RawElem{c, b, phys, r.f.line, id});
+}
+
+/* Gmsh's element types: 1 (2-node line) and 8 (3-node line) are taken; a
+   point (15) and the surface types are passed over; the rest fail */
+static int LineNodes(int type)
+{
+    return type == 1 ? 2 : type == 8 ? 3 : 0;
+}
+static int Surface(long type)
+{
+    static const long s[] = {2, 3, 9, 10, 16, 20, 21, 22, 23, 24, 25};
+    return std::find(std::begin(s), std::end(s), type) != std::end(s);
+}
+
+static void Elements22(Reader &r)
+{
+    std::vector<std::string> v = Need(r, 1, "the number of elements");
+    long n = Count(r, v[0], "the number of elements");
+    const char *what = "an element: tag, type, tag count, tags, nodes";
+    for (long i = 0; i < n; i++) {
+        v = Need(r, 3, what);
+        long id = Long(r, v[0], what), type = Long(r, v[1], what), nt = Count(r, v[2], what);
+        if ((long)v.size() < 3 + nt)
+            Bad(r, "expected %s", what);
+        long phys = nt > 0 ? Long(r, v[3], what) : 0;
+        if (type == 15 || Surface(type))
+            continue;
+        int nn = LineNodes((int)type);
+        if (!nn)
+            Bad(r, "element type %s: kavor-mesh takes lines of 2 or 3 nodes (and passes over points and surfaces)",
+                std::to_string(type));
+        AddLine(r, id, phys, v, 3 + nt, nn);
+    }
+    End(r, "Elements");
+}
+
+static void Elements41(Reader &r)
+{
+    const char *head = "the element counts: blocks, elements, least and greatest tag";
+    std::vector<std::string> v = Need(r, 4, head);
+    long nb = Count(r, v[0], head);
+    for (long b = 0; b < nb; b++) {
+        const char *bh = "an element block: dimension, entity, type, count";
+        v = Need(r, 4, bh);
+        long dim = Long(r, v[0], bh), ent = Long(r, v[1], bh), type = Long(r, v[2], bh), n = Count(r, v[3], bh);
+        int nn = LineNodes((int)type);
+        if (dim == 3)
+            Bad(r, "volume elements: kavor-mesh takes the line elements of a two-dimensional mesh");
+        if (dim == 1 && !nn)
+            Bad(r, "element type %s: kavor-mesh takes lines of 2 or 3 nodes", std::to_string(type));
+        if (dim != 1) { /* points and surfaces */
+            for (long i = 0; i < n; i++)
+                Need(r, 1, "an element");
+            continue;
+        }
+        long phys = 0;
+        auto c = r.curvePhys.find(ent);
+        if (c != r.curvePhys.end() && c->second.size() > 1)
+            Bad(r, "curve %s is in more than one physical group: give each curve one condition",
+                std::to_string(ent));
+        if (c != r.curvePhys.end() && c->second.size() == 1)
+            phys = c->second[0];
+        for (long i = 0; i < n; i++) {
+            v = Need(r, 1, "an element: tag, nodes");
+            AddLine(r, Long(r, v[0], "an element: tag, nodes"), phys, v, 1, nn);
+        }
+    }
+    End(r, "Elements");
+}
+
+/* the nodes that the line elements use, numbered from 0 in the order met,
+   and the elements on them */
+static void Resolve(Reader &r, Mesh &m)
+{
+    std::unordered_map<long, int> at;
+    std::set<std::pair<int, int>> seen;
+    std::map<std::pair<int, int>, const RawElem *> first;
+    for (const RawElem &e : r.el) {
+        if (e.phys == 0)
+            BadAt(r.f, e.line,
+                  "element %ld is in no physical group: give every boundary curve a physical group named U=expr, "
+                  "dU/dN=expr or dU/dT=expr",
+                  e.id);
+        if (!m.cond.count(e.phys))
+            BadAt(r.f, e.line,
+                  "element %ld is in physical group %ld, which has no name: name it U=expr, dU/dN=expr or "
+                  "dU/dT=expr",
+                  e.id, e.phys);
+        int ab[2];
+        long t[2] = {e.a, e.b};
+        for (int k = 0; k < 2; k++) {
+            auto it = at.find(t[k]);
+            if (it == at.end()) {
+                auto n = r.node.find(t[k]);
+                if (n == r.node.end())
+                    BadAt(r.f, e.line, "element %ld: node %ld is not in the file", e.id, t[k]);
+                if (n->second.p.z != 0)
+                    BadAt(r.f, n->second.line, "node %ld is off the plane z = 0 (z = %g)", t[k], n->second.p.z);
+                it = at.emplace(t[k], (int)m.node.size()).first;
+                m.node.push_back(n->second.p);
+                m.tag.push_back(t[k]);
+            }
+            ab[k] = it->second;
+        }
+        if (ab[0] == ab[1])
+            BadAt(r.f, e.line, "element %ld joins node %ld to itself", e.id, e.a);
+        auto key = std::make_pair(std::min(ab[0], ab[1]), std::max(ab[0], ab[1]));
+        auto d = first.find(key);
+        if (d != first.end())
+            BadAt(r.f, e.line,
+                  "element %ld joins the nodes of element %ld (line %ld) again: a curve in two physical groups?",
+                  e.id, d->second->id, d->second->line);
+        first[key] = &e;
+        m.el.push_back(Elem{ab[0], ab[1], e.phys, e.line, e.id});
+    }
+}
+
+void ReadMsh(const char *name, Mesh &m)
+{
+    Lines &f = m.src;
+    LoadLines(f, name);
+    Reader r(f, m.cond);
+    while (NextLine(f)) {
+        std::vector<std::string> v = Fields(f.s);
+        if (v.empty())
+            continue;
+        if (v.size() != 1 || v[0][0] != '$' || v[0].compare(0, 4, "$End") == 0)
+            Bad(r, "expected a section such as $Nodes");
+        std::string sec = v[0].substr(1);
+        if (sec == "MeshFormat") {
+            MeshFormat(r);
+            continue;
+        }
+        if (!r.version)
+            Bad(r, "no $MeshFormat before this section: not a Gmsh mesh file");
+        if (sec == "PhysicalNames")
+            PhysicalNames(r);
+        else if (sec == "Entities" && r.version == 41)
+            Entities(r);
+        else if (sec == "Nodes" && !r.haveNodes) {
+            r.version == 22 ? Nodes22(r) : Nodes41(r);
+            r.haveNodes = 1;
+        } else if (sec == "Elements" && !r.haveElems) {
+            r.version == 22 ? Elements22(r) : Elements41(r);
+            r.haveElems = 1;
+        } else if (sec == "Nodes" || sec == "Elements")
+            Bad(r, "a second $%s section", sec);
+        else
+            SkipSection(r, sec);
+    }
+    if (!r.version)
+        BadAt(f, std::max(f.line, 1L), "no $MeshFormat: not a Gmsh mesh file");
+    if (!r.haveElems)
+        BadAt(f, f.line, "no $Elements section");
+    if (!r.haveNodes)
+        BadAt(f, f.line, "no $Nodes section");
+    if (r.el.empty())
+        BadAt(f, f.line, "no line elements: mesh the curves (gmsh -1) and give them physical groups");
+    Resolve(r, m);
+}

@@ -1,0 +1,17 @@
+# Installs the build into a scratch prefix and checks that kavor-mesh and
+# its manual page are there and that the program runs.
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX} RESULT_VARIABLE rc OUTPUT_QUIET)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "install failed: ${rc}")
+endif()
+foreach(f bin/kavor-mesh share/man/man1/kavor-mesh.1 share/doc/kavor/examples/cylinders.geo)
+  if(NOT EXISTS ${PREFIX}/${f})
+    message(FATAL_ERROR "not installed: ${f}")
+  endif()
+endforeach()
+execute_process(COMMAND ${PREFIX}/bin/kavor-mesh --help RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "^usage: kavor-mesh")
+  message(FATAL_ERROR "installed kavor-mesh --help exited with ${rc}: ${out}")
+endif()
+file(REMOVE_RECURSE ${PREFIX})

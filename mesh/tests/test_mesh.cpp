@@ -1,0 +1,388 @@
+/* test_mesh.cpp: kavor-mesh on hand-written mesh files.
+ *
+ * One small problem, a square with a triangular hole, written in both
+ * formats: the exact input file it gives, with and without corner nodes;
+ * then the failures, each named with its file and line and leaving nothing
+ * written; the options; and the expressions.
+ */
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "mesh/mesh.h"
+#include "meshtest.h"
+
+/* The square 0..2 with U = 2x + y on the bottom (a 3-node line) and the
+   lower half of the right side, dU/dN = 0 on the rest, and a triangular
+   hole with dU/dT = x whose second element runs against the others.  A
+   point, a triangle and an unknown section are passed over. */
+static const char *Msh22 = "$MeshFormat\n"
+                           "2.2 0 8\n"
+                           "$EndMeshFormat\n"
+                           "$Comments\n"
+                           "anything at all\n"
+                           "$EndComments\n"
+                           "$PhysicalNames\n"
+                           "4\n"
+                           "0 9 \"corner\"\n"
+                           "1 1 \"U = 2*x + y\"\n"
+                           "1 2 \"dU/dN=0\"\n"
+                           "1 3 \"dU/dT=x\"\n"
+                           "$EndPhysicalNames\n"
+                           "$Nodes\n"
+                           "9\n"
+                           "1 0 0 0\n"
+                           "2 2 0 0\n"
+                           "3 2 2 0\n"
+                           "4 0 2 0\n"
+                           "5 1 0 0\n"
+                           "6 2 1 0\n"
+                           "7 0.5 0.5 0\n"
+                           "8 1.5 0.5 0\n"
+                           "9 1 1.5 0\n"
+                           "$EndNodes\n"
+                           "$Elements\n"
+                           "10\n"
+                           "1 15 2 9 1 1\n"
+                           "2 8 2 1 1 1 2 5\n"
+                           "3 1 2 1 2 2 6\n"
+                           "4 1 2 2 2 6 3\n"
+                           "5 1 2 2 3 3 4\n"
+                           "6 1 2 2 4 4 1\n"
+                           "7 2 2 0 1 1 2 3\n"
+                           "8 1 2 3 5 7 8\n"
+                           "9 1 2 3 5 9 8\n"
+                           "10 1 2 3 5 9 7\n"
+                           "$EndElements\n";
+
+/* the same in format 4.1, with CR LF line ends, the groups on the curve
+   entities, one parametric node block and blocks of points and surfaces */
+static const char *Msh41 = "$MeshFormat\r\n4.1 0 8\r\n$EndMeshFormat\r\n"
+                           "$PhysicalNames\r\n3\r\n1 1 \"U = 2*x + y\"\r\n1 2 \"dU/dN=0\"\r\n1 3 \"dU/dT=x\"\r\n"
+                           "$EndPhysicalNames\r\n"
+                           "$Entities\r\n1 4 1 0\r\n1 0 0 0 0\r\n"
+                           "1 0 0 0 2 0 0 1 1 0\r\n"
+                           "2 2 0 0 2 1 0 1 1 0\r\n"
+                           "3 0 0 0 2 2 0 1 2 0\r\n"
+                           "5 0.5 0.5 0 1.5 1.5 0 1 3 0\r\n"
+                           "1 0 0 0 2 2 0 0 0\r\n"
+                           "$EndEntities\r\n"
+                           "$Nodes\r\n3 9 1 9\r\n"
+                           "1 1 0 3\r\n1\r\n5\r\n2\r\n0 0 0\r\n1 0 0\r\n2 0 0\r\n"
+                           "1 3 1 3\r\n6\r\n3\r\n4\r\n2 1 0 0.25\r\n2 2 0 0.5\r\n0 2 0 0.75\r\n"
+                           "1 5 0 3\r\n7\r\n8\r\n9\r\n0.5 0.5 0\r\n1.5 0.5 0\r\n1 1.5 0\r\n"
+                           "$EndNodes\r\n"
+                           "$Elements\r\n6 10 1 10\r\n"
+                           "0 1 15 1\r\n1 1\r\n"
+                           "1 1 8 1\r\n2 1 2 5\r\n"
+                           "1 2 1 1\r\n3 2 6\r\n"
+                           "1 3 1 3\r\n4 6 3\r\n5 3 4\r\n6 4 1\r\n"
+                           "2 1 2 1\r\n7 1 2 3\r\n"
+                           "1 5 1 3\r\n8 7 8\r\n9 9 8\r\n10 9 7\r\n"
+                           "$EndElements\r\n";
+
+/* The exterior runs from node 1 along its first element.  At (0, 0) the
+   side dU/dN = 0 ends and U = 2x + y begins: a node with the first and one
+   1e-5 of the next element along with the second; the same at (2, 1).  On
+   the hole dU/dT belongs to the element that ends at a node; the one from
+   node 9 runs against the boundary, so its value is negated. */
+static const char *Split = "square\r\n"
+                           "11 0\r\n"
+                           "* exterior boundary\r\n"
+                           "0 0 1 0\r\n"
+                           "1.0000000000000001e-05 0 0 2.0000000000000002e-05\r\n"
+                           "1 0 0 2\r\n"
+                           "2 0 0 4\r\n"
+                           "2 1 0 5\r\n"
+                           "2 1.0000100000000001 1 0\r\n"
+                           "2 2 1 0\r\n"
+                           "0 2 4 0\r\n"
+                           "* hole 1\r\n"
+                           "0.5 0.5 2 0.5\r\n"
+                           "1.5 0.5 2 1.5\r\n"
+                           "1 1.5 5 -1\r\n";
+
+/* without splitting each corner takes its U condition */
+static const char *NoSplit = "square\r\n"
+                             "9 0\r\n"
+                             "* exterior boundary\r\n"
+                             "0 0 0 0\r\n"
+                             "1 0 0 2\r\n"
+                             "2 0 0 4\r\n"
+                             "2 1 0 5\r\n"
+                             "2 2 1 0\r\n"
+                             "0 2 4 0\r\n"
+                             "* hole 1\r\n"
+                             "0.5 0.5 2 0.5\r\n"
+                             "1.5 0.5 2 1.5\r\n"
+                             "1 1.5 5 -1\r\n";
+
+TEST(MeshRead, BothFormatsGiveTheBoundariesWithTheirConditions)
+{
+    Scratch d;
+    d.Write("a.msh", Msh22);
+    d.Write("b.msh", Msh41);
+    for (const char *f : {"a.msh", "b.msh"}) {
+        Outcome o = Mesh(d, std::string("--title square ") + f);
+        EXPECT_EQ(o.rc, 0) << f << o.err;
+        EXPECT_EQ(o.out, Split) << f;
+        EXPECT_EQ(o.err, "");
+        o = Mesh(d, std::string("--no-split --title square ") + f);
+        EXPECT_EQ(o.out, NoSplit) << f;
+    }
+    /* kavor takes both */
+    d.Write("in.dat", Split);
+    EXPECT_EQ(d.Kavor({"in.dat"}).rc, 0);
+    d.Write("in.dat", NoSplit);
+    EXPECT_EQ(d.Kavor({"in.dat"}).rc, 0);
+}
+
+static std::string Replace(std::string s, const std::string &from, const std::string &to)
+{
+    size_t i = s.find(from);
+    EXPECT_NE(i, std::string::npos) << from;
+    if (i != std::string::npos)
+        s.replace(i, from.size(), to);
+    return s;
+}
+
+TEST(MeshRead, FailuresNameTheFileAndLineAndWriteNothing)
+{
+    const std::string a = Msh22, b = Msh41;
+    struct Case {
+        std::string name, text, msg;
+    } cases[] = {
+        {"version", Replace(a, "2.2 0 8", "4.0 0 8"),
+         "line 2: mesh format 4.0: kavor-mesh reads the formats 2.2 and 4.1 (gmsh -format msh22 or msh41)"},
+        {"binary", Replace(a, "2.2 0 8", "2.2 1 8"),
+         "line 2: a binary mesh file: kavor-mesh reads ASCII files (gmsh without -bin)"},
+        {"not a mesh", "hello\n", "line 1: expected a section such as $Nodes"},
+        {"empty", "", "line 1: no $MeshFormat: not a Gmsh mesh file"},
+        {"no format", Replace(a, "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n", ""),
+         "line 1: no $MeshFormat before this section: not a Gmsh mesh file"},
+        {"open section", Replace(a, "$EndComments", "$EndComment"), "line 4: section $Comments has no $EndComments"},
+        {"no end", Replace(a, "$EndNodes", "$EndNode"), "line 25: expected $EndNodes"},
+        {"short file", a.substr(0, a.find("4 1 2 2 2 6 3")),
+         "line 30: the file ends here: expected an element: tag, type, tag count, tags, nodes"},
+        {"number", Replace(a, "6 2 1 0", "6 2 1,5 0"), "line 21: '1,5' is not a number"},
+        {"huge", Replace(a, "2 2 0 0", "2 2e101 0 0"), "line 17: the coordinate 2e101 is beyond 1E+100"},
+        {"count", Replace(a, "$Nodes\n9", "$Nodes\nnine"), "line 15: expected the number of nodes"},
+        {"z", Replace(a, "9 1 1.5 0", "9 1 1.5 0.5"), "line 24: node 9 is off the plane z = 0 (z = 0.5)"},
+        {"type", Replace(a, "7 2 2 0 1 1 2 3", "7 4 2 0 1 1 2 3 4"),
+         "line 34: element type 4: kavor-mesh takes lines of 2 or 3 nodes (and passes over points and surfaces)"},
+        {"node count", Replace(a, "3 1 2 1 2 2 6", "3 1 2 1 2 2 6 7"),
+         "line 30: element 3: expected its nodes (2, or 3 for a 3-node line) and nothing more"},
+        {"missing node", Replace(a, "10 1 2 3 5 9 7", "10 1 2 3 5 9 17"),
+         "line 37: element 10: node 17 is not in the file"},
+        {"loop of one", Replace(a, "8 1 2 3 5 7 8", "8 1 2 3 5 7 7"), "line 35: element 8 joins node 7 to itself"},
+        {"two groups", Replace(Replace(a, "10\n1 15", "11\n1 15"), "$EndElements", "11 1 2 2 2 2 6\n$EndElements"),
+         "line 38: element 11 joins the nodes of element 3 (line 30) again: a curve in two physical groups?"},
+        {"no group", Replace(a, "3 1 2 1 2 2 6", "3 1 2 0 2 2 6"),
+         "line 30: element 3 is in no physical group: give every boundary curve a physical group named U=expr, "
+         "dU/dN=expr or dU/dT=expr"},
+        {"no tags", Replace(a, "5 1 2 2 3 3 4", "5 1 0 3 4"),
+         "line 32: element 5 is in no physical group: give every boundary curve a physical group named U=expr, "
+         "dU/dN=expr or dU/dT=expr"},
+        {"no name", Replace(a, "6 1 2 2 4 4 1", "6 1 2 7 4 4 1"),
+         "line 33: element 6 is in physical group 7, which has no name: name it U=expr, dU/dN=expr or dU/dT=expr"},
+        {"named twice", Replace(Replace(a, "$PhysicalNames\n4", "$PhysicalNames\n5"), "$EndPhysicalNames",
+                                "1 3 \"U=1\"\n$EndPhysicalNames"),
+         "line 13: physical curve 3 is named twice"},
+        {"no condition", Replace(a, "dU/dN=0", "q=0"),
+         "line 11: physical curve 2 \"q=0\" names no condition: name it U=expr, dU/dN=expr or dU/dT=expr"},
+        {"expression", Replace(a, "U = 2*x + y", "U = 2*x +"),
+         "line 10: physical curve 1 \"U = 2*x +\": bad expression \"2*x +\": expected a number, x, y, a function "
+         "or ( but the text ends at character 6"},
+        {"function", Replace(a, "dU/dT=x", "dU/dT=sinx(x)"),
+         "line 12: physical curve 3 \"dU/dT=sinx(x)\": bad expression \"sinx(x)\": unknown name 'sinx' at "
+         "character 1"},
+        {"infinite", Replace(a, "U = 2*x + y", "U = 1/(x-1)"),
+         "line 10: physical curve 1 \"U = 1/(x-1)\" gives inf at (1, 0) on element 2"},
+        {"open curve", Replace(Replace(a, "10\n1 15", "9\n1 15"), "10 1 2 3 5 9 7\n", ""),
+         "line 35: open curve: node 7 ends element 8 and no other element"},
+        {"branch", Replace(Replace(a, "10\n1 15", "11\n1 15"), "$EndElements", "11 1 2 3 5 8 1\n$EndElements"),
+         "line 38: node 8 is shared by three elements (8, 9 and 11): the curves must be closed and must not meet "
+         "or branch"},
+        {"outside",
+         Replace(Replace(Replace(a, "7 0.5 0.5 0", "7 5.5 0.5 0"), "8 1.5 0.5 0", "8 6.5 0.5 0"), "9 1 1.5 0",
+                 "9 6 1.5 0"),
+         "line 35: the closed curve of element 8 is not inside that of element 2 (the largest): the curves must be "
+         "one exterior boundary with holes inside it"},
+        {"41 two groups", Replace(b, "2 2 0 0 2 1 0 1 1 0", "2 2 0 0 2 1 0 2 1 2 0"),
+         "line 49: curve 2 is in more than one physical group: give each curve one condition"},
+        {"41 volume", Replace(b, "2 1 2 1\r\n7 1 2 3", "3 1 4 1\r\n7 1 2 3 4"),
+         "line 55: volume elements: kavor-mesh takes the line elements of a two-dimensional mesh"},
+        {"41 line type", Replace(b, "1 1 8 1", "1 1 26 1"), "line 47: element type 26: kavor-mesh takes lines of 2 "
+                                                            "or 3 nodes"},
+        {"41 block", Replace(b, "1 3 1 3", "1 3 2 3"),
+         "line 28: expected a node block: dimension, entity, parametric, count"},
+        {"41 node twice", Replace(b, "7\r\n8\r\n9", "7\r\n8\r\n8"), "line 41: node 8 appears twice"},
+        {"41 entity", Replace(b, "3 0 0 0 2 2 0 1 2 0", "3 0 0 0 2 2 0 2 2"),
+         "line 15: expected a curve entity: tag, its box, its physical tags and bounding points"},
+    };
+    for (const Case &c : cases) {
+        Scratch d;
+        d.Write("m.msh", c.text);
+        Outcome o = Mesh(d, "-o in.dat m.msh");
+        EXPECT_EQ(o.rc, 1) << c.name;
+        EXPECT_EQ(o.err, "kavor-mesh: m.msh " + c.msg + "\n") << c.name;
+        EXPECT_EQ(o.out, "") << c.name;
+        EXPECT_FALSE(d.Exists("in.dat")) << c.name;
+    }
+}
+
+TEST(MeshOptions, GridPointsTitleAndOutputFile)
+{
+    Scratch d;
+    d.Write("a.msh", Msh22);
+    std::string body = std::string(NoSplit).substr(std::string(NoSplit).find("* exterior"));
+
+    /* the default title is the file's name */
+    Outcome o = Mesh(d, "--no-split --grid 500 a.msh");
+    EXPECT_EQ(o.out, "a.msh\r\n9 -500\r\n" + body);
+
+    /* listed points: blanks or tabs between x and y, empty lines and #
+       comments passed over, numbers below 1E-100 written as zero */
+    d.Write("p.txt", "# points\n0.25\t1.75\r\n\n1e-120 -0\n1.5 2.5e-3\n");
+    o = Mesh(d, "--no-split --points p.txt --title 'in the square' -o in.dat a.msh");
+    EXPECT_EQ(o.rc, 0) << o.err;
+    EXPECT_EQ(o.out, "in.dat: 9 boundary points on 2 boundaries, 0 corners split\n");
+    EXPECT_EQ(d.Read("in.dat"), "in the square\r\n9 3\r\n" + body + "0.25 1.75\r\n0 0\r\n1.5 0.0025000000000000001\r\n");
+    o = Mesh(d, "-o in.dat a.msh");
+    EXPECT_EQ(o.out, "in.dat: 11 boundary points on 2 boundaries, 2 corners split\n");
+
+    struct Case {
+        std::string args, err;
+    } bad[] = {
+        {"a.msh --points q.txt", "kavor-mesh: can't open q.txt: No such file or directory\n"},
+        {"b.msh", "kavor-mesh: can't open b.msh: No such file or directory\n"},
+        {"--points bad.txt a.msh", "kavor-mesh: bad.txt line 2: expected a point: x y\n"},
+        {"--points huge.txt a.msh", "kavor-mesh: huge.txt line 1: a coordinate beyond 1E+100\n"},
+        {"--points none.txt a.msh", "kavor-mesh: none.txt line 1: no points in the file\n"},
+        {"--title '' a.msh", "kavor-mesh: --title needs one line of 1 to 60 characters that does not begin with '*'\n"},
+        {"--title " + std::string(61, 't') + " a.msh",
+         "kavor-mesh: --title needs one line of 1 to 60 characters that does not begin with '*'\n"},
+        {"--title '*x' a.msh",
+         "kavor-mesh: --title needs one line of 1 to 60 characters that does not begin with '*'\n"},
+        {"-o nodir/in.dat a.msh", "kavor-mesh: can't create nodir/in.dat: No such file or directory\n"},
+    };
+    d.Write("bad.txt", "1 2\n1 2 3\n");
+    d.Write("huge.txt", "1e101 2\n");
+    d.Write("none.txt", "# none\n");
+    for (const Case &c : bad) {
+        Outcome r = Mesh(d, c.args);
+        EXPECT_EQ(r.rc, 1) << c.args;
+        EXPECT_EQ(r.err, c.err) << c.args;
+        EXPECT_EQ(r.out, "") << c.args;
+    }
+
+    /* usage errors give the usage; --help gives it on standard output */
+    for (std::string args : {"", "--grid 0 a.msh", "--grid x a.msh", "--grid 2147483648 a.msh", "--frob a.msh",
+                             "a.msh a.msh", "--grid 5 --points p.txt a.msh", "a.msh -o"}) {
+        Outcome r = Mesh(d, args);
+        EXPECT_EQ(r.rc, 1) << args;
+        EXPECT_NE(r.err.find("\nusage: kavor-mesh [-o FILE]"), std::string::npos) << args << r.err;
+        EXPECT_EQ(r.out, "") << args;
+    }
+    o = Mesh(d, "--help");
+    EXPECT_EQ(o.rc, 0);
+    EXPECT_EQ(o.out.rfind("usage: kavor-mesh [-o FILE]", 0), 0u);
+}
+
+TEST(MeshExpressions, ValuesAndPrecedence)
+{
+    const double pi = 3.141592653589793;
+    struct Case {
+        const char *text;
+        double x, y, v;
+    } ok[] = {
+        {"2", 0, 0, 2},
+        {" 1.5e1 ", 0, 0, 15},
+        {".5 + 2.", 0, 0, 2.5},
+        {"x - y - 1", 5, 1, 3},
+        {"x / y / 2", 8, 2, 2},
+        {"1 + 2 * 3", 0, 0, 7},
+        {"(1 + 2) * 3", 0, 0, 9},
+        {"-x^2", 3, 0, -9},
+        {"2^-1", 0, 0, 0.5},
+        {"2^3^2", 0, 0, 512},
+        {"- -x", 4, 0, 4},
+        {"+x", 4, 0, 4},
+        {"2*e", 0, 0, 2 * 2.718281828459045},
+        {"pi", 0, 0, pi},
+        {"sin(pi/6) + cos(0) + tan(pi/4)", 0, 0, std::sin(pi / 6) + 1 + std::tan(pi / 4)},
+        {"exp(1) - log(e^2) + sqrt(16)", 0, 0, std::exp(1.0) - std::log(std::pow(2.718281828459045, 2)) + 4},
+        {"sinh(x) * cosh(y) + tanh(1)", 1, 2, std::sinh(1.0) * std::cosh(2.0) + std::tanh(1.0)},
+        {"atan(1)*4 + abs(-x)", 3, 0, 4 * std::atan(1.0) + 3},
+        {"sinh(pi*x)*cos(pi*y)/sinh(pi)", 0.3, 0.2, std::sinh(pi * 0.3) * std::cos(pi * 0.2) / std::sinh(pi)},
+        {"1/x", 0, 0, INFINITY},
+    };
+    for (const Case &c : ok) {
+        Expr e;
+        EXPECT_EQ(ParseExpr(c.text, e), "") << c.text;
+        EXPECT_DOUBLE_EQ(EvalExpr(e, c.x, c.y), c.v) << c.text;
+    }
+    struct Bad {
+        std::string text, err;
+    } bad[] = {
+        {"", "expected a number, x, y, a function or ( but the text ends at character 1"},
+        {"1 +", "expected a number, x, y, a function or ( but the text ends at character 4"},
+        {"2 x", "expected an operator at character 3"},
+        {"2e", "expected an operator at character 2"},
+        {"(1 + 2", "expected ) at character 7"},
+        {"1 + 2)", "unmatched ) at character 6"},
+        {"sin x", "expected ( after sin at character 5"},
+        {"ln(x)", "unknown name 'ln' at character 1"},
+        {"X", "unknown name 'X' at character 1"},
+        {"1 # 2", "expected an operator at character 3"},
+        {"#", "unexpected '#' at character 1"},
+        {".", "a point without digits at character 1"},
+        {"1e999", "a number too large at character 1"},
+        {std::string(300, '(') + "1" + std::string(300, ')'), "nested too deeply at character 101"},
+        {std::string(300, '-') + "1", "nested too deeply at character 200"},
+    };
+    for (const Bad &c : bad) {
+        Expr e;
+        EXPECT_EQ(ParseExpr(c.text, e), c.err) << c.text;
+    }
+}
+
+/* the triangle (0,0), (1,0), (0,1) with a node at (len, 0): U = 0 on the
+   left side, dU/dN = 0 on the rest; the corner at the origin is split
+   along the short element to (len, 0), the one at (0, 1) along the left
+   side */
+static std::string ShortElement(const std::string &len)
+{
+    return "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n"
+           "$PhysicalNames\n2\n1 1 \"U=0\"\n1 2 \"dU/dN=0\"\n$EndPhysicalNames\n"
+           "$Nodes\n4\n1 0 0 0\n2 " + len + " 0 0\n3 1 0 0\n4 0 1 0\n$EndNodes\n"
+           "$Elements\n4\n1 1 2 2 1 1 2\n2 1 2 2 1 2 3\n3 1 2 2 1 3 4\n4 1 2 1 1 4 1\n$EndElements\n";
+}
+
+TEST(MeshCorners, SecondNodeStaysClearOfTheResolution)
+{
+    Scratch d;
+    /* 1e-5 of an element 1e-8 long would be 1e-13 from the corner, within
+       kavor's resolution of 2^-40 of the extent: */
+    d.Write("in.dat", "t\r\n5 0\r\n0 0 0 0\r\n1e-13 0 1 0\r\n1e-8 0 1 0\r\n1 0 1 0\r\n0 1 4 0\r\n");
+    Outcome o = d.Kavor({"in.dat"});
+    EXPECT_EQ(o.rc, 1);
+    EXPECT_NE(o.err.find("Fatal Error Code: 1232"), std::string::npos) << o.err;
+
+    /* so the second node goes 2^-32 of the extent along instead */
+    d.Write("m.msh", ShortElement("1e-8"));
+    o = Mesh(d, "--title t -o in.dat m.msh");
+    EXPECT_EQ(o.rc, 0) << o.err;
+    EXPECT_EQ(d.Read("in.dat"), "t\r\n6 0\r\n* exterior boundary\r\n0 0 0 0\r\n2.3283064365386963e-10 0 1 0\r\n"
+                                "1e-08 0 1 0\r\n1 0 1 0\r\n0 1 1 0\r\n0 0.99999000000000005 3 0\r\n");
+    o = d.Kavor({"in.dat"});
+    EXPECT_EQ(o.rc, 0) << o.err;
+
+    /* and an element too short for that is refused */
+    d.Write("m.msh", ShortElement("9e-10"));
+    o = Mesh(d, "-o in2.dat m.msh");
+    EXPECT_EQ(o.rc, 1);
+    EXPECT_EQ(o.err, "kavor-mesh: m.msh line 18: element 1 is too short to split the corner at node 1 (length 9e-10): "
+                     "use --no-split\n");
+    EXPECT_FALSE(d.Exists("in2.dat"));
+}

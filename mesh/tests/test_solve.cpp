@@ -1,0 +1,277 @@
+/* test_solve.cpp: problems meshed by gmsh, converted by kavor-mesh, solved
+ * by kavor and checked against exact solutions of the Laplace equation.
+ *
+ * Corners where the flux jumps: with a node per side the max errors over
+ * the 99 x 99 grid on [0.01, 0.99]^2 fall as h^2; with one node they fall
+ * more slowly, and where the given flux itself jumps only as h.
+ */
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+#include "meshtest.h"
+
+static bool HaveGmsh()
+{
+    return std::system("command -v gmsh >/dev/null 2>&1") == 0;
+}
+
+#define NEED_GMSH()                                                                                                    \
+    do {                                                                                                               \
+        if (!HaveGmsh())                                                                                               \
+            GTEST_SKIP() << "gmsh is not installed (Debian package gmsh): meshed problems not checked";              \
+    } while (0)
+
+/* meshes the .geo file with N set, in format fmt (msh22 or msh41), into
+   out */
+static void Gmsh(const Scratch &d, const std::string &geo, int n, const std::string &fmt, const std::string &out)
+{
+    Outcome o = Shell(d, "gmsh -1 " + Quote(geo) + " -setnumber N " + std::to_string(n) + " -format " + fmt +
+                             " -o " + out);
+    ASSERT_EQ(o.rc, 0) << o.out << o.err;
+}
+
+static std::string Geo(const std::string &name)
+{
+    return std::string(KAVOR_MESH_GEO) + "/" + name;
+}
+
+/* the max errors of U, dU/dx and dU/dy over the rows of a velocity file */
+struct Errors {
+    double u = 0, ux = 0, uy = 0;
+    int rows = 0;
+};
+
+/* an exact solution: U and its gradient at (x, y) */
+typedef std::function<void(double x, double y, double *u, double *ux, double *uy)> Exact;
+
+static Errors Compare(const Scratch &d, const Exact &f)
+{
+    Errors e;
+    FILE *v = std::fopen(d.Path("KAVOR.V2D").c_str(), "r");
+    if (!v) {
+        ADD_FAILURE() << "no KAVOR.V2D";
+        return e;
+    }
+    double x, y, vx, vy, u;
+    while (std::fscanf(v, "%lf %lf %lf %lf %lf", &x, &y, &vx, &vy, &u) == 5) {
+        double ue, uxe, uye;
+        f(x, y, &ue, &uxe, &uye);
+        e.u = std::max(e.u, std::fabs(u - ue));
+        e.ux = std::max(e.ux, std::fabs(-vy - uxe));
+        e.uy = std::max(e.uy, std::fabs(vx - uye));
+        e.rows++;
+    }
+    std::fclose(v);
+    return e;
+}
+
+/* meshes, converts with these options and solves; the errors of the field */
+static Errors Solve(const Scratch &d, const std::string &geo, int n, const std::string &opts, const Exact &f,
+                    const std::string &fmt = "msh41")
+{
+    Gmsh(d, Geo(geo), n, fmt, "m.msh");
+    Outcome o = Mesh(d, opts + " -o in.dat m.msh");
+    EXPECT_EQ(o.rc, 0) << o.err;
+    o = d.Kavor({"in.dat"});
+    EXPECT_EQ(o.rc, 0) << o.err;
+    return Compare(d, f);
+}
+
+/* a points file for --points */
+struct Points {
+    std::string s;
+    void Add(double x, double y)
+    {
+        char b[80];
+        std::snprintf(b, sizeof b, "%.17g %.17g\n", x, y);
+        s += b;
+    }
+};
+
+/* the 99 x 99 points of [0.01, 0.99]^2 */
+static void GridFile(const Scratch &d)
+{
+    Points p;
+    for (int i = 1; i < 100; i++)
+        for (int j = 1; j < 100; j++)
+            p.Add(i / 100.0, j / 100.0);
+    d.Write("grid.txt", p.s);
+}
+
+static const double Pi = 3.141592653589793;
+
+static void SinhSquare(double x, double y, double *u, double *ux, double *uy)
+{
+    double s = std::sinh(Pi);
+    *u = std::sinh(Pi * x) * std::cos(Pi * y) / s;
+    *ux = Pi * std::cosh(Pi * x) * std::cos(Pi * y) / s;
+    *uy = -Pi * std::sinh(Pi * x) * std::sin(Pi * y) / s;
+}
+
+static void Quadratic(double x, double y, double *u, double *ux, double *uy)
+{
+    *u = x * x - y * y;
+    *ux = 2 * x;
+    *uy = -2 * y;
+}
+
+/* errors at 25, 50 and 100 elements per side, with and without splitting */
+static void Ladder(const Scratch &d, const std::string &geo, const Exact &f, Errors split[3], Errors one[3])
+{
+    for (int k = 0; k < 3; k++) {
+        int n = 25 << k;
+        split[k] = Solve(d, geo, n, "--points grid.txt", f);
+        one[k] = Solve(d, geo, n, "--no-split --points grid.txt", f);
+        EXPECT_EQ(split[k].rows, 99 * 99);
+        EXPECT_EQ(one[k].rows, 99 * 99);
+        std::printf("%s N=%d: U %.3e / %.3e, Ux %.3e / %.3e, Uy %.3e / %.3e (split / one node)\n", geo.c_str(), n,
+                    split[k].u, one[k].u, split[k].ux, one[k].ux, split[k].uy, one[k].uy);
+    }
+}
+
+TEST(MeshSolve, SinhSquareCornersSplitConvergeAtSecondOrder)
+{
+    NEED_GMSH();
+    Scratch d;
+    GridFile(d);
+    Errors s[3], o[3];
+    Ladder(d, "sinh-square.geo", SinhSquare, s, o);
+    /* measured: U 6.74e-4, 1.52e-4, 3.70e-5 split; 4.61e-3, 1.62e-3,
+       4.86e-4 with one node */
+    EXPECT_GT(o[2].u, 5 * s[2].u);
+    EXPECT_GT(o[2].ux, 10 * s[2].ux);
+    EXPECT_GT(o[2].uy, 10 * s[2].uy);
+    for (int k = 0; k < 2; k++) {
+        double rs = s[k].u / s[k + 1].u, ro = o[k].u / o[k + 1].u;
+        EXPECT_GT(rs, 3.8) << k; /* h^2 */
+        EXPECT_LT(rs, 4.6) << k;
+        EXPECT_LT(ro, 3.5) << k;
+    }
+    EXPECT_LT(s[2].u, 4e-5);
+
+    /* both formats give the same input file */
+    Gmsh(d, Geo("sinh-square.geo"), 25, "msh22", "a.msh");
+    Gmsh(d, Geo("sinh-square.geo"), 25, "msh41", "b.msh");
+    Outcome a = Mesh(d, "--title t a.msh"), b = Mesh(d, "--title t b.msh");
+    EXPECT_EQ(a.rc, 0);
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_NE(a.out.find("\r\n104 0\r\n"), std::string::npos);
+}
+
+TEST(MeshSolve, FluxJumpOneSidedIsFirstOrderSplitIsSecond)
+{
+    NEED_GMSH();
+    Scratch d;
+    GridFile(d);
+    Errors s[3], o[3];
+    Ladder(d, "flux-jump.geo", Quadratic, s, o);
+    /* measured: U 1.51e-4, 3.33e-5, 8.10e-6 split; 1.06e-1, 5.51e-2,
+       2.78e-2 with one node */
+    for (int k = 0; k < 2; k++) {
+        double rs = s[k].u / s[k + 1].u, ro = o[k].u / o[k + 1].u;
+        EXPECT_GT(rs, 3.8) << k;
+        EXPECT_GT(ro, 1.8) << k; /* h */
+        EXPECT_LT(ro, 2.2) << k;
+    }
+    EXPECT_LT(s[2].u, 1e-5);
+}
+
+TEST(MeshSolve, AnnulusLogR)
+{
+    NEED_GMSH();
+    Scratch d;
+    /* points on rings r = 1.1 to 1.9 */
+    Points p;
+    for (int i = 1; i < 10; i++)
+        for (int k = 0; k < 24; k++) {
+            double r = 1 + i / 10.0, t = k * Pi / 12 + 0.1;
+            p.Add(r * std::cos(t), r * std::sin(t));
+        }
+    d.Write("p.txt", p.s);
+    auto exact = [](double x, double y, double *u, double *ux, double *uy) {
+        double r2 = x * x + y * y;
+        *u = 0.5 * std::log(r2);
+        *ux = x / r2;
+        *uy = y / r2;
+    };
+    Errors e[2];
+    for (int k = 0; k < 2; k++) {
+        e[k] = Solve(d, "annulus.geo", 16 << k, "--points p.txt", exact, k ? "msh22" : "msh41");
+        EXPECT_EQ(e[k].rows, 9 * 24);
+        std::printf("annulus N=%d: U %.3e Ux %.3e Uy %.3e\n", 16 << k, e[k].u, e[k].ux, e[k].uy);
+    }
+    EXPECT_LT(e[1].u, 2e-4);
+    EXPECT_GT(e[0].u / e[1].u, 3.5);
+}
+
+TEST(MeshSolve, ChannelObstacleStreamFunction)
+{
+    NEED_GMSH();
+    Scratch d;
+    /* a grid of spacing 0.2 outside r = 0.6 */
+    Points p;
+    for (int i = 0; i <= 28; i++)
+        for (int j = 0; j <= 14; j++) {
+            double x = -2.8 + 0.2 * i, y = -1.4 + 0.2 * j;
+            if (x * x + y * y > 0.36)
+                p.Add(x, y);
+        }
+    d.Write("p.txt", p.s);
+    auto exact = [](double x, double y, double *u, double *ux, double *uy) {
+        double r2 = x * x + y * y;
+        *u = y * (1 - 0.25 / r2);
+        *ux = 0.5 * x * y / (r2 * r2);
+        *uy = 1 - 0.25 / r2 + 0.5 * y * y / (r2 * r2);
+    };
+    Errors e[2];
+    for (int k = 0; k < 2; k++) {
+        e[k] = Solve(d, "channel-obstacle.geo", 4 << k, "--points p.txt", exact);
+        std::printf("channel N=%d: U %.3e Ux %.3e Uy %.3e\n", 4 << k, e[k].u, e[k].ux, e[k].uy);
+    }
+    EXPECT_GT(e[1].rows, 300);
+    EXPECT_LT(e[1].u, 1e-3);
+    EXPECT_GT(e[0].u / e[1].u, 3.0);
+}
+
+TEST(MeshSolve, CylindersExampleFromGeometryToPictures)
+{
+    NEED_GMSH();
+    Scratch d;
+    Outcome o = Shell(d, "gmsh -1 " + Quote(std::string(KAVOR_EXAMPLES) + "/cylinders.geo") +
+                             " -format msh41 -o cylinders.msh");
+    ASSERT_EQ(o.rc, 0) << o.err;
+    o = Mesh(d, "--grid 2000 -o cylinders.dat cylinders.msh");
+    ASSERT_EQ(o.rc, 0) << o.err;
+    EXPECT_NE(o.out.find("on 3 boundaries, 4 corners split"), std::string::npos) << o.out;
+    o = d.Kavor({"cylinders.dat"});
+    ASSERT_EQ(o.rc, 0) << o.err;
+    o = Shell(d, Quote(KAVOR_PLOT_EXE));
+    EXPECT_EQ(o.rc, 0) << o.err;
+    EXPECT_TRUE(d.Exists("KAVOR.SVG") && d.Exists("KAV0R.SVG"));
+
+    /* each cylinder is a streamline: one U all round it, between the walls */
+    std::string out = d.Read("KAVOR.OUT");
+    std::string u[3];
+    int n[3] = {0, 0, 0};
+    size_t at = 0;
+    while ((at = out.find("\r\n", at)) != std::string::npos) {
+        at += 2;
+        int pnt, bou;
+        char x[16], y[16], uu[16];
+        if (std::sscanf(out.c_str() + at, "%d %d %15s %15s %15s", &pnt, &bou, x, y, uu) != 5 || bou < 1 || bou > 2)
+            continue;
+        if (!n[bou]++)
+            u[bou] = uu;
+        EXPECT_EQ(u[bou], std::string(uu)) << "point " << pnt;
+    }
+    EXPECT_GT(n[1], 20);
+    EXPECT_GT(n[2], 20);
+    for (int b = 1; b <= 2; b++) {
+        double v = std::atof(u[b].c_str());
+        EXPECT_GT(v, 0.5) << b;
+        EXPECT_LT(v, 3.5) << b;
+    }
+}

@@ -1,0 +1,134 @@
+/* text.cpp: files read whole and taken line by line, their fields and
+ * numbers, and the failure messages that name the file and line.
+ */
+#include <cerrno>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "mesh/mesh.h"
+
+void Fail(const char *fmt, ...)
+{
+    va_list a;
+    va_start(a, fmt);
+    std::fputs("kavor-mesh: ", stderr);
+    std::vfprintf(stderr, fmt, a);
+    std::fputs("\n", stderr);
+    va_end(a);
+    std::exit(1);
+}
+
+void BadAt(const Lines &f, long line, const char *fmt, ...)
+{
+    char b[1024];
+    va_list a;
+    va_start(a, fmt);
+    std::vsnprintf(b, sizeof b, fmt, a);
+    va_end(a);
+    Fail("%s line %ld: %s", f.name.c_str(), line, b);
+}
+
+void LoadLines(Lines &f, const char *name)
+{
+    f.name = name;
+    f.text.clear();
+    f.pos = 0;
+    f.line = 0;
+    FILE *in = std::fopen(name, "rb");
+    if (!in)
+        Fail("can't open %s: %s", name, std::strerror(errno));
+    char b[65536];
+    size_t n;
+    while ((n = std::fread(b, 1, sizeof b, in)) > 0)
+        f.text.append(b, n);
+    int err = std::ferror(in);
+    std::fclose(in);
+    if (err)
+        Fail("can't read %s", name);
+}
+
+int NextLine(Lines &f)
+{
+    if (f.pos >= f.text.size())
+        return 0;
+    size_t e = f.text.find('\n', f.pos);
+    if (e == std::string::npos)
+        e = f.text.size();
+    f.s.assign(f.text, f.pos, e - f.pos);
+    if (!f.s.empty() && f.s.back() == '\r')
+        f.s.pop_back();
+    f.pos = e + 1;
+    f.line++;
+    return 1;
+}
+
+void NeedLine(Lines &f, const char *what)
+{
+    if (!NextLine(f))
+        BadAt(f, f.line, "the file ends here: expected %s", what);
+}
+
+static int Blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::vector<std::string> Fields(const std::string &s)
+{
+    std::vector<std::string> v;
+    size_t i = 0, n = s.size();
+    for (;;) {
+        while (i < n && Blank(s[i]))
+            i++;
+        if (i == n)
+            return v;
+        size_t j = i;
+        if (s[i] == '"') {
+            j = s.find('"', i + 1);
+            if (j == std::string::npos)
+                j = n;
+            v.push_back(s.substr(i + 1, j - i - 1));
+            i = j < n ? j + 1 : n;
+            continue;
+        }
+        while (j < n && !Blank(s[j]))
+            j++;
+        v.push_back(s.substr(i, j - i));
+        i = j;
+    }
+}
+
+int ToLong(const std::string &t, long *v)
+{
+    const char *p = t.c_str();
+    size_t i = (p[0] == '-' || p[0] == '+') ? 1 : 0;
+    if (i == t.size())
+        return 0;
+    for (size_t k = i; k < t.size(); k++)
+        if (p[k] < '0' || p[k] > '9')
+            return 0;
+    errno = 0;
+    char *e;
+    long x = std::strtol(p, &e, 10);
+    if (errno || *e)
+        return 0;
+    *v = x;
+    return 1;
+}
+
+int ToReal(const std::string &t, double *v)
+{
+    /* decimal numbers only: digits, sign, point and exponent */
+    if (t.empty() || t.find_first_not_of("0123456789+-.eE") != std::string::npos)
+        return 0;
+    errno = 0;
+    char *e;
+    double x = std::strtod(t.c_str(), &e);
+    if (*e || e == t.c_str() || !std::isfinite(x))
+        return 0;
+    *v = x;
+    return 1;
+}
