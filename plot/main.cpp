@@ -1,10 +1,10 @@
 /* main.cpp: kavor-plot, run in the directory of a finished KAVOR run.
  *
- * Reads the outline, the velocity rows, the potential triangles and the
- * two command files of the run, then writes the vector picture KAVOR.SVG,
- * after a grid run the contour picture KAV0R.SVG, and on request the VTK
- * file KAVOR.VTK.  Every file is read before one is written, so a bad
- * file leaves none.
+ * Reads the outline, the velocity rows, the potential triangles, the two
+ * command files and, for the VTK file, the results table of the run, then
+ * writes the vector picture KAVOR.SVG, after a grid run the contour
+ * picture KAV0R.SVG, and on request the VTK file KAVOR.VTK.  Every file is
+ * read before one is written, so a bad file leaves none.
  */
 #include <cstring>
 
@@ -15,7 +15,7 @@ static const char *Usage =
     "Run it in the directory of a finished KAVOR run. It reads KAVOR.P2D,\n"
     "KAVOR.QM4 and, when they are there, KAVOR.V2D, KAV0R.QM4 and KAVOR.TRI,\n"
     "and writes the vector picture KAVOR.SVG and, after a grid run, the\n"
-    "contour picture KAV0R.SVG.\n"
+    "contour picture KAV0R.SVG; with --vtk it also reads KAVOR.OUT.\n"
     "  --lines       contours without colour fill, each line coloured by its level\n"
     "  --all-arrows  an arrow at every velocity point, not at most 30 across\n"
     "  --vtk         also write KAVOR.VTK (legacy VTK) for ParaView or VisIt\n";
@@ -71,6 +71,9 @@ int main(int argc, char **argv)
     std::vector<Tri> t;
     if (grid)
         t = ReadTriangles("KAVOR.TRI");
+    /* every run writes the results table, and only the VTK file needs it */
+    if (op.vtk)
+        ReadResults("KAVOR.OUT", r);
 
     Win e = Bounds(r);
     int n = DrawVectors("KAVOR.SVG", e, r, v, hasv, Pick{grid, op.all});

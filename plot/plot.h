@@ -1,8 +1,9 @@
 /* plot.h: kavor-plot, SVG pictures of a finished run's result files.
  *
- * The readers take the outline, velocity and triangle files and the two
- * command files of the run in the current directory; the writers draw the
- * vector picture and the contour picture from them and write the VTK file.
+ * The readers take the outline, velocity and triangle files, the two
+ * command files and the results table of the run in the current
+ * directory; the writers draw the vector picture and the contour picture
+ * from them and write the VTK file.
  */
 #ifndef KAVOR_PLOT_H
 #define KAVOR_PLOT_H
@@ -16,10 +17,12 @@ struct Pt {
     double x, y;
 };
 
-/* one closed boundary polygon of the outline; b is 0 for the exterior */
+/* one closed boundary polygon of the outline; b is 0 for the exterior;
+   U holds the potential of each point once the results table is read */
 struct Ring {
     int b;
     std::vector<Pt> p;
+    std::vector<double> U;
 };
 
 /* one velocity row: the point, its velocity and its potential */
@@ -93,6 +96,10 @@ int ReadContourCommand(const char *name, Levels &l);
 
 /* the triangle file, which must be there */
 std::vector<Tri> ReadTriangles(const char *name);
+
+/* the results table, which must be there: gives each point of the rings
+   its U */
+void ReadResults(const char *name, std::vector<Ring> &r);
 
 /* --- svg.cpp: picture files and path data */
 

@@ -1,8 +1,11 @@
 /* runfiles.cpp: the result files of a run as the plotting routines need
  * them: the outline, the velocity rows, the potential triangles, the
- * window of the vector command file and the levels of the contour one.
+ * window of the vector command file, the levels of the contour one and
+ * the boundary potentials of the results table.
  */
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "plot/plot.h"
 
@@ -72,7 +75,7 @@ std::vector<Ring> ReadOutline(const char *name)
             }
             if (!r.empty())
                 CheckRing(t, r.back(), t.line - 1);
-            r.push_back(Ring{b, {}});
+            r.push_back(Ring{b, {}, {}});
         }
         r.back().p.push_back(p);
     }
@@ -181,4 +184,149 @@ std::vector<Tri> ReadTriangles(const char *name)
     }
     CloseText(t);
     return r;
+}
+
+/* one row of the results table: its line, boundary, point and U */
+struct Row {
+    long line;
+    int b;
+    Pt p;
+    double U;
+};
+
+/* row n of the results table: "pnt bou X Y U dU/dN dU/dT" with pnt n and
+   the given one of the last three values marked "*" */
+static Row ResultRow(const Text &t, long n)
+{
+    std::string s = t.s;
+    size_t k = s.find('*');
+    if (k != std::string::npos)
+        s[k] = ' ';
+    double v[7];
+    if (k == std::string::npos || s.find('*') != std::string::npos || Numbers(s, v, 7) != 7 || v[1] < 0 ||
+        v[1] > 1e9 || v[1] != std::floor(v[1]))
+        Bad(t, "expected pnt bou X Y U dU/dN dU/dT, one of the last three marked *");
+    if (v[0] != n) {
+        char m[80];
+        std::snprintf(m, sizeof m, "point %.9G where point %ld was due", v[0], n);
+        Bad(t, m);
+    }
+    return Row{t.line, (int)v[1], Pt{v[2], v[3]}, v[4]};
+}
+
+/* the number of nodes of a ring: its points but the first, when that
+   repeats the last as kavor writes it */
+static long Nodes(const Ring &g)
+{
+    const Pt &a = g.p.front(), &b = g.p.back();
+    return (long)g.p.size() - (a.x == b.x && a.y == b.y);
+}
+
+/* x rounded to three significant digits, as the results table prints it */
+static double Three(double x)
+{
+    char b[40];
+    std::snprintf(b, sizeof b, "%.2E", x);
+    return std::strtod(b, nullptr);
+}
+
+/* whether a coordinate c of the outline, printed to nine significant
+   digits, and t of the results table, printed to three, can come from the
+   same number a.  a lies within half a unit of the ninth digit of c, less
+   than 6e-9 |c|, and t is a rounded to three digits; that rounding never
+   decreases as its argument grows, so t lies between the roundings of the
+   ends of the interval.  Rounding c itself would not do: an a just past a
+   three-digit midpoint may print to nine digits as the midpoint, which then
+   rounds the other way. */
+static int Same(double c, double t)
+{
+    double h = 6e-9 * std::fabs(c);
+    return Three(c - h) <= t && t <= Three(c + h);
+}
+
+static int Fits(const Row &a, Pt p)
+{
+    return Same(p.x, a.p.x) && Same(p.y, a.p.y);
+}
+
+/* gives the nodes of ring g, whose first point is on outline line l, the
+   U of the rows a[0..n-1] of its boundary.
+
+   Three digits do not tell the nodes of a fine boundary apart, so the
+   rows are not looked up by their coordinates alone.  The table lists the
+   nodes in input order, the outline in the oriented order, which is the
+   input order or, where kavor turned the boundary round, the reverse one;
+   the coordinates decide which, and every node must fit its row.  Where
+   both orders fit (a boundary too small beside its distance from the
+   origin for three digits to show its shape), a node whose U differs
+   between the two orders is left unknown. */
+static void Match(const Text &t, Ring &g, long l, const Row *a)
+{
+    long n = Nodes(g), c = (long)g.p.size() - n, f = 0, v = 0;
+    const Pt *p = g.p.data() + c;
+    while (f < n && Fits(a[f], p[f]))
+        f++;
+    while (v < n && Fits(a[v], p[n - 1 - v]))
+        v++;
+    if (f < n && v < n) {
+        /* the row where the order that fits longer fails */
+        char m[120];
+        long i = std::max(f, v);
+        std::snprintf(m, sizeof m, "X Y do not fit KAVOR.P2D line %ld (files of different runs?)",
+                      l + c + (f >= v ? f : n - 1 - v));
+        Fail("%s line %ld: %s", t.name, a[i].line, m);
+    }
+    g.U.resize(g.p.size());
+    for (long i = 0; i < n; i++) {
+        double U = f == n ? a[i].U : a[n - 1 - i].U;
+        if (f == n && v == n && a[i].U != a[n - 1 - i].U)
+            U = NAN;
+        g.U[c + i] = U;
+    }
+    if (c)
+        g.U[0] = g.U[n];
+}
+
+void ReadResults(const char *name, std::vector<Ring> &r)
+{
+    Text t;
+    OpenText(t, name, 1);
+    Expect(t, "        BOUNDARY POINTS (* indicates boundary condition)");
+    Expect(t, "pnt bou      X          Y           U        dU/dN       dU/dT");
+    /* the rows must hold the outline's boundaries in turn, each with as
+       many nodes */
+    std::vector<Row> a;
+    size_t b = 0;
+    long k = 0, nb = 0;
+    for (const Ring &g : r)
+        nb += Nodes(g);
+    while (NextLine(t)) {
+        Row w = ResultRow(t, (long)a.size() + 1);
+        while (b < r.size() && k == Nodes(r[b]))
+            b++, k = 0;
+        char m[120];
+        if (b == r.size()) {
+            std::snprintf(m, sizeof m, "more points than the %ld of KAVOR.P2D (files of different runs?)", nb);
+            Bad(t, m);
+        }
+        if (w.b != r[b].b) {
+            std::snprintf(m, sizeof m, "boundary %d where KAVOR.P2D has boundary %d (files of different runs?)", w.b,
+                          r[b].b);
+            Bad(t, m);
+        }
+        a.push_back(w);
+        k++;
+    }
+    if ((long)a.size() != nb) {
+        char m[120];
+        std::snprintf(m, sizeof m, "%ld points, but KAVOR.P2D has %ld (files of different runs?)", (long)a.size(), nb);
+        Bad(t, m);
+    }
+    long l = 1, i = 0;
+    for (Ring &g : r) {
+        Match(t, g, l, &a[i]);
+        l += (long)g.p.size();
+        i += Nodes(g);
+    }
+    CloseText(t);
 }

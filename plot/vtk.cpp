@@ -5,10 +5,11 @@
  * outlines, each coordinate pair once.  Its cells are the triangles, one
  * vertex for every velocity row and one polyline for every boundary.  U
  * and the velocity are point data: a point of the triangles has U, one of
- * the velocity rows U and the velocity, and a quantity that no file gives
- * at a point (U on the boundary, the velocity at a triangle corner of
- * hand-made files) is not a number.  The legacy text form cannot carry
- * that, so the file is in the legacy binary form: big-endian numbers.
+ * the velocity rows U and the velocity, one of the outlines the U of the
+ * results table, and a quantity that no file gives at a point (the
+ * velocity on the boundary, or at a triangle corner of hand-made files)
+ * is not a number.  The legacy text form cannot carry that, so the file
+ * is in the legacy binary form: big-endian numbers.
  */
 #include <cerrno>
 #include <cmath>
@@ -77,10 +78,17 @@ VtkCounts WriteVtk(const char *name, const std::vector<Ring> &r, const std::vect
         vert.push_back(i);
     }
     std::vector<std::vector<int>> line;
+    /* the results table prints U to three digits, the other files to
+       nine: a boundary node that is also a triangle corner or a velocity
+       row keeps their U */
     for (const Ring &g : r) {
         std::vector<int> l;
-        for (Pt q : g.p)
-            l.push_back(Point(m, q.x, q.y));
+        for (size_t j = 0; j < g.p.size(); j++) {
+            int i = Point(m, g.p[j].x, g.p[j].y);
+            if (std::isnan(m.U[i]) && !g.U.empty())
+                m.U[i] = g.U[j];
+            l.push_back(i);
+        }
         if (l.front() != l.back())
             l.push_back(l.front());
         line.push_back(l);

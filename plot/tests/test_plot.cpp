@@ -169,6 +169,50 @@ static Poly Rect(double x0, double y0, double x1, double y1, int cw = 0)
     return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
 }
 
+/* a number as the results table prints it: "%10.2E" with three exponent
+   digits */
+static std::string E3(double v)
+{
+    char b[40];
+    std::snprintf(b, sizeof b, "%.2E", v);
+    std::string s = b;
+    if (s.size() - s.find('E') == 4)
+        s.insert(s.size() - 2, "0");
+    return std::string(10 - std::min<size_t>(s.size(), 10), ' ') + s;
+}
+
+/* one row of the results table: boundary, point, U */
+struct Res {
+    int b;
+    double x, y, U;
+};
+
+/* the results table of these rows, U marked as given, dU/dN and dU/dT 0 */
+static std::string ResultsFile(const std::vector<Res> &r)
+{
+    std::vector<std::string> l = {"        BOUNDARY POINTS (* indicates boundary condition)",
+                                  "pnt bou      X          Y           U        dU/dN       dU/dT"};
+    for (size_t i = 0; i < r.size(); i++) {
+        char h[40];
+        std::snprintf(h, sizeof h, "%3zu %3d ", i + 1, r[i].b);
+        l.push_back(h + E3(r[i].x) + " " + E3(r[i].y) + " " + E3(r[i].U) + "* " + E3(0) + "  " + E3(0) + " ");
+    }
+    return Join(l, "\r\n");
+}
+
+/* the rows of the polygons of OutlineFile with U = f(x, y): kavor holds
+   the nodes of a boundary from the second point of its outline on */
+static std::vector<Res> NodeRows(const std::vector<Poly> &b, const Field &f)
+{
+    std::vector<Res> r;
+    for (size_t i = 0; i < b.size(); i++)
+        for (size_t k = 1; k <= b[i].size(); k++) {
+            auto p = b[i][k % b[i].size()];
+            r.push_back(Res{(int)i, p.first, p.second, f(p.first, p.second)});
+        }
+    return r;
+}
+
 /* --- where the pictures put a point, and what the pixels show */
 
 /* the pictures show the region's extent with a margin of 0.04 of its
@@ -797,7 +841,7 @@ TEST(PlotOutlines, EncloseTheRegionWithTheHolesToldApart)
 /* --- the VTK file, read by the VTK library */
 
 /* reads KAVOR.VTK with VTK's legacy reader and prints what it finds; the
-   point (x, y) of the arguments is looked up */
+   points x y of the arguments are looked up in turn */
 static const char *ReadVtk = R"(import math, sys
 from vtkmodules.vtkIOLegacy import vtkUnstructuredGridReader
 r = vtkUnstructuredGridReader()
@@ -813,11 +857,12 @@ print("U", repr(U.GetRange()[0]), repr(U.GetRange()[1]), "unknown", sum(math.isn
 for i in range(g.GetNumberOfCells()):
     if t[i] == 4:
         print("boundary", int(b.GetValue(i)), g.GetCell(i).GetNumberOfPoints())
-x, y = float(sys.argv[1]), float(sys.argv[2])
-for i in range(g.GetNumberOfPoints()):
-    p = g.GetPoint(i)
-    if p[0] == x and p[1] == y:
-        print(V.GetName(), repr(U.GetValue(i)), repr(V.GetTuple3(i)[0]), repr(V.GetTuple3(i)[1]), repr(V.GetTuple3(i)[2]))
+a = [float(s) for s in sys.argv[1:]]
+for x, y in zip(a[0::2], a[1::2]):
+    for i in range(g.GetNumberOfPoints()):
+        p = g.GetPoint(i)
+        if p[0] == x and p[1] == y:
+            print(V.GetName(), repr(U.GetValue(i)), repr(V.GetTuple3(i)[0]), repr(V.GetTuple3(i)[1]), repr(V.GetTuple3(i)[2]))
 )";
 
 static bool HaveVtk()
@@ -850,7 +895,8 @@ TEST(PlotVtk, TheVtkLibraryReadsTheChannelRun)
     ASSERT_EQ(Shell(d, Quote(KAVOR_EXE) + " " + Quote(KAVOR_EXAMPLES "/channel.dat")).rc, 0);
     Outcome o = Plot(d, "--vtk");
     ASSERT_EQ(o.rc, 0) << o.err;
-    std::vector<std::vector<double>> v = Table(d, "KAVOR.V2D"), t = Table(d, "KAVOR.TRI", 2), b = Table(d, "KAVOR.P2D");
+    std::vector<std::vector<double>> v = Table(d, "KAVOR.V2D"), t = Table(d, "KAVOR.TRI", 2), b = Table(d, "KAVOR.P2D"),
+                                     res = Table(d, "KAVOR.OUT", 3);
     /* every triangle corner is a grid point of the velocity file, and no
        grid point is a boundary node: the outline's first point of each
        boundary repeats its last */
@@ -860,16 +906,22 @@ TEST(PlotVtk, TheVtkLibraryReadsTheChannelRun)
     if (!HaveVtk())
         GTEST_SKIP() << "the VTK library for /usr/bin/python3 is not installed (Debian package python3-vtk9)";
     d.Write("read.py", ReadVtk);
+    /* a velocity row, and the input's points 40 at (1, 0) on the exterior
+       boundary, which kavor turned round, and 41 at (4, 4) on the hole, both
+       with dU/dN given and U computed */
     const std::vector<double> &r = v[7];
-    Outcome p = Shell(d, "/usr/bin/python3 read.py " + Num(r[0]) + " " + Num(r[1]));
+    Outcome p = Shell(d, "/usr/bin/python3 read.py " + Num(r[0]) + " " + Num(r[1]) + " 1 0 4 4");
     ASSERT_EQ(p.rc, 0) << p.err;
     double lo = HUGE_VAL, hi = -HUGE_VAL;
     for (const std::vector<double> &a : v)
         lo = std::min(lo, a[4]), hi = std::max(hi, a[4]);
+    for (const std::vector<double> &a : res)
+        lo = std::min(lo, a[4]), hi = std::max(hi, a[4]);
     long n0 = std::count_if(b.begin(), b.end(), [](const std::vector<double> &a) { return a[2] == 0; });
     std::istringstream in(p.out);
-    std::string l1, l2, l3, l4, l5, w;
+    std::string l1, l2, l3, l4, l5, l6, l7, w;
     std::getline(in, l1), std::getline(in, l2), std::getline(in, l3), std::getline(in, l4), std::getline(in, l5);
+    std::getline(in, l6), std::getline(in, l7);
     EXPECT_EQ(l1, "points " + std::to_string(np) + " triangles " + std::to_string(t.size()) + " vertices " +
                       std::to_string(v.size()) + " polylines 2");
     double ulo, uhi;
@@ -877,7 +929,7 @@ TEST(PlotVtk, TheVtkLibraryReadsTheChannelRun)
     std::istringstream(l2) >> w >> ulo >> uhi >> w >> unknown;
     EXPECT_EQ(ulo, lo);
     EXPECT_EQ(uhi, hi);
-    EXPECT_EQ(unknown, (long)b.size() - 2) << "U is not known at the boundary nodes";
+    EXPECT_EQ(unknown, 0) << "the boundary points have the U of KAVOR.OUT";
     EXPECT_EQ(l3, "boundary 0 " + std::to_string(n0));
     EXPECT_EQ(l4, "boundary 1 " + std::to_string(b.size() - n0));
     double U, u, vv, z;
@@ -887,6 +939,62 @@ TEST(PlotVtk, TheVtkLibraryReadsTheChannelRun)
     EXPECT_EQ(u, r[2]);
     EXPECT_EQ(vv, r[3]);
     EXPECT_EQ(z, 0);
+    ASSERT_EQ(res.size(), 52u);
+    ASSERT_TRUE(res[39][2] == 1 && res[39][3] == 0 && res[40][2] == 4 && res[40][3] == 4);
+    ASSERT_TRUE(res[39][4] > 0 && res[40][4] > 0);
+    /* U of the results table, no velocity */
+    std::string l[] = {l6, l7}, Us, vel;
+    for (int i = 0; i < 2; i++) {
+        std::istringstream a(l[i]);
+        a >> w >> Us >> std::ws;
+        std::getline(a, vel);
+        EXPECT_EQ(std::atof(Us.c_str()), res[39 + i][4]) << l[i];
+        EXPECT_EQ(vel, "nan nan nan") << l[i];
+    }
+}
+
+/* the results table matched to hand-made outlines: the exterior boundary
+   in the outline's order, with nodes at x = 1.1250000004 and y =
+   2.3449999996, which the outline prints as the three-digit midpoints
+   1.125 and 2.345 and the table as 1.13E+000 and 2.34E+000; the hole in
+   the reverse order, as kavor lists a boundary it turned round; and a small
+   boundary far out, written without its closing point, whose nodes all
+   print as 1.00E+003, so that only the U both orders give is known */
+TEST(PlotVtk, BoundaryPointsTakeTheirUFromTheResultsTable)
+{
+    Scratch d;
+    std::vector<Poly> b = {{{0, 0}, {10, 0}, {10, 10}, {1.1250000004, 10}, {0, 2.3449999996}}, Rect(4, 4, 6, 6, 1)};
+    Poly far = {{1000.1, 1000.1}, {1000.3, 1000.1}, {1000.3, 1000.3}, {1000.1, 1000.3}};
+    std::vector<Res> r = NodeRows(b, [](double x, double y) { return x + 2 * y; });
+    std::reverse(r.begin() + 5, r.end());
+    const double farU[] = {1, 2, 2, 3};
+    std::string outline = OutlineFile(b);
+    for (int k = 0; k < 4; k++) {
+        r.push_back(Res{2, far[k].first, far[k].second, farU[k]});
+        outline += Num(far[k].first) + " " + Num(far[k].second) + " 2\r\n";
+    }
+    d.Write("KAVOR.P2D", outline);
+    d.Write("KAVOR.QM4", VectorFile(-1, 1001, -1, 1001, 3));
+    d.Write("KAVOR.OUT", ResultsFile(r));
+    Outcome o = Plot(d, "--vtk");
+    ASSERT_EQ(o.rc, 0) << o.err;
+    EXPECT_EQ(o.out, "KAVOR.SVG: 3 boundaries, no velocity file KAVOR.V2D\n" + std::string(NoGridLine) +
+                         "KAVOR.VTK: 13 points, 3 cells\n");
+    if (!HaveVtk())
+        GTEST_SKIP() << "the VTK library for /usr/bin/python3 is not installed (Debian package python3-vtk9)";
+    d.Write("read.py", ReadVtk);
+    Outcome p = Shell(d, "/usr/bin/python3 read.py 10 0 1.125 10 0 2.345 4 6 6 4 1000.1 1000.1 1000.3 1000.1 1000.3 "
+                         "1000.3 1000.1 1000.3");
+    ASSERT_EQ(p.rc, 0) << p.err;
+    EXPECT_EQ(p.out.substr(p.out.find("velocity")), "velocity 10.0 nan nan nan\n"
+                                                    "velocity 21.1 nan nan nan\n"
+                                                    "velocity 4.69 nan nan nan\n"
+                                                    "velocity 16.0 nan nan nan\n"
+                                                    "velocity 14.0 nan nan nan\n"
+                                                    "velocity nan nan nan nan\n"
+                                                    "velocity 2.0 nan nan nan\n"
+                                                    "velocity 2.0 nan nan nan\n"
+                                                    "velocity nan nan nan nan\n");
 }
 
 /* --- runs of kavor */
@@ -1072,6 +1180,25 @@ static const Broken Breaks[] = {
     {"KAV0R.QM4", 7, nullptr, "kavor-plot: KAV0R.QM4 line 7: unexpected end of file\n"},
     {"KAV0R.QM4", 10, "0", "kavor-plot: KAV0R.QM4 line 10: expected two numbers Xmin <= Xmax\n"},
     {"KAV0R.QM4", 11, "X", "kavor-plot: KAV0R.QM4 line 11: expected Y\n"},
+    {"KAVOR.OUT", 0, nullptr, "kavor-plot: can't open KAVOR.OUT: No such file or directory\n"},
+    {"KAVOR.OUT", 1, "BOUNDARY POINTS",
+     "kavor-plot: KAVOR.OUT line 1: expected         BOUNDARY POINTS (* indicates boundary condition)\n"},
+    {"KAVOR.OUT", 3, "  1   0  1.00E+001  0.00E+000  1.00E+001   0.00E+000   0.00E+000 ",
+     "kavor-plot: KAVOR.OUT line 3: expected pnt bou X Y U dU/dN dU/dT, one of the last three marked *\n"},
+    {"KAVOR.OUT", 4, "  2   0  1.00E+001  1.00E+001  1.00E+001*  0.00E+000 ",
+     "kavor-plot: KAVOR.OUT line 4: expected pnt bou X Y U dU/dN dU/dT, one of the last three marked *\n"},
+    {"KAVOR.OUT", 5, "  4   0  0.00E+000  1.00E+001  0.00E+000*  0.00E+000   0.00E+000 ",
+     "kavor-plot: KAVOR.OUT line 5: point 4 where point 3 was due\n"},
+    {"KAVOR.OUT", 6, "  4   1  0.00E+000  0.00E+000  0.00E+000*  0.00E+000   0.00E+000 ",
+     "kavor-plot: KAVOR.OUT line 6: boundary 1 where KAVOR.P2D has boundary 0 (files of different runs?)\n"},
+    {"KAVOR.OUT", 10, nullptr,
+     "kavor-plot: KAVOR.OUT line 9: 7 points, but KAVOR.P2D has 8 (files of different runs?)\n"},
+    {"KAVOR.OUT", 10,
+     "  8   1  4.00E+000  4.00E+000  4.00E+000*  0.00E+000   0.00E+000 \r\n"
+     "  9   1  4.00E+000  4.00E+000  4.00E+000*  0.00E+000   0.00E+000 ",
+     "kavor-plot: KAVOR.OUT line 11: more points than the 8 of KAVOR.P2D (files of different runs?)\n"},
+    {"KAVOR.OUT", 4, "  2   0  1.00E+001  1.01E+001  1.00E+001*  0.00E+000   0.00E+000 ",
+     "kavor-plot: KAVOR.OUT line 4: X Y do not fit KAVOR.P2D line 3 (files of different runs?)\n"},
 };
 
 /* the text with line n (from 1) replaced, or cut before line n */
@@ -1091,7 +1218,9 @@ TEST(PlotFailures, NameTheFileAndLineAndWriteNoFile)
     for (const Broken &c : Breaks) {
         SCOPED_TRACE(c.err);
         Scratch d;
-        d.Write("KAVOR.P2D", OutlineFile({Rect(0, 0, 10, 10), Rect(4, 4, 6, 6, 1)}));
+        std::vector<Poly> b = {Rect(0, 0, 10, 10), Rect(4, 4, 6, 6, 1)};
+        d.Write("KAVOR.P2D", OutlineFile(b));
+        d.Write("KAVOR.OUT", ResultsFile(NodeRows(b, [](double x, double) { return x; })));
         d.Write("KAVOR.QM4", VectorFile(-1, 11, -1, 11, 2));
         d.Write("KAVOR.V2D", "1 1 1 0 0.5\r\n2 2 1 0 0.5\r\n");
         d.Write("KAV0R.QM4", ContourFile(0, 10, 10, 10));
