@@ -201,3 +201,10 @@ void Fprint(FILE *f, const char *fmt, ...)
     Vfprint(f, fmt, ap);
     va_end(ap);
 }
+
+size_t FormatG9(char *buf, double v)
+{
+    std::string s = Format("%.9G", v);
+    std::memcpy(buf, s.data(), s.size());
+    return s.size();
+}
