@@ -247,4 +247,5 @@ TEST(FastLoops, ElementConstantsFollowTheModel)
     /* the last node of each boundary closes to its first */
     EXPECT_EQ(NextNode(Ibnd[1] - 1), 0);
     EXPECT_EQ(NextNode(Nb - 1), Ibnd[1]);
+    FreeArray(t.E);
 }
