@@ -26,6 +26,7 @@
 template <int W> struct Lanes {
     typedef double D __attribute__((vector_size(8 * W)));
     typedef long long I __attribute__((vector_size(8 * W)));
+    typedef unsigned long long U __attribute__((vector_size(8 * W)));
 };
 
 /* the integer vector of a double vector */
@@ -34,6 +35,7 @@ template <class V> struct IntOf;
 #define KAVOR_LANES(W)                                                                                               \
     template <> struct IntOf<Lanes<W>::D> {                                                                          \
         typedef Lanes<W>::I I;                                                                                       \
+        typedef Lanes<W>::U U;                                                                                       \
         enum { N = W };                                                                                              \
     };
 KAVOR_LANES(1)
@@ -46,6 +48,7 @@ KAVOR_LANES(8)
 template <class V> static KAVOR_INLINE V Log(V x)
 {
     typedef typename IntOf<V>::I I;
+    typedef typename IntOf<V>::U U;
     const double L1 = 0.666666666666667, L2 = 0.3999999999989895, L3 = 0.28571428626199113,
                  L4 = 0.22222211101879027, L5 = 0.18182891314269, L6 = 0.15331654528864483,
                  L7 = 0.1461722010170369;
@@ -55,7 +58,7 @@ template <class V> static KAVOR_INLINE V Log(V x)
     I sub = x < 0x1p-1022;
     V xs = sub ? x * 0x1p54 : x;
     /* x = 2^k m with m in [sqrt(2)/2, sqrt(2)) */
-    I u = (I)xs - Rt;
+    I u = (I)((U)xs - (unsigned long long)Rt); /* without overflow for x < 0 too */
     I k = (u >> 52) - (sub & 54);
     V m = (V)((u & 0x000fffffffffffffLL) + Rt);
     V kd = (V)(k + 0x4338000000000000LL) - 0x1.8p52; /* k as a double, exactly */
