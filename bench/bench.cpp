@@ -10,6 +10,8 @@
  *             the literal element integrals per (node, element).
  *   field     EvaluateField at each lane width against the literal element
  *             integrals per (point, element).
+ *   print     rows of the velocity file through printf-style Fprint and
+ *             through WriteRow, the bytes compared.
  *   run       whole runs on a circle with grids of about 10^4 points (or those
  *             of --grids), each
  *             in a fresh process: time per phase and peak memory, the plain
@@ -21,7 +23,7 @@
  * and LAPACK take about 50 s at n = 4000, so the whole benchmark takes some
  * 30 minutes; --sizes 1000,2000 shortens it.
  *
- * kavor_bench [--sizes 1000,2000,4000] [--reps 5] [--parts solve,assemble,field,run]
+ * kavor_bench [--sizes 1000,2000,4000] [--reps 5] [--parts solve,assemble,field,print,run]
  *             [--kinds random,channel,circle] [--grids 10000,100000] [--width 1|2|4|8]
  *
  * --width puts lanes of that width in use for the solve and the whole runs
@@ -53,6 +55,7 @@
 #include "model/model.h"
 #include "output/output.h"
 #include "output/plots.h"
+#include "output/rows.h"
 #include "solver/assemble.h"
 #include "solver/elements.h"
 #include "solver/rowkernels.h"
@@ -602,6 +605,51 @@ static void BenchField(const std::vector<int> &sizes, int reps)
     UseLaneWidth(keep);
 }
 
+/* ---- printing ---- */
+
+/* writes the rows of values v, five a row, through printf-style Fprint or
+   through WriteRow */
+static double TimeRows(const std::vector<double> &v, bool fast, const std::string &path)
+{
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f)
+        Fail("cannot write %s", path.c_str());
+    double t0 = Now();
+    for (size_t i = 0; i + 5 <= v.size(); i += 5) {
+        if (fast)
+            WriteRow(f, &v[i], 5);
+        else
+            Fprint(f, "%.9lG %.9lG %.9lG %.9lG %.9lG\n", v[i], v[i + 1], v[i + 2], v[i + 3], v[i + 4]);
+    }
+    fclose(f);
+    return Now() - t0;
+}
+
+static void BenchPrint(int reps)
+{
+    const int R = 200000; /* rows of a velocity file */
+    std::mt19937_64 g(5);
+    std::uniform_real_distribution<double> u(-1, 1);
+    std::vector<double> v;
+    for (int r = 0; r < R; r++) {
+        double x = 0.5 * u(g), y = 0.5 * u(g);
+        v.insert(v.end(), {x, y, 1.3 * u(g), 0.7 * u(g) * 1e-3, x * x - y * y + x * y + 0.3 * x});
+    }
+    std::string pa = Dir + "/rows-printf", pb = Dir + "/rows-own";
+    std::vector<double> ta, tb;
+    for (int i = 0; i < reps; i++) {
+        ta.push_back(TimeRows(v, false, pa));
+        tb.push_back(TimeRows(v, true, pb));
+    }
+    if (Slurp(pa) != Slurp(pb))
+        Fail("the rows written by WriteRow differ from printf's");
+    double ma = Median(ta), mb = Median(tb);
+    fprintf(Out, "\n== print: %d velocity rows through printf-style Fprint and through WriteRow ==\n", R);
+    fprintf(Out, "%5s %12s %12s %7s %10s  %s\n", "runs", "Fprint [s]", "WriteRow [s]", "ratio", "ns/value", "files");
+    fprintf(Out, "%5d %12.3f %12.3f %7.3f %10.1f  same bytes\n", reps, ma, mb, mb / ma, 1e9 * mb / (5.0 * R));
+    fflush(Out);
+}
+
 /* ---- whole runs ---- */
 
 /* EvaluateField's grid mode with the plain field sum */
@@ -898,7 +946,7 @@ int main(int argc, char **argv)
     Out = fdopen(dup(1), "w");
     std::vector<int> sizes{1000, 2000, 4000};
     std::vector<int> grids{10000};
-    std::vector<std::string> parts{"solve", "assemble", "field", "run"}, kinds{"random", "channel"};
+    std::vector<std::string> parts{"solve", "assemble", "field", "print", "run"}, kinds{"random", "channel"};
     int reps = 5;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
@@ -925,7 +973,7 @@ int main(int argc, char **argv)
         }
         else {
             fprintf(stderr, "usage: kavor_bench [--sizes 1000,2000,4000] [--reps 3] "
-                            "[--parts solve,assemble,field,run] [--kinds random,channel,circle] "
+                            "[--parts solve,assemble,field,print,run] [--kinds random,channel,circle] "
                             "[--grids 10000,100000] [--width 1|2|4|8]\n");
             return 1;
         }
@@ -947,6 +995,8 @@ int main(int argc, char **argv)
         BenchAssemble(sizes, reps);
     if (Has(parts, "field"))
         BenchField(sizes, reps);
+    if (Has(parts, "print"))
+        BenchPrint(reps);
     if (Has(parts, "run"))
         BenchRun(sizes, grids, reps);
     fprintf(Out, "\nkavor_bench: %.0f s in all\n", Now() - t0);
