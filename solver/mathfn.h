@@ -68,7 +68,9 @@ template <class V> static KAVOR_INLINE V Log(V x)
     V hfsq = 0.5 * f * f;
     V s = f / (2.0 + f);
     V z = s * s;
-    V R = z * (L1 + z * (L2 + z * (L3 + z * (L4 + z * (L5 + z * (L6 + z * L7))))));
+    V z2 = z * z, z4 = z2 * z2; /* the polynomial in pairs of terms, so
+                                   that its chain of dependent steps is short */
+    V R = z * (((L1 + z * L2) + z2 * (L3 + z * L4)) + z4 * ((L5 + z * L6) + z2 * L7));
     V r = kd * Ln2hi - ((hfsq - (s * (hfsq + R) + kd * Ln2lo)) - f);
     r = x == __builtin_inf() ? x : r;
     r = x == 0.0 ? -__builtin_inf() + (V){} : r;
@@ -105,8 +107,9 @@ template <class V> static KAVOR_INLINE V Atan(V x)
     hi = r4 ? 1.5707963267948966 + zero : hi, lo = r4 ? 6.123233995736766e-17 + zero : lo;
     V t = num / den;
     V z = t * t;
-    V q = z * (A0 + z * (A1 + z * (A2 + z * (A3 + z * (A4 + z * (A5 + z * (A6 + z * (A7 + z * (A8 +
-          z * (A9 + z * (A10 + z * A11)))))))))));
+    V z2 = z * z, z4 = z2 * z2, z8 = z4 * z4;
+    V q = z * ((((A0 + z * A1) + z2 * (A2 + z * A3)) + z4 * ((A4 + z * A5) + z2 * (A6 + z * A7))) +
+               z8 * ((A8 + z * A9) + z2 * (A10 + z * A11)));
     /* atan(t) = t - t q, added to atan(c) with its tail first */
     V r = hi - ((t * q - lo) - t);
     return (V)((I)r | sign);
