@@ -52,12 +52,12 @@ int AtNode(double x, double y)
     /* closer than the model's resolution the integrals of the node's two
        elements have no value either, only rounding noise and NaN */
     double r = NodeResolution(), r2 = r * r;
+    int near = 0; /* without an early exit: the loop runs in vector lanes */
     for (int m = 0; m < Nb; m++) {
         double dx = Xb[m] - x, dy = Yb[m] - y;
-        if (dx * dx + dy * dy < r2)
-            return 1;
+        near |= dx * dx + dy * dy < r2;
     }
-    return 0;
+    return near;
 }
 
 /* The three sums of W points at once, one point per lane: each lane
