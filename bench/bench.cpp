@@ -74,7 +74,7 @@ static std::string Dir; /* scratch directory of this run */
 static double Now(void)
 {
     struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t); /* the process's own time: the machine is shared */
     return t.tv_sec + 1e-9 * t.tv_nsec;
 }
 
