@@ -6,9 +6,14 @@
  *             first it checks that the solution, the right-hand side, every
  *             pivot row and column and every reduced entry are the plain
  *             algorithm's bits, and stops at the first difference.
- *   assemble  AssembleInfluence against the literal element integrals per (node, element).
- *   field     FieldAt against the literal element integrals per (point, element).
- *   run       whole runs on a circle with a grid of about 10^4 points, each
+ *   assemble  AssembleInfluence at each lane width the processor has against
+ *             the literal element integrals per (node, element).
+ *   field     EvaluateField at each lane width against the literal element
+ *             integrals per (point, element).
+ *   print     rows of the velocity file through printf-style Fprint and
+ *             through WriteRow, the bytes compared.
+ *   run       whole runs on a circle with grids of about 10^4 points (or those
+ *             of --grids), each
  *             in a fresh process: time per phase and peak memory, the plain
  *             routines against the program's, and their result files side by
  *             side.
@@ -18,8 +23,11 @@
  * and LAPACK take about 50 s at n = 4000, so the whole benchmark takes some
  * 30 minutes; --sizes 1000,2000 shortens it.
  *
- * kavor_bench [--sizes 1000,2000,4000] [--reps 5] [--parts solve,assemble,field,run]
- *             [--kinds random,channel,circle]
+ * kavor_bench [--sizes 1000,2000,4000] [--reps 5] [--parts solve,assemble,field,print,run]
+ *             [--kinds random,channel,circle] [--grids 10000,100000] [--width 1|2|4|8]
+ *
+ * --width puts lanes of that width in use for the solve and the whole runs
+ * (the assembly and field parts measure every width anyway).
  */
 #include <algorithm>
 #include <cerrno>
@@ -47,7 +55,9 @@
 #include "model/model.h"
 #include "output/output.h"
 #include "output/plots.h"
+#include "output/rows.h"
 #include "solver/assemble.h"
+#include "solver/elements.h"
 #include "solver/rowkernels.h"
 #include "solver/solve.h"
 
@@ -58,12 +68,13 @@ void dgesc2_(const int *n, const double *a, const int *lda, double *rhs, const i
 }
 
 static FILE *Out; /* the report; the program's own console goes to /dev/null */
+static int Width;  /* the lane width asked for, 0: the program's choice */
 static std::string Dir; /* scratch directory of this run */
 
 static double Now(void)
 {
     struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t); /* the process's own time: the machine is shared */
     return t.tv_sec + 1e-9 * t.tv_nsec;
 }
 
@@ -453,29 +464,50 @@ static double TimeAssembly(bool plain)
 
 static void BenchAssemble(const std::vector<int> &sizes, int reps)
 {
-    fprintf(Out, "\n== assemble: AssembleInfluence against the literal element integrals per (node, element), circle ==\n");
-    fprintf(Out, "%5s %5s %10s %12s %7s %10s  %s\n", "Nb", "runs", "plain [s]", "fast [s]", "ratio", "ns/pair",
-            "largest difference, relative to the row");
+    fprintf(Out, "\n== assemble: AssembleInfluence at each lane width against the literal element integrals per "
+                 "(node, element), circle ==\n");
+    fprintf(Out, "%5s %5s %5s %10s %12s %7s %10s  %s\n", "Nb", "width", "runs", "plain [s]", "fast [s]", "ratio",
+            "ns/pair", "largest difference, relative to the row; bits against the widest");
+    int keep = LaneWidth();
     for (int n : sizes) {
         Load(Circle(n, 0), "assemble.dat");
-        std::vector<double> tp, tf;
+        std::vector<double> tp;
         tp.push_back(TimeAssembly(true));
-        Mat g, h;
+        Mat g, h, wg, wh;
         for (int i = 0; i < Nb; i++) {
             g.emplace_back(G[i], G[i] + Nb);
             h.emplace_back(H[i], H[i] + Nb);
         }
-        tf.push_back(TimeAssembly(false));
-        double dg = RowDiff(g, G), dh = RowDiff(h, H);
-        for (int i = 1; i < reps; i++) {
+        for (int i = 1; i < reps; i++)
             tp.push_back(TimeAssembly(true));
-            tf.push_back(TimeAssembly(false));
+        double mp = Median(tp);
+        for (int W = 8; W >= 1; W /= 2) {
+            if (!UseLaneWidth(W))
+                continue;
+            std::vector<double> tf{TimeAssembly(false)};
+            double dg = RowDiff(g, G), dh = RowDiff(h, H);
+            bool same = true;
+            if (wg.empty()) {
+                for (int i = 0; i < Nb; i++) {
+                    wg.emplace_back(G[i], G[i] + Nb);
+                    wh.emplace_back(H[i], H[i] + Nb);
+                }
+            } else {
+                for (int i = 0; i < Nb; i++)
+                    same = same && !memcmp(wg[i].data(), G[i], Nb * sizeof(double)) &&
+                           !memcmp(wh[i].data(), H[i], Nb * sizeof(double));
+            }
+            if (!same)
+                Fail("assembly at width %d differs from the widest", W);
+            for (int i = 1; i < reps; i++)
+                tf.push_back(TimeAssembly(false));
+            double mf = Median(tf);
+            fprintf(Out, "%5d %5d %5zu %10.3f %12.3f %7.3f %10.2f  G %.1e, H %.1e; same bits\n", n, W, tf.size(), mp,
+                    mf, mf / mp, 1e9 * mf / ((double)n * n), dg, dh);
+            fflush(Out);
         }
-        double mp = Median(tp), mf = Median(tf);
-        fprintf(Out, "%5d %5zu %10.3f %12.3f %7.3f %10.1f  G %.1e, H %.1e\n", n, tf.size(), mp, mf, mf / mp,
-                1e9 * mf / ((double)n * n), dg, dh);
-        fflush(Out);
     }
+    UseLaneWidth(keep);
 }
 
 /* harmonic boundary values, so that the field has a known answer */
@@ -504,6 +536,7 @@ static void EvaluatePointsPlain(const char *name)
 }
 
 static std::string CompareFiles(const std::string &a, const std::string &b, const char *name);
+static std::string Slurp(const std::string &path);
 
 static double TimeField(bool plain, const char *name)
 {
@@ -519,10 +552,12 @@ static double TimeField(bool plain, const char *name)
 static void BenchField(const std::vector<int> &sizes, int reps)
 {
     const int P = 2000;
-    fprintf(Out, "\n== field: EvaluateField against the literal element integrals per (point, element), %d points in a circle ==\n",
+    fprintf(Out, "\n== field: EvaluateField at each lane width against the literal element integrals per (point, "
+                 "element), %d points in a circle ==\n",
             P);
-    fprintf(Out, "%5s %5s %10s %12s %7s %10s  %s\n", "Nb", "runs", "plain [s]", "fast [s]", "ratio", "ns/pair",
-            "velocity files; largest error of U");
+    fprintf(Out, "%5s %5s %5s %10s %12s %7s %10s  %s\n", "Nb", "width", "runs", "plain [s]", "fast [s]", "ratio",
+            "ns/pair", "velocity files; largest error of U");
+    int keep = LaneWidth();
     for (int n : sizes) {
         Load(Circle(n, 0), "field.dat");
         SetHarmonic();
@@ -539,22 +574,80 @@ static void BenchField(const std::vector<int> &sizes, int reps)
         std::string dp = Dir + "/plain", df = Dir + "/fast";
         mkdir(dp.c_str(), 0777);
         mkdir(df.c_str(), 0777);
-        std::vector<double> tp, tf;
-        for (int i = 0; i < reps; i++) {
+        std::vector<double> tp;
+        for (int i = 0; i < reps; i++)
             tp.push_back(TimeField(true, (dp + "/KAVOR.V2D").c_str()));
-            tf.push_back(TimeField(false, (df + "/KAVOR.V2D").c_str()));
+        double mp = Median(tp);
+        std::string widest;
+        for (int W = 8; W >= 1; W /= 2) {
+            if (!UseLaneWidth(W))
+                continue;
+            std::vector<double> tf;
+            for (int i = 0; i < reps; i++)
+                tf.push_back(TimeField(false, (df + "/KAVOR.V2D").c_str()));
+            std::string v2d = Slurp(df + "/KAVOR.V2D");
+            if (widest.empty())
+                widest = v2d;
+            else if (v2d != widest)
+                Fail("velocity file at width %d differs from the widest", W);
+            double eu = 0;
+            for (int k = 0; k < P; k++) {
+                double U, ux, uy, x = Xi[k], y = Yi[k];
+                FieldAt(x, y, &U, &ux, &uy);
+                eu = std::max(eu, std::fabs(U - (x * x - y * y + x * y + 0.3 * x)));
+            }
+            double mf = Median(tf);
+            fprintf(Out, "%5d %5d %5zu %10.3f %12.3f %7.3f %10.2f  %s; %.1e\n", n, W, tf.size(), mp, mf, mf / mp,
+                    1e9 * mf / ((double)n * P), CompareFiles(dp, df, "KAVOR.V2D").c_str(), eu);
+            fflush(Out);
         }
-        double eu = 0;
-        for (int k = 0; k < P; k++) {
-            double U, ux, uy, x = Xi[k], y = Yi[k];
-            FieldAt(x, y, &U, &ux, &uy);
-            eu = std::max(eu, std::fabs(U - (x * x - y * y + x * y + 0.3 * x)));
-        }
-        double mp = Median(tp), mf = Median(tf);
-        fprintf(Out, "%5d %5zu %10.3f %12.3f %7.3f %10.1f  %s; %.1e\n", n, tf.size(), mp, mf, mf / mp,
-                1e9 * mf / ((double)n * P), CompareFiles(dp, df, "KAVOR.V2D").c_str(), eu);
-        fflush(Out);
     }
+    UseLaneWidth(keep);
+}
+
+/* ---- printing ---- */
+
+/* writes the rows of values v, five a row, through printf-style Fprint or
+   through WriteRow */
+static double TimeRows(const std::vector<double> &v, bool fast, const std::string &path)
+{
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f)
+        Fail("cannot write %s", path.c_str());
+    double t0 = Now();
+    for (size_t i = 0; i + 5 <= v.size(); i += 5) {
+        if (fast)
+            WriteRow(f, &v[i], 5);
+        else
+            Fprint(f, "%.9lG %.9lG %.9lG %.9lG %.9lG\n", v[i], v[i + 1], v[i + 2], v[i + 3], v[i + 4]);
+    }
+    fclose(f);
+    return Now() - t0;
+}
+
+static void BenchPrint(int reps)
+{
+    const int R = 200000; /* rows of a velocity file */
+    std::mt19937_64 g(5);
+    std::uniform_real_distribution<double> u(-1, 1);
+    std::vector<double> v;
+    for (int r = 0; r < R; r++) {
+        double x = 0.5 * u(g), y = 0.5 * u(g);
+        v.insert(v.end(), {x, y, 1.3 * u(g), 0.7 * u(g) * 1e-3, x * x - y * y + x * y + 0.3 * x});
+    }
+    std::string pa = Dir + "/rows-printf", pb = Dir + "/rows-own";
+    std::vector<double> ta, tb;
+    for (int i = 0; i < reps; i++) {
+        ta.push_back(TimeRows(v, false, pa));
+        tb.push_back(TimeRows(v, true, pb));
+    }
+    if (Slurp(pa) != Slurp(pb))
+        Fail("the rows written by WriteRow differ from printf's");
+    double ma = Median(ta), mb = Median(tb);
+    fprintf(Out, "\n== print: %d velocity rows through printf-style Fprint and through WriteRow ==\n", R);
+    fprintf(Out, "%5s %12s %12s %7s %10s  %s\n", "runs", "Fprint [s]", "WriteRow [s]", "ratio", "ns/value", "files");
+    fprintf(Out, "%5d %12.3f %12.3f %7.3f %10.1f  same bytes\n", reps, ma, mb, mb / ma, 1e9 * mb / (5.0 * R));
+    fflush(Out);
 }
 
 /* ---- whole runs ---- */
@@ -669,7 +762,8 @@ static RunTimes WholeRun(const std::string &dir, bool plain)
     if (pid == 0) {
         close(fd[0]);
         std::string f = std::to_string(fd[1]);
-        execl("/proc/self/exe", "kavor_bench", "--child", dir.c_str(), plain ? "plain" : "fast", f.c_str(),
+        std::string w = std::to_string(Width);
+        execl("/proc/self/exe", "kavor_bench", "--child", dir.c_str(), plain ? "plain" : "fast", f.c_str(), w.c_str(),
               (char *)NULL);
         _exit(5);
     }
@@ -760,60 +854,62 @@ static std::string CompareFiles(const std::string &a, const std::string &b, cons
     return Format("%s %ld numbers differ, by %.1e of their column", name, nd, worst);
 }
 
-static void BenchRun(const std::vector<int> &sizes, int reps)
+static void BenchRun(const std::vector<int> &sizes, const std::vector<int> &grids, int reps)
 {
-    fprintf(Out, "\n== run: whole runs, circle with a grid of about 10^4 points; the plain routines against the program's ==\n");
-    fprintf(Out, "%5s %-5s %5s", "Nb", "", "runs");
+    fprintf(Out, "\n== run: whole runs, circle with a grid; the plain routines against the program's (lanes of %d) ==\n",
+            LaneWidth());
+    fprintf(Out, "%5s %8s %-5s %5s", "Nb", "grid", "", "runs");
     for (int p = 0; p < Phases; p++)
         fprintf(Out, " %9s", PhaseName[p]);
     fprintf(Out, " %9s %10s\n", "total [s]", "peak [MB]");
-    for (int n : sizes) {
-        std::string dp = Dir + Format("/run%d-plain", n), df = Dir + Format("/run%d-fast", n);
-        for (const std::string &d : {dp, df}) {
-            mkdir(d.c_str(), 0777);
-            FILE *f = fopen((d + "/run.dat").c_str(), "wb");
-            std::string s = Circle(n, -10000);
-            if (!f || fwrite(s.data(), 1, s.size(), f) != s.size() || fclose(f) != 0)
-                Fail("cannot write %s/run.dat", d.c_str());
-        }
-        std::vector<RunTimes> rp, rf;
-        for (int i = 0; i < reps; i++) {
-            rp.push_back(WholeRun(dp, true));
-            rf.push_back(WholeRun(df, false));
-        }
-        double tot[2] = {0, 0};
-        std::vector<double> med[2];
-        for (int w = 0; w < 2; w++) {
-            auto &rs = w ? rf : rp;
-            std::vector<double> all, kb;
-            for (auto &r : rs) {
-                double s = 0;
-                for (double t : r.t)
-                    s += t;
-                all.push_back(s);
-                kb.push_back(r.kb / 1024.0);
+    for (int n : sizes)
+        for (int ng : grids) {
+            std::string dp = Dir + Format("/run%d-%d-plain", n, ng), df = Dir + Format("/run%d-%d-fast", n, ng);
+            for (const std::string &d : {dp, df}) {
+                mkdir(d.c_str(), 0777);
+                FILE *f = fopen((d + "/run.dat").c_str(), "wb");
+                std::string s = Circle(n, -ng);
+                if (!f || fwrite(s.data(), 1, s.size(), f) != s.size() || fclose(f) != 0)
+                    Fail("cannot write %s/run.dat", d.c_str());
             }
-            for (int p = 0; p < Phases; p++) {
-                std::vector<double> v;
-                for (auto &r : rs)
-                    v.push_back(r.t[p]);
-                med[w].push_back(Median(v));
+            std::vector<RunTimes> rp, rf;
+            for (int i = 0; i < reps; i++) {
+                rp.push_back(WholeRun(dp, true));
+                rf.push_back(WholeRun(df, false));
             }
-            tot[w] = Median(all);
-            fprintf(Out, "%5d %-5s %5zu", n, w ? "fast" : "plain", rs.size());
+            double tot[2] = {0, 0};
+            std::vector<double> med[2];
+            for (int w = 0; w < 2; w++) {
+                auto &rs = w ? rf : rp;
+                std::vector<double> all, kb;
+                for (auto &r : rs) {
+                    double s = 0;
+                    for (double t : r.t)
+                        s += t;
+                    all.push_back(s);
+                    kb.push_back(r.kb / 1024.0);
+                }
+                for (int p = 0; p < Phases; p++) {
+                    std::vector<double> v;
+                    for (auto &r : rs)
+                        v.push_back(r.t[p]);
+                    med[w].push_back(Median(v));
+                }
+                tot[w] = Median(all);
+                fprintf(Out, "%5d %8d %-5s %5zu", n, ng, w ? "fast" : "plain", rs.size());
+                for (int p = 0; p < Phases; p++)
+                    fprintf(Out, " %9.3f", med[w][p]);
+                fprintf(Out, " %9.3f %10.1f\n", tot[w], Median(kb));
+            }
+            fprintf(Out, "%5d %8d %-5s %5s", n, ng, "ratio", "");
             for (int p = 0; p < Phases; p++)
-                fprintf(Out, " %9.3f", med[w][p]);
-            fprintf(Out, " %9.3f %10.1f\n", tot[w], Median(kb));
+                fprintf(Out, " %9.3f", med[1][p] / med[0][p]);
+            fprintf(Out, " %9.3f\n", tot[1] / tot[0]);
+            fprintf(Out, "      the program's whole run against the plain solve alone: %.3f\n", tot[1] / med[0][Solve]);
+            fprintf(Out, "      files: %s; %s; %s\n", CompareFiles(dp, df, "KAVOR.OUT").c_str(),
+                    CompareFiles(dp, df, "KAVOR.V2D").c_str(), CompareFiles(dp, df, "KAVOR.TRI").c_str());
+            fflush(Out);
         }
-        fprintf(Out, "%5d %-5s %5s", n, "ratio", "");
-        for (int p = 0; p < Phases; p++)
-            fprintf(Out, " %9.3f", med[1][p] / med[0][p]);
-        fprintf(Out, " %9.3f\n", tot[1] / tot[0]);
-        fprintf(Out, "      the program's whole run against the plain solve alone: %.3f\n", tot[1] / med[0][Solve]);
-        fprintf(Out, "      files: %s; %s; %s\n", CompareFiles(dp, df, "KAVOR.OUT").c_str(),
-                CompareFiles(dp, df, "KAVOR.V2D").c_str(), CompareFiles(dp, df, "KAVOR.TRI").c_str());
-        fflush(Out);
-    }
 }
 
 /* ---- command line ---- */
@@ -842,11 +938,15 @@ static bool Has(const std::vector<std::string> &v, const char *s)
 
 int main(int argc, char **argv)
 {
-    if (argc == 5 && !strcmp(argv[1], "--child"))
+    if (argc == 6 && !strcmp(argv[1], "--child")) {
+        if (atoi(argv[5]) && !UseLaneWidth(atoi(argv[5])))
+            return 6;
         return RunChild(argv[2], !strcmp(argv[3], "plain"), atoi(argv[4]));
+    }
     Out = fdopen(dup(1), "w");
     std::vector<int> sizes{1000, 2000, 4000};
-    std::vector<std::string> parts{"solve", "assemble", "field", "run"}, kinds{"random", "channel"};
+    std::vector<int> grids{10000};
+    std::vector<std::string> parts{"solve", "assemble", "field", "print", "run"}, kinds{"random", "channel"};
     int reps = 5;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
@@ -860,9 +960,21 @@ int main(int argc, char **argv)
             parts = Split(argv[++i]);
         else if (i + 1 < argc && a == "--kinds")
             kinds = Split(argv[++i]);
+        else if (i + 1 < argc && a == "--grids") {
+            grids.clear();
+            for (auto &s : Split(argv[++i]))
+                grids.push_back(atoi(s.c_str()));
+        } else if (i + 1 < argc && a == "--width") {
+            Width = atoi(argv[++i]);
+            if (!UseLaneWidth(Width)) {
+                fprintf(stderr, "kavor_bench: this processor has no lanes of width %d\n", Width);
+                return 1;
+            }
+        }
         else {
             fprintf(stderr, "usage: kavor_bench [--sizes 1000,2000,4000] [--reps 3] "
-                            "[--parts solve,assemble,field,run] [--kinds random,channel,circle]\n");
+                            "[--parts solve,assemble,field,print,run] [--kinds random,channel,circle] "
+                            "[--grids 10000,100000] [--width 1|2|4|8]\n");
             return 1;
         }
     }
@@ -883,8 +995,10 @@ int main(int argc, char **argv)
         BenchAssemble(sizes, reps);
     if (Has(parts, "field"))
         BenchField(sizes, reps);
+    if (Has(parts, "print"))
+        BenchPrint(reps);
     if (Has(parts, "run"))
-        BenchRun(sizes, reps);
+        BenchRun(sizes, grids, reps);
     fprintf(Out, "\nkavor_bench: %.0f s in all\n", Now() - t0);
     std::string rm = "rm -rf " + Dir;
     if (system(rm.c_str()) != 0)

@@ -2,6 +2,7 @@
 #include "driver/format.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -200,4 +201,96 @@ void Fprint(FILE *f, const char *fmt, ...)
     va_start(ap, fmt);
     Vfprint(f, fmt, ap);
     va_end(ap);
+}
+
+/* exact powers of ten in long double: 5^27 < 2^64 */
+static const long double Pow10L[28] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+                                       1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
+                                       1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+
+/* printf's own conversion with the exponent widened: the values the fast
+   way cannot decide */
+static size_t FormatG9Printf(char *buf, double v)
+{
+    std::string s = Format("%.9G", v);
+    std::memcpy(buf, s.data(), s.size());
+    return s.size();
+}
+
+size_t FormatG9(char *buf, double v)
+{
+    /* the nine significant digits N of |v| = N 10^(X-8) come from one
+       product or quotient in long double, with eleven bits more than v: its
+       error stays below 1e-10 of a unit of the ninth digit, so the digits
+       are printf's unless the rest lies within 1e-9 of one half, where
+       printf's rounding of the exact binary value decides */
+    double a = std::fabs(v);
+    if (!(a >= 1e-18 && a < 1e26)) {
+        if (a != 0)
+            return FormatG9Printf(buf, v);
+        size_t n = 0;
+        if (std::signbit(v))
+            buf[n++] = '-';
+        buf[n++] = '0';
+        return n;
+    }
+    int e2;
+    std::frexp(a, &e2);
+    int X = (int)std::floor((e2 - 1) * 0.30102999566398120); /* log10 of a, or one less */
+    long double s;
+    for (;;) {
+        int k = 8 - X;
+        s = k >= 0 ? (long double)a * Pow10L[k] : (long double)a / Pow10L[-k];
+        if (s < 1e8L)
+            X--;
+        else if (s >= 1e9L)
+            X++;
+        else
+            break;
+    }
+    uint64_t N = (uint64_t)s;
+    long double rest = s - (long double)N;
+    if (std::fabs(rest - 0.5L) < 1e-9L)
+        return FormatG9Printf(buf, v);
+    if (rest > 0.5L && ++N == 1000000000u)
+        N = 100000000u, X++;
+    char d[9];
+    for (int i = 8; i >= 0; i--, N /= 10)
+        d[i] = (char)('0' + N % 10);
+    int nd = 9; /* digits without the trailing zeros */
+    while (nd > 1 && d[nd - 1] == '0')
+        nd--;
+    char *p = buf;
+    if (v < 0)
+        *p++ = '-';
+    if (X < -4 || X >= 9) {
+        *p++ = d[0];
+        if (nd > 1) {
+            *p++ = '.';
+            for (int i = 1; i < nd; i++)
+                *p++ = d[i];
+        }
+        *p++ = 'E';
+        *p++ = X < 0 ? '-' : '+';
+        int e = X < 0 ? -X : X;
+        *p++ = (char)('0' + e / 100);
+        *p++ = (char)('0' + e / 10 % 10);
+        *p++ = (char)('0' + e % 10);
+    } else if (X >= 0) {
+        for (int i = 0; i <= X; i++)
+            *p++ = d[i];
+        if (nd > X + 1) {
+            *p++ = '.';
+            for (int i = X + 1; i < nd; i++)
+                *p++ = d[i];
+        }
+    } else {
+        *p++ = '0';
+        *p++ = '.';
+        for (int i = -1; i > X; i--)
+            *p++ = '0';
+        for (int i = 0; i < nd; i++)
+            *p++ = d[i];
+    }
+    return (size_t)(p - buf);
 }

@@ -22,4 +22,9 @@ std::string Format(const char *fmt, ...) KAVOR_PRINTF(1, 2);
 void Vfprint(FILE *f, const char *fmt, va_list ap);
 void Fprint(FILE *f, const char *fmt, ...) KAVOR_PRINTF(2, 3);
 
+/* writes v as printf's "%.9G" would, but with an exponent of at least three
+   digits, to buf (room for 16 characters); returns the number written, no
+   terminating zero */
+size_t FormatG9(char *buf, double v);
+
 #endif

@@ -3,24 +3,27 @@
  *
  * U at a point is the sum over all elements of q1 G1 + q2 G2 - u1 H1 - u2 H2,
  * divided by 2 pi; its gradient is the same sum of the derivative weights.
- * Each row of the velocity file holds x, y, dU/dy, -dU/dx and U.  The sum
- * at a point takes each node's view (offset, logarithm, inverse squared
- * distance) once for the two elements that meet there, and the element
- * constants from a table made once per evaluation; without memory for the
- * table the single-element routine serves, with the very same results.
+ * Each row of the velocity file holds x, y, dU/dy, -dU/dx and U.  The
+ * points inside the region are evaluated several at a time, one per vector
+ * lane, in the order they are visited; the rows are written in that order.
+ * The element constants come from a table made once per evaluation.
  */
 #include "field/field.h"
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "driver/diag.h"
 #include "field/fieldint.h"
 #include "input/input.h"
 #include "model/model.h"
+#include "output/rows.h"
 #include "solver/elements.h"
 
 static const double TwoPi = 6.283185307179586;
+
+enum { MaxLanes = 8 }; /* the widest lanes */
 
 static long Shown; /* last percentage printed */
 
@@ -49,83 +52,131 @@ int AtNode(double x, double y)
     /* closer than the model's resolution the integrals of the node's two
        elements have no value either, only rounding noise and NaN */
     double r = NodeResolution(), r2 = r * r;
+    int near = 0; /* without an early exit: the loop runs in vector lanes */
     for (int m = 0; m < Nb; m++) {
         double dx = Xb[m] - x, dy = Yb[m] - y;
-        if (dx * dx + dy * dy < r2)
-            return 1;
+        near |= dx * dx + dy * dy < r2;
     }
-    return 0;
+    return near;
 }
 
-static const ElementLoop *Loop; /* working storage while EvaluateField runs */
-
-/* the three sums at (x, y), element by element with FieldIntegrals: the way
-   without working storage */
-static void FieldSumsPlain(double x, double y, double *su, double *sx, double *sy)
+/* The three sums of W points at once, one point per lane: each lane
+   performs the operations of the one-lane form in the same order, so every
+   width gives the same bits.  Each node is viewed once and serves the
+   element that ends there and the one that starts there. */
+template <class V>
+static KAVOR_INLINE void FieldLanes(const ElementConst *E, const double *px, const double *py, double *U,
+                                    double *Ux, double *Uy)
 {
+    V x, y, su = {}, sx = {}, sy = {};
+    std::memcpy(&x, px, sizeof x);
+    std::memcpy(&y, py, sizeof y);
     for (int b = 0; b < Nbnd; b++) {
         int s = Ibnd[b], e = Ibnd[b + 1] - 1;
-        for (int m = s, p = e; m <= e; p = m++) {
-            double g1, g1x, g1y, g2, g2x, g2y, h1, h1x, h1y, h2, h2x, h2y;
-            FieldIntegrals(x, y, Xb[p], Yb[p], Xb[m], Yb[m], &g1, &g1x, &g1y, &g2, &g2x, &g2y, &h1, &h1x, &h1y, &h2,
-                           &h2x, &h2y);
-            double qp = dUdN[p], qm = dUdN[m], up = Ub[p], um = Ub[m];
-            *su += g1 * qp + g2 * qm - h1 * up - h2 * um;
-            *sx += g1x * qp + g2x * qm - h1x * up - h2x * um;
-            *sy += g1y * qp + g2y * qm - h1y * up - h2y * um;
-        }
-    }
-}
-
-/* the same from the views of the nodes, each taken once for the two
-   elements that meet there, and the angle of each element */
-static void FieldSums(const ElementLoop *L, double x, double y, double *su, double *sx, double *sy)
-{
-    const ElementConst *E = L->E;
-    NodeView *V = L->V;
-    ElementView *W = L->W;
-    for (int m = 0; m < Nb; m++)
-        ViewNodeGrad(x, y, Xb[m], Yb[m], &V[m]);
-    for (int p = 0; p < Nb; p++)
-        ViewElement(&E[p], &V[p], &W[p]);
-    for (int b = 0; b < Nbnd; b++) {
-        int s = Ibnd[b], e = Ibnd[b + 1] - 1;
+        NodeView<V> n1, n2;
+        ViewNodeGrad(x, y, Xb[e], Yb[e], &n1);
         for (int m = s, p = e; m <= e; p = m++) { /* elements (e,s), (s,s+1) .. */
-            double g1, g2, h1, h2;
-            Gradients d;
-            WeightsFrom(&E[p], &V[p], &V[m], &W[p], &g1, &g2, &h1, &h2);
-            GradientsFrom(&E[p], &V[p], &V[m], &W[p], &d);
+            ViewNodeGrad(x, y, Xb[m], Yb[m], &n2);
+            ElementView<V> w;
+            Gradients<V> d;
+            V g1, g2, h1, h2;
+            ViewElement(&E[p], &n1, &n2, &w);
+            WeightsFrom(&E[p], &n1, &n2, &w, &g1, &g2, &h1, &h2);
+            GradientsFrom(&E[p], &n1, &n2, &w, &d);
             double qp = dUdN[p], qm = dUdN[m], up = Ub[p], um = Ub[m];
-            *su += g1 * qp + g2 * qm - h1 * up - h2 * um;
-            *sx += d.G1x * qp + d.G2x * qm - d.H1x * up - d.H2x * um;
-            *sy += d.G1y * qp + d.G2y * qm - d.H1y * up - d.H2y * um;
+            su += g1 * qp + g2 * qm - h1 * up - h2 * um;
+            sx += d.G1x * qp + d.G2x * qm - d.H1x * up - d.H2x * um;
+            sy += d.G1y * qp + d.G2y * qm - d.H1y * up - d.H2y * um;
+            n1 = n2;
         }
     }
+    su = su / TwoPi, sx = sx / TwoPi, sy = sy / TwoPi;
+    std::memcpy(U, &su, sizeof su);
+    std::memcpy(Ux, &sx, sizeof sx);
+    std::memcpy(Uy, &sy, sizeof sy);
 }
+
+#define FIELD_ARGS const ElementConst *E, const double *x, const double *y, double *U, double *Ux, double *Uy
+static void FieldLanes1(FIELD_ARGS) { FieldLanes<Lanes<1>::D>(E, x, y, U, Ux, Uy); }
+KAVOR_LANES_2 static void FieldLanes2(FIELD_ARGS) { FieldLanes<Lanes<2>::D>(E, x, y, U, Ux, Uy); }
+KAVOR_LANES_4 static void FieldLanes4(FIELD_ARGS) { FieldLanes<Lanes<4>::D>(E, x, y, U, Ux, Uy); }
+KAVOR_LANES_8 static void FieldLanes8(FIELD_ARGS) { FieldLanes<Lanes<8>::D>(E, x, y, U, Ux, Uy); }
+
+/* U and its gradient at the LaneWidth() points x, y */
+static void FieldBatch(FIELD_ARGS)
+{
+    switch (LaneWidth()) {
+    case 8:
+        FieldLanes8(E, x, y, U, Ux, Uy);
+        break;
+    case 4:
+        FieldLanes4(E, x, y, U, Ux, Uy);
+        break;
+    case 2:
+        FieldLanes2(E, x, y, U, Ux, Uy);
+        break;
+    default:
+        FieldLanes1(E, x, y, U, Ux, Uy);
+    }
+}
+#undef FIELD_ARGS
+
+static ElementTable Table;      /* working storage of the field */
+static const ElementConst *Els; /* the table while EvaluateField runs */
 
 void FieldAt(double x, double y, double *U, double *Ux, double *Uy)
 {
-    double su = 0, sx = 0, sy = 0;
-    /* outside EvaluateField the storage is made for this one point */
-    const ElementLoop *L = Loop ? Loop : PrepareElements();
-    if (L)
-        FieldSums(L, x, y, &su, &sx, &sy);
-    else
-        FieldSumsPlain(x, y, &su, &sx, &sy);
-    *U = su / TwoPi;
-    *Ux = sx / TwoPi;
-    *Uy = sy / TwoPi;
+    /* outside EvaluateField the table is made for this one point */
+    const ElementConst *E = Els ? Els : PrepareElements(&Table, 828);
+    double px[MaxLanes], py[MaxLanes], u[MaxLanes], ux[MaxLanes], uy[MaxLanes];
+    for (int i = 0; i < MaxLanes; i++)
+        px[i] = x, py[i] = y;
+    FieldBatch(E, px, py, u, ux, uy);
+    *U = u[0], *Ux = ux[0], *Uy = uy[0];
 }
 
-/* evaluates one point if it is in the region; 1 when a row was written */
-static int EvaluatePoint(FILE *f, double x, double y, double *U)
+/* The inside points waiting for their evaluation, in visiting order, with
+   where their results go in the grid (k < 0 in list mode). */
+static struct {
+    int n;
+    double x[MaxLanes], y[MaxLanes];
+    long k[MaxLanes];
+    int c[MaxLanes], r[MaxLanes];
+} Batch;
+
+/* evaluates the waiting points, padded with copies of the last, and writes
+   their rows and grid entries in visiting order */
+static void Flush(FILE *f)
+{
+    int n = Batch.n;
+    if (n == 0)
+        return;
+    for (int i = n; i < MaxLanes; i++)
+        Batch.x[i] = Batch.x[n - 1], Batch.y[i] = Batch.y[n - 1];
+    double U[MaxLanes], Ux[MaxLanes], Uy[MaxLanes];
+    FieldBatch(Els, Batch.x, Batch.y, U, Ux, Uy);
+    for (int i = 0; i < n; i++) {
+        WriteRow5(f, Batch.x[i], Batch.y[i], Uy[i], -Ux[i], U[i]);
+        long k = Batch.k[i];
+        if (k >= 0) {
+            Ing[k] = 1;
+            Ug[k] = U[i];
+            Xg[Batch.c[i]] = Batch.x[i];
+            Yg[Batch.r[i]] = Batch.y[i];
+        }
+    }
+    Batch.n = 0;
+}
+
+/* takes one point if it is in the region; k, c, r: its place in the grid */
+static void EvaluatePoint(FILE *f, double x, double y, long k, int c, int r)
 {
     if (!InsideRegion(x, y) || AtNode(x, y))
-        return 0;
-    double ux, uy;
-    FieldAt(x, y, U, &ux, &uy);
-    Fprint(f, "%.9lG %.9lG %.9lG %.9lG %.9lG\n", x, y, uy, -ux, *U);
-    return 1;
+        return;
+    int i = Batch.n++;
+    Batch.x[i] = x, Batch.y[i] = y, Batch.k[i] = k, Batch.c[i] = c, Batch.r[i] = r;
+    if (Batch.n == LaneWidth())
+        Flush(f);
 }
 
 /* the internal points of the input, in input order */
@@ -133,8 +184,7 @@ static void EvaluatePoints(FILE *f)
 {
     for (int i = 0; i < Ni; i++) {
         Progress(i, Ni);
-        double U;
-        EvaluatePoint(f, Xi[i], Yi[i], &U);
+        EvaluatePoint(f, Xi[i], Yi[i], -1, 0, 0);
     }
 }
 
@@ -167,6 +217,7 @@ static void EvaluateGrid(FILE *f)
     Ug = (double *)AllocArray(825, n, sizeof(double));
     Xg = (double *)AllocArray(826, (size_t)Nx, sizeof(double));
     Yg = (double *)AllocArray(827, (size_t)Ny, sizeof(double));
+    Els = PrepareElements(&Table, 828);
     /* coordinates by repeated addition, exactly as they were counted */
     long k = 0;
     double y = Ymin;
@@ -174,13 +225,7 @@ static void EvaluateGrid(FILE *f)
         double x = Xmin;
         for (int c = 0; c < Nx; c++, k++, x += h) {
             Progress(k, (double)n);
-            double U;
-            if (EvaluatePoint(f, x, y, &U)) {
-                Ing[k] = 1;
-                Ug[k] = U;
-                Xg[c] = x;
-                Yg[r] = y;
-            }
+            EvaluatePoint(f, x, y, k, c, r);
         }
     }
 }
@@ -191,12 +236,15 @@ void EvaluateField(const char *name)
         return;
     FILE *f = CreateOutput("velocity output file", name, 779);
     Shown = 0;
-    Loop = PrepareElements();
-    if (Ni > 0)
+    Batch.n = 0;
+    if (Ni > 0) {
+        Els = PrepareElements(&Table, 828);
         EvaluatePoints(f);
-    else
+    } else {
         EvaluateGrid(f);
-    Loop = NULL;
+    }
+    Flush(f);
+    Els = NULL;
     Fprint(stderr, "\r             \r");
     CloseOutput(f, 779);
 }

@@ -19,16 +19,19 @@ void FieldIntegrals(double x, double y, double x1, double y1, double x2,
                     double *H1x, double *H1y, double *H2, double *H2x,
                     double *H2y)
 {
+    typedef Lanes<1>::D V;
     ElementConst e;
-    NodeView n1, n2;
-    ElementView w;
-    Gradients d;
+    NodeView<V> n1, n2;
+    ElementView<V> w;
+    Gradients<V> d;
+    V px = {x}, py = {y}, g1, g2, h1, h2;
     ComputeElement(x1, y1, x2, y2, &e);
-    ViewNodeGrad(x, y, x1, y1, &n1);
-    ViewNodeGrad(x, y, x2, y2, &n2);
-    ViewElement(&e, &n1, &w);
-    WeightsFrom(&e, &n1, &n2, &w, G1, G2, H1, H2);
+    ViewNodeGrad(px, py, x1, y1, &n1);
+    ViewNodeGrad(px, py, x2, y2, &n2);
+    ViewElement(&e, &n1, &n2, &w);
+    WeightsFrom(&e, &n1, &n2, &w, &g1, &g2, &h1, &h2);
     GradientsFrom(&e, &n1, &n2, &w, &d);
-    *G1x = d.G1x, *G1y = d.G1y, *G2x = d.G2x, *G2y = d.G2y;
-    *H1x = d.H1x, *H1y = d.H1y, *H2x = d.H2x, *H2y = d.H2y;
+    *G1 = g1[0], *G2 = g2[0], *H1 = h1[0], *H2 = h2[0];
+    *G1x = d.G1x[0], *G1y = d.G1y[0], *G2x = d.G2x[0], *G2y = d.G2y[0];
+    *H1x = d.H1x[0], *H1y = d.H1y[0], *H2x = d.H2x[0], *H2y = d.H2y[0];
 }

@@ -1,6 +1,8 @@
 #!/bin/sh
 # fuzz/run.sh SECONDS: builds the program for the fuzzer and runs AFL++ on it
-# for that many seconds.
+# for that many seconds.  fuzz/run.sh SECONDS lanes fuzzes kavor-lanes
+# instead (the assembly and field at every lane width against one lane),
+# with its own corpus in build-fuzz/out-lanes.
 #
 # The build (build-fuzz/) is the real program compiled by afl-clang-fast++
 # with AddressSanitizer and UndefinedBehaviorSanitizer and KAVOR_FUZZ (a
@@ -11,7 +13,9 @@
 # resumes the corpus in build-fuzz/out.  Crashing and hanging inputs land in
 # build-fuzz/out/default/crashes and .../hangs.
 set -e
-secs=${1:?usage: fuzz/run.sh SECONDS}
+secs=${1:?usage: fuzz/run.sh SECONDS [lanes]}
+target=kavor out=out
+[ "${2:-}" = lanes ] && target=kavor-lanes out=out-lanes
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-fuzz
 if ! command -v afl-fuzz >/dev/null 2>&1; then
@@ -19,14 +23,14 @@ if ! command -v afl-fuzz >/dev/null 2>&1; then
 fi
 CC=afl-clang-fast CXX=afl-clang-fast++ cmake -S "$root" -B "$build" -DKAVOR_FUZZ=ON \
   -DKAVOR_SANITIZE=ON -DKAVOR_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j2 --target kavor >/dev/null
+cmake --build "$build" -j2 --target $target >/dev/null
 
 seeds=$build/seeds
 rm -rf "$seeds" && mkdir -p "$seeds"
 cp "$root"/examples/*.dat "$root"/fuzz/seeds/* "$seeds"/
 cp "$root"/fuzz/regressions/* "$seeds"/ 2>/dev/null || true
 input=$seeds
-[ -d "$build/out/default/queue" ] && input=-
+[ -d "$build/$out/default/queue" ] && input=-
 
 # the program writes its result files into the current directory: a
 # directory in memory of its own
@@ -41,5 +45,5 @@ cd "$work"
 export ASAN_OPTIONS=abort_on_error=1:symbolize=0:detect_leaks=0:allocator_may_return_null=1
 export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:symbolize=0
 export AFL_SKIP_CPUFREQ=1 AFL_NO_UI=1 AFL_NO_AFFINITY=1
-afl-fuzz -V "$secs" -m none -t 2000 -x "$root/fuzz/kavor.dict" -i "$input" -o "$build/out" \
-  -- "$build/kavor" @@
+afl-fuzz -V "$secs" -m none -t 2000 -x "$root/fuzz/kavor.dict" -i "$input" -o "$build/$out" \
+  -- "$build/$target" @@

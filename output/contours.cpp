@@ -10,6 +10,7 @@
 #include "driver/diag.h"
 #include "model/model.h"
 #include "output/plots.h"
+#include "output/rows.h"
 
 double Umin, Umax, Xpmin, Xpmax, Ypmin, Ypmax;
 
@@ -28,7 +29,8 @@ static double Max3(double a, double b, double c)
 void WriteTriangle(FILE *f, double x1, double y1, double s1, double x2, double y2, double s2, double x3, double y3,
                    double s3)
 {
-    Fprint(f, "%.9lG %.9lG %.9lG %.9lG %.9lG %.9lG %.9lG %.9lG %.9lG\n", x1, y1, s1, x2, y2, s2, x3, y3, s3);
+    double v[9] = {x1, y1, s1, x2, y2, s2, x3, y3, s3};
+    WriteRow(f, v, 9);
     double m;
     if ((m = Min3(s1, s2, s3)) < Umin) Umin = m;
     if ((m = Max3(s1, s2, s3)) > Umax) Umax = m;

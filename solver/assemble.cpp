@@ -61,59 +61,79 @@ static inline void AddElement(double *Gi, double *Hi, int i, int j, int k, doubl
     Gi[k] += g2;
 }
 
-/* row i of G and H, element by element with the single-element routines:
-   the way without working storage */
-static void InfluenceRowPlain(int i)
+/* Rows i0 .. i0+W-1 of G and H, one collocation node per lane (rows past
+   the last node repeat it and are not stored): each node is viewed once
+   from all lanes and serves the element that ends there and the one that
+   starts there.  An element that holds a lane's own node gives that row its
+   self weights instead; every lane performs the operations of the one-lane
+   form in the same order, so every width gives the same bits. */
+template <class V> static KAVOR_INLINE void InfluenceLanes(const ElementConst *E, int i0)
 {
-    double x = Xb[i], y = Yb[i], *Gi = G[i], *Hi = H[i];
-    for (int j = 0; j < Nb; j++) {
-        int k = NextNode(j);
-        if (j == i || k == i) {
-            AddSelf(Gi, i, j, k);
-            continue;
+    enum { W = sizeof(V) / sizeof(double) };
+    int rows[W], nr = 0;
+    V x, y;
+    for (int l = 0; l < W; l++) {
+        int i = i0 + l < Nb ? i0 + l : Nb - 1;
+        nr += i0 + l < Nb;
+        rows[l] = i;
+        x[l] = Xb[i];
+        y[l] = Yb[i];
+    }
+    for (int b = 0; b < Nbnd; b++) {
+        int s = Ibnd[b], e = Ibnd[b + 1] - 1;
+        NodeView<V> n1, n2, first;
+        ViewNode(x, y, Xb[s], Yb[s], &first);
+        n1 = first;
+        for (int j = s; j <= e; j++) {
+            int k = j < e ? j + 1 : s;
+            if (j < e)
+                ViewNode(x, y, Xb[k], Yb[k], &n2);
+            else
+                n2 = first;
+            ElementView<V> w;
+            V g1, g2, h1, h2;
+            ViewElement(&E[j], &n1, &n2, &w);
+            WeightsFrom(&E[j], &n1, &n2, &w, &g1, &g2, &h1, &h2);
+            for (int l = 0; l < nr; l++) {
+                int i = rows[l];
+                if (j == i || k == i)
+                    AddSelf(G[i], i, j, k);
+                else
+                    AddElement(G[i], H[i], i, j, k, g1[l], g2[l], h1[l], h2[l]);
+            }
+            n1 = n2;
         }
-        double g1, g2, h1, h2;
-        ElementIntegrals(x, y, Xb[j], Yb[j], Xb[k], Yb[k], &g1, &g2, &h1, &h2);
-        AddElement(Gi, Hi, i, j, k, g1, g2, h1, h2);
     }
 }
 
-/* row i of G and H: the view of each node once (it serves the element that
-   ends there and the one that starts there), the angle of each element
-   once, then the weights; the element constants come from the table */
-static void InfluenceRow(const ElementLoop *L, int i)
-{
-    double x = Xb[i], y = Yb[i], *Gi = G[i], *Hi = H[i];
-    const ElementConst *E = L->E;
-    NodeView *V = L->V;
-    ElementView *W = L->W;
-    for (int j = 0; j < Nb; j++)
-        ViewNode(x, y, Xb[j], Yb[j], &V[j]);
-    for (int j = 0; j < Nb; j++)
-        if (j != i && NextNode(j) != i)
-            ViewElement(&E[j], &V[j], &W[j]);
-    for (int j = 0; j < Nb; j++) {
-        int k = NextNode(j);
-        if (j == i || k == i) {
-            AddSelf(Gi, i, j, k);
-            continue;
-        }
-        double g1, g2, h1, h2;
-        WeightsFrom(&E[j], &V[j], &V[k], &W[j], &g1, &g2, &h1, &h2);
-        AddElement(Gi, Hi, i, j, k, g1, g2, h1, h2);
-    }
-}
+static void InfluenceLanes1(const ElementConst *E, int i0) { InfluenceLanes<Lanes<1>::D>(E, i0); }
+KAVOR_LANES_2 static void InfluenceLanes2(const ElementConst *E, int i0) { InfluenceLanes<Lanes<2>::D>(E, i0); }
+KAVOR_LANES_4 static void InfluenceLanes4(const ElementConst *E, int i0) { InfluenceLanes<Lanes<4>::D>(E, i0); }
+KAVOR_LANES_8 static void InfluenceLanes8(const ElementConst *E, int i0) { InfluenceLanes<Lanes<8>::D>(E, i0); }
+
+static ElementTable Table; /* working storage of the assembly */
 
 /* G and H from every element at every collocation node */
 void AssembleInfluence(void)
 {
-    const ElementLoop *L = PrepareElements();
-    for (int i = 0; i < Nb; i++) {
-        Fprint(stderr, "\rdetermining equation for node %li", (long)(i + 1));
-        if (L)
-            InfluenceRow(L, i);
-        else
-            InfluenceRowPlain(i);
+    const ElementConst *E = PrepareElements(&Table, 362);
+    int W = LaneWidth();
+    for (int i = 0; i < Nb; i += W) {
+        for (int l = i; l < i + W && l < Nb; l++)
+            Fprint(stderr, "\rdetermining equation for node %li", (long)(l + 1));
+        switch (W) {
+        case 8:
+            InfluenceLanes8(E, i);
+            break;
+        case 4:
+            InfluenceLanes4(E, i);
+            break;
+        case 2:
+            InfluenceLanes2(E, i);
+            break;
+        default:
+            InfluenceLanes1(E, i);
+        }
     }
     Fprint(stderr, "\r");
     PrintLabel(stdout, "nodal point equations");

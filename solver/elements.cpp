@@ -1,49 +1,65 @@
 /* elements.cpp: the table of element constants for the current boundaries,
- * with the working storage of the loops that use it
+ * and the choice of the lane width
  */
 #include "solver/elements.h"
 
-#include <cstdlib>
-
+#include "driver/diag.h"
 #include "model/model.h"
-
-/* working storage of the loops, not model data: kept for the next call and
-   never counted */
-static ElementConst *Table;
-static NodeView *Views;
-static ElementView *Elems;
-static int Size;
-static ElementLoop Loop;
 
 int NextNode(int j)
 {
     return j + 1 < Ibnd[Bou[j] + 1] ? j + 1 : Ibnd[Bou[j]];
 }
 
-/* grows *p to n entries of size s */
-static bool Grow(void **p, int n, size_t s)
+const ElementConst *PrepareElements(ElementTable *t, int code)
 {
-    void *q = std::realloc(*p, (size_t)n * s);
-    if (!q)
-        return false;
-    *p = q;
-    return true;
-}
-
-const ElementLoop *PrepareElements(void)
-{
-    if (Nb > Size) {
-        if (!Grow((void **)&Table, Nb, sizeof *Table) || !Grow((void **)&Views, Nb, sizeof *Views) ||
-            !Grow((void **)&Elems, Nb, sizeof *Elems))
-            return NULL;
-        Size = Nb;
+    if (Nb > t->size) {
+        FreeArray(t->E);
+        t->E = (ElementConst *)AllocArray(code, (size_t)Nb, sizeof(ElementConst));
+        t->size = Nb;
     }
     for (int j = 0; j < Nb; j++) {
         int k = NextNode(j);
-        ComputeElement(Xb[j], Yb[j], Xb[k], Yb[k], &Table[j]);
+        ComputeElement(Xb[j], Yb[j], Xb[k], Yb[k], &t->E[j]);
     }
-    Loop.E = Table;
-    Loop.V = Views;
-    Loop.W = Elems;
-    return &Loop;
+    return t->E;
+}
+
+int HasLaneWidth(int W)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    switch (W) {
+    case 1:
+        return 1;
+    case 2:
+        return __builtin_cpu_supports("sse2");
+    case 4:
+        return __builtin_cpu_supports("avx2");
+    case 8:
+        return __builtin_cpu_supports("avx512f");
+    }
+    return 0;
+#else
+    return W == 1;
+#endif
+}
+
+static int Width; /* 0 until chosen */
+
+int LaneWidth(void)
+{
+    if (!Width)
+        for (int W = 8; W >= 1 && !Width; W /= 2)
+            if (HasLaneWidth(W))
+                Width = W;
+    return Width;
+}
+
+int UseLaneWidth(int W)
+{
+    if (!HasLaneWidth(W))
+        return 0;
+    Width = W;
+    return 1;
 }

@@ -1,32 +1,52 @@
-/* elements.h: the constants of every boundary element and the working
- * storage of the loops that integrate all elements at many points (the
- * assembly and the interior field).
+/* elements.h: the constants of every boundary element, and the width of the
+ * vector lanes in which the loops over all elements (the assembly rows and
+ * the interior field) take several points at once.
  *
- * Such a loop takes, at each point, first the view of every node (one
- * logarithm each), then the angle every element subtends (two arctangents
- * each), then the weights and their sums, which call no function: the
- * values live in memory between the passes instead of being saved around
- * every call.
+ * Such a loop views each node once from all the points of its lanes (one
+ * logarithm per lane), carries that view over to the next element, whose
+ * first node it is, and takes each element's constants from the table.
+ * The width is chosen at run time, the widest the processor runs: 8 with
+ * AVX-512, 4 with AVX2, 2 with SSE2, else 1.  Every width gives the same
+ * bits.
  */
 #ifndef KAVOR_ELEMENTS_H
 #define KAVOR_ELEMENTS_H
 
 #include "solver/terms.h"
 
-/* working storage of the loops over all elements at one point */
-struct ElementLoop {
-    const ElementConst *E; /* the element from node j to NextNode(j) */
-    NodeView *V;           /* the view of node j from the current point */
-    ElementView *W;        /* element j seen from the current point */
+/* a table of element constants and its room */
+struct ElementTable {
+    ElementConst *E; /* E[j]: the element from node j to NextNode(j) */
+    int size;
 };
 
-/* the constants of every element of the current model, and room for the
-   views of one point.  Rebuilt at every call, valid until the next; NULL
-   when no memory can be had (the callers then integrate element by
-   element). */
-const ElementLoop *PrepareElements(void);
+/* fills t with the constants of every element of the current model; when
+   it has room for fewer than Nb, a new block is taken through AllocArray
+   under code (ErrorExit when it cannot be had) */
+const ElementConst *PrepareElements(ElementTable *t, int code);
 
 /* the successor of node j in the stored order of its boundary */
 int NextNode(int j);
+
+/* the lane width in use */
+int LaneWidth(void);
+
+/* 1 when this processor and build run lanes of width W (1, 2, 4 or 8) */
+int HasLaneWidth(int W);
+
+/* puts the width W in use (tests and measurements compare them); returns 0
+   and changes nothing when it is not available */
+int UseLaneWidth(int W);
+
+/* the target attribute of the functions that run lanes of width W */
+#if defined(__x86_64__) || defined(__i386__)
+#define KAVOR_LANES_2 __attribute__((target("sse2")))
+#define KAVOR_LANES_4 __attribute__((target("avx2")))
+#define KAVOR_LANES_8 __attribute__((target("avx512f")))
+#else
+#define KAVOR_LANES_2
+#define KAVOR_LANES_4
+#define KAVOR_LANES_8
+#endif
 
 #endif

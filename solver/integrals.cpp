@@ -5,7 +5,8 @@
  * far-field branch.  Degenerate positions are left to IEEE arithmetic: with
  * the node on the element's line, c is zero, a/c and b/c are infinities and
  * their arctangents give the subtended angle exactly (0 outside the element,
- * pi on it).  This relies on no fused or reassociated floating-point
+ * pi on it).  The logarithm and arctangent are the program's own
+ * (solver/mathfn.h), the same on every processor.  This relies on no fused or reassociated floating-point
  * arithmetic and on infinities and NaN being honoured.
  */
 #include "solver/integrals.h"
@@ -20,14 +21,17 @@ void ElementIntegrals(double x, double y, double x1, double y1, double x2,
                       double y2, double *G1, double *G2, double *H1,
                       double *H2)
 {
+    typedef Lanes<1>::D V;
     ElementConst e;
-    NodeView n1, n2;
-    ElementView w;
+    NodeView<V> n1, n2;
+    ElementView<V> w;
+    V px = {x}, py = {y}, g1, g2, h1, h2;
     ComputeElement(x1, y1, x2, y2, &e);
-    ViewNode(x, y, x1, y1, &n1);
-    ViewNode(x, y, x2, y2, &n2);
-    ViewElement(&e, &n1, &w);
-    WeightsFrom(&e, &n1, &n2, &w, G1, G2, H1, H2);
+    ViewNode(px, py, x1, y1, &n1);
+    ViewNode(px, py, x2, y2, &n2);
+    ViewElement(&e, &n1, &n2, &w);
+    WeightsFrom(&e, &n1, &n2, &w, &g1, &g2, &h1, &h2);
+    *G1 = g1[0], *G2 = g2[0], *H1 = h1[0], *H2 = h2[0];
 }
 
 /* Gnear = integral of -ln(s)(1 - s/L), Gfar = integral of -ln(s) s/L, s in
@@ -40,7 +44,7 @@ void SelfIntegrals(double x1, double y1, double x2, double y2, double *Gnear,
     /* an absolute threshold, the double-precision machine epsilon */
     if (L < 2.220446049250313e-16)
         ErrorExit(285, "adjacent boundary encountered coincident points");
-    double lnL = std::log(L);
+    double lnL = Log1(L);
     *Gnear = (1.5 - lnL) * L * 0.5;
     *Gfar = (0.5 - lnL) * L * 0.5;
 }

@@ -235,9 +235,8 @@ TEST(FastLoops, FieldSumsAsElementByElement)
 TEST(FastLoops, ElementConstantsFollowTheModel)
 {
     LoadModel(HOLED);
-    const ElementLoop *L = PrepareElements();
-    ASSERT_NE(L, nullptr);
-    const ElementConst *E = L->E;
+    ElementTable t = {};
+    const ElementConst *E = PrepareElements(&t, 362);
     for (int j = 0; j < Nb; j++) {
         int k = NextNode(j);
         EXPECT_EQ(Bou[k], Bou[j]);
@@ -248,4 +247,5 @@ TEST(FastLoops, ElementConstantsFollowTheModel)
     /* the last node of each boundary closes to its first */
     EXPECT_EQ(NextNode(Ibnd[1] - 1), 0);
     EXPECT_EQ(NextNode(Nb - 1), Ibnd[1]);
+    FreeArray(t.E);
 }

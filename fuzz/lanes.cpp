@@ -1,0 +1,77 @@
+/* lanes.cpp: kavor-lanes FILE, the differential target of the fuzzer: the
+ * assembly and the field of the input at every lane width this processor
+ * runs, against the one-lane form; any difference in a bit of G or H or in
+ * a byte of the velocity file aborts.  Inputs the program rejects end as
+ * they do in the program.
+ */
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "driver/diag.h"
+#include "field/field.h"
+#include "input/input.h"
+#include "model/model.h"
+#include "solver/assemble.h"
+#include "solver/elements.h"
+#include "solver/solve.h"
+
+/* G and H row after row */
+static std::vector<double> Influence(void)
+{
+    std::vector<double> m;
+    for (int i = 0; i < Nb; i++) {
+        m.insert(m.end(), G[i], G[i] + Nb);
+        m.insert(m.end(), H[i], H[i] + Nb);
+        std::memset(G[i], 0, Nb * sizeof(double));
+        std::memset(H[i], 0, Nb * sizeof(double));
+    }
+    return m;
+}
+
+static std::string Slurp(const char *name)
+{
+    std::string s;
+    if (FILE *f = std::fopen(name, "rb")) {
+        char b[65536];
+        size_t n;
+        while ((n = std::fread(b, 1, sizeof b, f)) > 0)
+            s.append(b, n);
+        std::fclose(f);
+    }
+    return s;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc != 2)
+        return 1;
+    LimitMemory();
+    ReadInput(argv[1]);
+    AllocSystem();
+    UseLaneWidth(1);
+    AssembleInfluence();
+    std::vector<double> one = Influence();
+    for (int W = 2; W <= 8; W *= 2)
+        if (UseLaneWidth(W)) {
+            AssembleInfluence();
+            if (std::memcmp(Influence().data(), one.data(), one.size() * sizeof(double)))
+                std::abort();
+        }
+    UseLaneWidth(1);
+    AssembleInfluence();
+    ArrangeSystem();
+    SolveLinear(Amat, Bvec, Svec, Neq);
+    DistributeSolution();
+    EvaluateField("KAVOR.V2D");
+    std::string v1 = Slurp("KAVOR.V2D");
+    for (int W = 2; W <= 8; W *= 2)
+        if (UseLaneWidth(W)) {
+            EvaluateField("KAVOR.V2D");
+            if (Slurp("KAVOR.V2D") != v1)
+                std::abort();
+        }
+    return 0;
+}
