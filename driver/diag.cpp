@@ -1,8 +1,10 @@
 /* diag.cpp: fatal errors, counted allocation, progress labels, open files */
 #include "driver/diag.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -108,6 +110,17 @@ void CloseOutput(FILE *f, int code)
             Open[i] = NULL;
     if (std::fclose(f) != 0 || bad)
         ErrorExit(code, "can't write output file");
+}
+
+void OpenStandardStreams(void)
+{
+    for (int fd = 0; fd <= 2; fd++) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        /* the lowest free descriptor: fd itself, as those below it are open */
+        if (open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd)
+            std::exit(1); /* without a stand-in every result file is at risk */
+    }
 }
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -44,6 +44,10 @@ FILE *CreateOutput(const char *label, const char *name, int code);
    flush or the close failed, so that a full disk is never taken for success */
 void CloseOutput(FILE *f, int code);
 
+/* opens /dev/null on any of the descriptors 0, 1 and 2 that is closed, so
+   that no file the run creates takes the place of a standard stream */
+void OpenStandardStreams(void);
+
 /* caps the address space at the physical memory, so that an allocation the
    machine cannot back fails at once instead of the system killing the run */
 void LimitMemory(void);
