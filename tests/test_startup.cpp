@@ -56,6 +56,22 @@ TEST(Startup, ClosedStandardStreamsLeaveTheFilesAlone)
     }
 }
 
+TEST(Startup, NoStandInForAClosedStreamEndsTheRun)
+{
+    /* /dev/null hidden under an empty /dev in a namespace of the test's own */
+    if (std::system("unshare -rm sh -c 'mount -t tmpfs none /dev' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no user and mount namespaces here";
+    Scratch d;
+    d.Write("in.dat", GridRun);
+    std::string cmd = "unshare -rm sh -c 'mount -t tmpfs none /dev && cd \"" + d.dir + "\" && exec \"" KAVOR_EXE
+                      "\" in.dat 2>&- >.stdout'";
+    int st = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 1);
+    EXPECT_EQ(d.Read(".stdout"), "");
+    EXPECT_EQ(d.Files(), std::vector<std::string>{"in.dat"});
+}
+
 /* writes a file of a sample system tree, making its directories */
 static void Put(const Scratch &d, const std::string &name, const std::string &text)
 {
