@@ -118,8 +118,8 @@ static int OrientMid(double xp, double yp, double xc, double yc, double sx, doub
 {
     if (tx == 0 && ty == 0) /* the midpoint is a double itself */
         return Orient(xp, yp, xc, yc, sx * 0.5, sy * 0.5);
-    const double f[10][2] = {{xc, sy},  {xc, ty},  {-xp, sy},     {-xp, ty},    {-yc, sx},
-                             {-yc, tx}, {yp, sx},  {yp, tx},      {-2 * xc, yp}, {2 * yc, xp}};
+    const double f[10][2] = {{xc, sy}, {xc, ty}, {-xp, sy}, {-xp, ty}, {-yc, sx},
+                             {-yc, tx}, {yp, sx}, {yp, tx}, {-2 * xc, yp}, {2 * yc, xp}};
     return SignOfProducts(f, 10);
 }
 
