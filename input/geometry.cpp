@@ -16,8 +16,8 @@
  * element integrals have no value at a node of an element), a proper
  * crossing of two elements (a single common point inside both), a node
  * strictly inside a hole it does not belong to, and a piece of an element
- * that lies strictly outside the exterior boundary (for a hole) or strictly
- * inside a hole of another boundary.  The pieces are needed because a hole
+ * of a hole that lies strictly outside the exterior boundary or strictly
+ * inside another hole.  The pieces are needed because a hole
  * whose nodes all lie on other boundaries passes the node checks: its
  * elements are cut at the nodes of the other boundary that lie on them,
  * and between two cuts an element meets that boundary nowhere (it would
@@ -340,8 +340,9 @@ static int BadPiece(int a, int c, int g, int bad, double *mx, double *my)
 }
 
 /* an element of a hole with a piece strictly outside the exterior boundary,
-   or an element of any boundary with a piece strictly inside a hole it does
-   not belong to; elements in input order */
+   or with a piece strictly inside another hole; elements in input order.
+   (A piece of the exterior boundary inside a hole needs a hole that reaches
+   outside the exterior, which the first test finds.) */
 static void CheckPieces(void)
 {
     double mx, my;
@@ -359,7 +360,7 @@ static void CheckPieces(void)
             x0 = std::min(x0, Xb[p]), x1 = std::max(x1, Xb[p]);
             y0 = std::min(y0, Yb[p]), y1 = std::max(y1, Yb[p]);
         }
-        for (int b = 0; b < Nbnd; b++) {
+        for (int b = 1; b < Nbnd; b++) {
             if (b == g)
                 continue;
             long n = Ibnd[b + 1] - Ibnd[b];
