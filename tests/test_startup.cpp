@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -40,7 +41,7 @@ TEST(Startup, ClosedStandardStreamsLeaveTheFilesAlone)
     ASSERT_EQ(RunWith(ref, GridRun, ">/dev/null 2>&1"), 0);
     std::vector<std::string> files = ref.Files();
     ASSERT_EQ(files.size(), 7u); /* in.dat and six result files */
-    for (const char *r : {"<&-", ">&- 2>/dev/null", "2>&- >/dev/null", "<&- >&- 2>&-"}) {
+    for (const char *r : {"<&- >/dev/null 2>&1", ">&- 2>/dev/null", "2>&- >/dev/null", "<&- >&- 2>&-"}) {
         Scratch d;
         EXPECT_EQ(RunWith(d, GridRun, r), 0) << r;
         EXPECT_EQ(d.Files(), files) << r;
@@ -75,8 +76,8 @@ TEST(Startup, NoStandInForAClosedStreamEndsTheRun)
 /* writes a file of a sample system tree, making its directories */
 static void Put(const Scratch &d, const std::string &name, const std::string &text)
 {
-    std::string dir = d.Path(name.substr(0, name.rfind('/')));
-    ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
+    for (size_t at = name.find('/'); at != std::string::npos; at = name.find('/', at + 1))
+        mkdir(d.Path(name.substr(0, at)).c_str(), 0755);
     d.Write(name, text);
 }
 
