@@ -1,10 +1,11 @@
 /* diag.cpp: fatal errors, counted allocation, progress labels, open files */
 #include "driver/diag.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
-#include <sys/resource.h>
 #include <unistd.h>
 
 uint64_t Nbytes = 0;
@@ -110,27 +111,13 @@ void CloseOutput(FILE *f, int code)
         ErrorExit(code, "can't write output file");
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KAVOR_NO_LIMIT 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
-#define KAVOR_NO_LIMIT 1
-#endif
-#endif
-
-void LimitMemory(void)
+void OpenStandardStreams(void)
 {
-#ifndef KAVOR_NO_LIMIT /* the sanitizers reserve far more address space than they use */
-    long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || size <= 0)
-        return;
-    rlim_t phys = (rlim_t)pages * (rlim_t)size;
-    struct rlimit r;
-    if (getrlimit(RLIMIT_AS, &r) != 0)
-        return;
-    if (r.rlim_cur == RLIM_INFINITY || r.rlim_cur > phys) {
-        r.rlim_cur = phys;
-        setrlimit(RLIMIT_AS, &r);
+    for (int fd = 0; fd <= 2; fd++) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        /* the lowest free descriptor: fd itself, as those below it are open */
+        if (open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd)
+            std::exit(1); /* without a stand-in every result file is at risk */
     }
-#endif
 }

@@ -44,8 +44,21 @@ FILE *CreateOutput(const char *label, const char *name, int code);
    flush or the close failed, so that a full disk is never taken for success */
 void CloseOutput(FILE *f, int code);
 
-/* caps the address space at the physical memory, so that an allocation the
-   machine cannot back fails at once instead of the system killing the run */
-void LimitMemory(void);
+/* opens /dev/null on any of the descriptors 0, 1 and 2 that is closed, so
+   that no file the run creates takes the place of a standard stream */
+void OpenStandardStreams(void);
+
+/* the memory limit of the process's control group: memory.max (cgroup
+   v2) or memory.limit_in_bytes (v1) of its group and of the group's
+   ancestors, the smallest; UINT64_MAX when there is none.  The files are
+   read under the directory root ("" for the running system). */
+uint64_t CgroupLimit(const char *root);
+
+/* caps the address space at the smallest of the physical memory and the
+   group's limit, unless the user's own limit is lower, so that an
+   allocation the machine or the container cannot back fails at once
+   instead of the system killing the run; the group's files are read under
+   root as by CgroupLimit */
+void LimitMemory(const char *root);
 
 #endif

@@ -11,7 +11,8 @@ static const char *Version = "2.31";
 
 int main(int argc, char **argv)
 {
-    LimitMemory();
+    OpenStandardStreams();
+    LimitMemory("");
     Fprint(stdout, "KAVOR/%s: Boundary Element Method for Potential Fields\n", Version);
     Fprint(stdout, "  written by the KAVOR developers\n");
     if (argc != 2) {

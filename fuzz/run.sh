@@ -11,7 +11,8 @@
 # run starts with fresh globals and ends through the program's own exits.
 # Seeds: examples/, fuzz/seeds/ and fuzz/regressions/.  A second call
 # resumes the corpus in build-fuzz/out.  Crashing and hanging inputs land in
-# build-fuzz/out/default/crashes and .../hangs.
+# build-fuzz/out/default/crashes and .../hangs; keep each that found a fault
+# in fuzz/regressions/, with its expected end in tests/test_regressions.cpp.
 set -e
 secs=${1:?usage: fuzz/run.sh SECONDS [lanes]}
 target=kavor out=out

@@ -1,6 +1,7 @@
 /* geometry.cpp: exact orientation of three points, exact location of a point
- * against a boundary, and the checks that no two nodes coincide, no two
- * elements cross and no boundary lies inside a hole.
+ * or of the midpoint of two nodes against a boundary, and the checks that no
+ * two nodes coincide, no two elements cross and no boundary lies inside a
+ * hole or outside the exterior.
  *
  * An orientation is the sign of a 2x2 determinant.  Its rounded value is
  * trusted when it exceeds its error bound; otherwise the determinant is
@@ -13,8 +14,15 @@
  * non-adjacent element of its own), and two elements overlapping along a
  * common line.  Rejected: two nodes closer than the model's resolution (the
  * element integrals have no value at a node of an element), a proper
- * crossing of two elements (a single common point inside both), and a node
- * strictly inside a hole it does not belong to.
+ * crossing of two elements (a single common point inside both), a node
+ * strictly inside a hole it does not belong to, and a piece of an element
+ * of a hole that lies strictly outside the exterior boundary or strictly
+ * inside another hole.  The pieces are needed because a hole
+ * whose nodes all lie on other boundaries passes the node checks: its
+ * elements are cut at the nodes of the other boundary that lie on them,
+ * and between two cuts an element meets that boundary nowhere (it would
+ * cross it) or runs along one of its elements, so the midpoint of the piece
+ * tells where the whole piece lies.
  */
 #include <algorithm>
 #include <climits>
@@ -57,21 +65,27 @@ static int Grow(double *e, int n, double q)
     return n + 1;
 }
 
+/* sign of the sum of the n products f[i][0]*f[i][1], summed exactly */
+static int SignOfProducts(const double (*f)[2], int n)
+{
+    double e[40];
+    int m = 0;
+    for (int i = 0; i < n; i++) {
+        double x = f[i][0] * f[i][1];
+        m = Grow(e, m, x);
+        m = Grow(e, m, std::fma(f[i][0], f[i][1], -x)); /* the product's rounding error */
+    }
+    for (int i = m - 1; i >= 0; i--) /* the largest component gives the sign */
+        if (e[i] != 0)
+            return e[i] > 0 ? 1 : -1;
+    return 0;
+}
+
 /* sign of bx*cy - bx*ay - ax*cy - by*cx + by*ax + ay*cx, summed exactly */
 static int ExactOrient(double ax, double ay, double bx, double by, double cx, double cy)
 {
     const double f[6][2] = {{bx, cy}, {-bx, ay}, {-ax, cy}, {-by, cx}, {by, ax}, {ay, cx}};
-    double e[12];
-    int n = 0;
-    for (auto &p : f) {
-        double x = p[0] * p[1];
-        n = Grow(e, n, x);
-        n = Grow(e, n, std::fma(p[0], p[1], -x)); /* the product's rounding error */
-    }
-    for (int i = n - 1; i >= 0; i--) /* the largest component gives the sign */
-        if (e[i] != 0)
-            return e[i] > 0 ? 1 : -1;
-    return 0;
+    return SignOfProducts(f, 6);
 }
 
 int Orient(double ax, double ay, double bx, double by, double cx, double cy)
@@ -86,25 +100,58 @@ int Orient(double ax, double ay, double bx, double by, double cx, double cy)
     return ExactOrient(ax, ay, bx, by, cx, cy);
 }
 
-int LocatePoint(int b, double x, double y)
+/* sign of S - 2v, where S = s + t exactly and s is S rounded: rounding is
+   monotone and 2v a double, so s lies on the same side of 2v as S unless
+   S rounds to 2v, and then t tells */
+static int Side(double s, double t, double v)
 {
+    double w = 2 * v;
+    if (s != w)
+        return s > w ? 1 : -1;
+    return (t > 0) - (t < 0);
+}
+
+/* sign of the turn p -> c -> m, m the midpoint (Sx, Sy) / 2 with Sx = sx +
+   tx and Sy = sy + ty exactly: the sign of (xc - xp)(Sy - 2yp) - (yc -
+   yp)(Sx - 2xp), expanded into exact products */
+static int OrientMid(double xp, double yp, double xc, double yc, double sx, double tx, double sy, double ty)
+{
+    if (tx == 0 && ty == 0) /* the midpoint is a double itself */
+        return Orient(xp, yp, xc, yc, sx * 0.5, sy * 0.5);
+    const double f[10][2] = {{xc, sy}, {xc, ty}, {-xp, sy}, {-xp, ty}, {-yc, sx},
+                             {-yc, tx}, {yp, sx}, {yp, tx}, {-2 * xc, yp}, {2 * yc, xp}};
+    return SignOfProducts(f, 10);
+}
+
+int LocateMidpoint(int b, double ax, double ay, double bx, double by)
+{
+    double sx, tx, sy, ty; /* twice the midpoint, exactly */
+    TwoSum(ax, bx, &sx, &tx);
+    TwoSum(ay, by, &sy, &ty);
     int s = Ibnd[b], e = Ibnd[b + 1] - 1, in = 0;
     for (int i = s, j = e; i <= e; j = i++) {
         double xi = Xb[i], yi = Yb[i], xj = Xb[j], yj = Yb[j];
+        int ci = Side(sx, tx, xi), cj = Side(sx, tx, xj);
+        int di = Side(sy, ty, yi), dj = Side(sy, ty, yj);
         /* the edge j-i meets the ray towards +x when one end is above */
-        bool straddle = (yi > y) != (yj > y);
-        if (x < std::min(xi, xj) || x > std::max(xi, xj) || y < std::min(yi, yj) || y > std::max(yi, yj)) {
-            if (straddle && x < std::min(xi, xj))
+        bool straddle = (di < 0) != (dj < 0);
+        if ((ci < 0 && cj < 0) || (ci > 0 && cj > 0) || (di < 0 && dj < 0) || (di > 0 && dj > 0)) {
+            if (straddle && ci < 0 && cj < 0)
                 in ^= 1;
             continue;
         }
-        int o = Orient(xj, yj, xi, yi, x, y);
+        int o = OrientMid(xj, yj, xi, yi, sx, tx, sy, ty);
         if (o == 0)
             return 0; /* in the edge's box and on its line */
         if (straddle && (yi > yj) == (o > 0))
             in ^= 1;
     }
     return in ? 1 : -1;
+}
+
+int LocatePoint(int b, double x, double y)
+{
+    return LocateMidpoint(b, x, y, x, y);
 }
 
 /* the node after p in its boundary's stored order: the element p-Next(p) */
@@ -248,6 +295,87 @@ static void CheckNesting(void)
     }
 }
 
+/* the node read as number k + 1 of boundary b, k counted cyclically */
+static int InputNode(int b, int k)
+{
+    int s = Ibnd[b], e = Ibnd[b + 1] - 1;
+    k %= e - s + 1;
+    return Pnt[s] > 0 ? s + k : e - k;
+}
+
+/* Cuts the element from node a to node c at the nodes of boundary g that
+   lie on it and locates the midpoint of each piece against g.  1, with the
+   midpoint in (mx, my), when a piece lies where bad says (1 strictly inside
+   g, -1 strictly outside); else 0. */
+static int BadPiece(int a, int c, int g, int bad, double *mx, double *my)
+{
+    double ax = Xb[a], ay = Yb[a], cx = Xb[c], cy = Yb[c];
+    /* along the element the coordinate that changes more is strictly
+       monotone: a cut is ordered by it (t) and checked by the other (u) */
+    bool byx = std::fabs(cx - ax) >= std::fabs(cy - ay);
+    const double *T = byx ? Xb : Yb, *U = byx ? Yb : Xb;
+    double t1 = byx ? cx : cy, ulo = std::min(U[a], U[c]), uhi = std::max(U[a], U[c]);
+    double px = ax, py = ay; /* where the current piece begins */
+    for (;;) {
+        double t0 = byx ? px : py;
+        int cut = -1; /* the first node of g beyond the piece's beginning */
+        for (int v = Ibnd[g]; v < Ibnd[g + 1]; v++) {
+            double t = T[v];
+            bool ahead = t0 < t1 ? t > t0 && t < t1 : t < t0 && t > t1;
+            if (!ahead || U[v] < ulo || U[v] > uhi || Orient(ax, ay, cx, cy, Xb[v], Yb[v]) != 0)
+                continue;
+            if (cut < 0 || (t0 < t1 ? t < T[cut] : t > T[cut]))
+                cut = v;
+        }
+        double qx = cut < 0 ? cx : Xb[cut], qy = cut < 0 ? cy : Yb[cut];
+        if (LocateMidpoint(g, px, py, qx, qy) == bad) {
+            *mx = (px + qx) * 0.5;
+            *my = (py + qy) * 0.5;
+            return 1;
+        }
+        if (cut < 0)
+            return 0;
+        px = qx, py = qy;
+    }
+}
+
+/* an element of a hole with a piece strictly outside the exterior boundary,
+   or with a piece strictly inside another hole; elements in input order.
+   (A piece of the exterior boundary inside a hole needs a hole that reaches
+   outside the exterior, which the first test finds.) */
+static void CheckPieces(void)
+{
+    double mx, my;
+    for (int h = 1; h < Nbnd; h++) {
+        long n = Ibnd[h + 1] - Ibnd[h];
+        for (int k = 0; k < n; k++)
+            if (BadPiece(InputNode(h, k), InputNode(h, k + 1), 0, -1, &mx, &my))
+                ErrorExit(1240, "internal boundary %li element %li-%li at X=%lG,Y=%lG\nis not inside external boundary",
+                          (long)(h + 1), (long)(k + 1), (k + 1) % n + 1, mx, my);
+    }
+    for (int g = 1; g < Nbnd; g++) {
+        int s = Ibnd[g], e = Ibnd[g + 1] - 1;
+        double x0 = Xb[s], x1 = Xb[s], y0 = Yb[s], y1 = Yb[s];
+        for (int p = s; p <= e; p++) {
+            x0 = std::min(x0, Xb[p]), x1 = std::max(x1, Xb[p]);
+            y0 = std::min(y0, Yb[p]), y1 = std::max(y1, Yb[p]);
+        }
+        for (int b = 1; b < Nbnd; b++) {
+            if (b == g)
+                continue;
+            long n = Ibnd[b + 1] - Ibnd[b];
+            for (int k = 0; k < n; k++) {
+                int a = InputNode(b, k), c = InputNode(b, k + 1);
+                if (std::max(Xb[a], Xb[c]) < x0 || std::min(Xb[a], Xb[c]) > x1 || std::max(Yb[a], Yb[c]) < y0 ||
+                    std::min(Yb[a], Yb[c]) > y1 || !BadPiece(a, c, g, 1, &mx, &my))
+                    continue;
+                ErrorExit(1242, "boundary %li element %li-%li at X=%lG,Y=%lG\nis inside internal boundary %li",
+                          (long)(b + 1), (long)(k + 1), (k + 1) % n + 1, mx, my, (long)(g + 1));
+            }
+        }
+    }
+}
+
 static int *Order; /* the sorting scratch; held here, so a fatal error leaves nothing unreachable */
 
 void CheckGeometry(void)
@@ -258,4 +386,5 @@ void CheckGeometry(void)
     std::free(Order);
     Order = NULL;
     CheckNesting();
+    CheckPieces();
 }

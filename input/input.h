@@ -24,8 +24,8 @@ void PrepareBoundaries(void);
 /* reverses the nodes at positions s..e and makes their Pnt negative */
 void ReverseBoundary(int s, int e);
 
-/* rejects boundaries that share a node, cross, or lie inside a hole
-   (codes 1230 to 1238) */
+/* rejects boundaries that share a node, cross, lie inside a hole or outside
+   the exterior (codes 1230 to 1242) */
 void CheckGeometry(void);
 
 /* the smallest distance two distinct nodes may have: 2^-52 or 2^-40 times
@@ -39,6 +39,10 @@ int Orient(double ax, double ay, double bx, double by, double cx, double cy);
 /* where (x, y) lies against the polygon of boundary b, exactly: 1 strictly
    inside, 0 on an element, -1 outside */
 int LocatePoint(int b, double x, double y);
+
+/* where the midpoint of (ax, ay) and (bx, by) lies against the polygon of
+   boundary b, exactly: 1 strictly inside, 0 on an element, -1 outside */
+int LocateMidpoint(int b, double ax, double ay, double bx, double by);
 
 /* 1 if (x, y) is inside the polygon of n vertices X, Y, else 0 */
 int PointInPolygon(const double *X, const double *Y, int n, double x, double y);

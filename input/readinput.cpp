@@ -144,6 +144,20 @@ static void FuzzLimit(bool big)
     if (big)
         ErrorExit(99, "problem too large for the fuzzing build");
 }
+
+/* 1 when the field evaluation will refuse the grid of spacing h as too fine
+   (error 820) at once, before it evaluates a point: a range of too many
+   steps or a first step that does not advance, the x range counted first;
+   or two counts quick to make whose product is too large */
+static bool FuzzTooFine(double h)
+{
+    double sx = (Xmax - Xmin) / h, sy = (Ymax - Ymin) / h;
+    if (sx >= 2.0 * INT_MAX || Xmin + h == Xmin)
+        return true;
+    if (sx >= 1e7)
+        return false;
+    return sy >= 2.0 * INT_MAX || Ymin + h == Ymin || (sy < 1e7 && sx * sy > 1.01 * INT_MAX);
+}
 #endif
 
 void ReadInput(const char *path)
@@ -175,7 +189,7 @@ void ReadInput(const char *path)
     if (Ni < 0) { /* the grid's points, counted as the field evaluation will */
         double h = std::sqrt(Anet / -(double)Ni);
         double nx = (Xmax - Xmin) / h + 1, ny = (Ymax - Ymin) / h + 1;
-        FuzzLimit(!(nx * ny * Nb <= FuzzWork));
+        FuzzLimit(!(nx * ny * Nb <= FuzzWork) && !FuzzTooFine(h));
     }
 #endif
     ReadInternalPoints(f);

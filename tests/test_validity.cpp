@@ -1,6 +1,6 @@
-/* test_validity.cpp: boundaries that cross, share a node or lie inside a
- * hole are rejected; boundaries that only touch are solved; the exact
- * orientation test
+/* test_validity.cpp: boundaries that cross, share a node, lie inside a hole
+ * or outside the exterior are rejected; boundaries that only touch are
+ * solved; the exact orientation test and point location
  */
 #include <gtest/gtest.h>
 
@@ -44,6 +44,41 @@ TEST(LocatePoint, InsideOnAndOutsideExactly)
     };
     for (auto &p : pts)
         EXPECT_EQ(LocatePoint(1, p.x, p.y), p.where) << p.x << "," << p.y;
+}
+
+TEST(LocateMidpoint, ExactWhereTheRoundedMidpointIsWrong)
+{
+    /* the square hole (1,1)..(3,3) and a triangular hole under the diagonal
+       x + y = 4 from (3,1) to (1,3) */
+    LoadModel("t\n11 0\n0 0 0 0\n8 0 0 0\n8 8 0 0\n0 8 3 0\n1 1 1 0\n1 3 1 0\n3 3 1 0\n3 1 4 0\n"
+              "5 5 1 0\n7 5 1 0\n5 7 1 0\n");
+    const double up = 1.0000000000000002, dn = 0.9999999999999999, dn2 = 0.9999999999999998;
+    struct {
+        int b;
+        double ax, ay, bx, by;
+        int where;
+    } cases[] = {
+        {1, 1, 1, 1, 3, 0},       /* (1,2): on the left side */
+        {1, 1, 1, 3, 3, 1},       /* (2,2) */
+        {1, dn2, 2, up, 2, 0},    /* x = 1 exactly */
+        {1, dn, 2, up, 2, 1},     /* x = 1 + 2^-54, rounded to 1 */
+        {1, dn, 2, 1, 2, -1},     /* x = 1 - 2^-54, rounded to 1 */
+        {1, 2, dn, 2, up, 1},     /* y = 1 + 2^-54 */
+        {1, 2, 3, 2, 3 * up, -1}, /* y = 3 + 2^-52 */
+        /* against the diagonal x + y = 12 of the triangle (5,5) (7,5) (5,7):
+           6 + (6 + 2^-50) rounds to 12 */
+        {2, 6, 6, 6, 6.000000000000001, -1},
+        {2, 6, 6, 6, 5.999999999999999, 1},
+        {2, 6, 6, 6.000000000000001, 5.999999999999999, 0},
+        {2, 4, 6, 8, 6, 0}, /* through the triangle, (6,6) on its side */
+        {2, 4, 5, 8, 5, 0}, /* along its bottom, (6,5) on it */
+        {2, 4, 5.5, 7, 5.5, 1},
+    };
+    for (auto &c : cases) {
+        EXPECT_EQ(LocateMidpoint(c.b, c.ax, c.ay, c.bx, c.by), c.where)
+            << c.b << ": " << c.ax << "," << c.ay << " " << c.bx << "," << c.by;
+        EXPECT_EQ(LocateMidpoint(c.b, c.bx, c.by, c.ax, c.ay), c.where);
+    }
 }
 
 /* the square 0..4, U given on its four corners */
@@ -106,6 +141,25 @@ TEST(Geometry, InvalidBoundariesAreRejected)
            of length 1, is below it */
         {"nodes closer than the model's resolution", "t\n4 0\n0 0 0 0\n1 0 0 1\n1 4398046511104 0 1\n0 1 3 0\n",
          1232, "boundary 1 point 1 and boundary 1 point 2 are coincident"},
+        /* the hole's nodes lie on the notch's sides, its element from
+           (1.8,2) to (2,1.5) cuts through the notch */
+        {"hole in a notch of the exterior", "hole in a notch\n11 1\n0 0 0 0\n3 0 0 1\n3 3 0 1\n0 3 0 0\n"
+                                            "0 2 1 0\n2 2 1 0\n2 1 1 0\n0 1 4 0\n1 2 0 5\n1.8 2 0 5\n"
+                                            "2 1.5 3 5\n2.5 1.5\n",
+         1240, "internal boundary 2 element 2-3 at X=1.9,Y=1.75\nis not inside external boundary"},
+        {"diamond on the sides of a square hole", "t\n12 0\n" + std::string(Big) +
+                                                      "1 1 1 0\n1 3 1 0\n3 3 1 0\n3 1 4 0\n"
+                                                      "2 1 1 0\n3 2 1 0\n2 3 1 0\n1 2 1 0\n",
+         1242, "boundary 3 element 1-2 at X=2.5,Y=1.5\nis inside internal boundary 2"},
+        /* two parallelograms overlapping in the square (0,0)..(1,1), each
+           element from a node on the other's side through a corner of the
+           other to a point beyond it, so no node and no element midpoint lies
+           in the other: only the piece from (1,0) to (1,1) of the second's
+           element 1-2 shows it */
+        {"holes overlap in a pinwheel", "t\n12 0\n-10 -10 0 0\n10 -10 0 0\n10 10 0 1\n-10 10 3 1\n"
+                                        "-2 0 1 0\n1 0 1 0\n3 1 1 0\n0 1 4 0\n"
+                                        "1 -2 1 0\n1 1 1 0\n0 3 1 0\n0 0 1 0\n",
+         1242, "boundary 3 element 1-2 at X=1,Y=0.5\nis inside internal boundary 2"},
         {"two holes share a corner", "t\n10 0\n" + std::string(Big) + "1 1 1 0\n3 1 1 0\n2 2 4 0\n"
                                                                      "2 2 1 0\n3 3 1 0\n1 3 1 0\n",
          1232, "boundary 2 point 3 and boundary 3 point 1 are coincident"},
@@ -144,6 +198,33 @@ TEST(Geometry, TouchingBoundariesAreSolved)
             std::string out = d.Read(f);
             EXPECT_EQ(out.find("NAN"), std::string::npos) << c.name << " " << f << "\n" << out;
             EXPECT_EQ(out.find("INF"), std::string::npos) << c.name << " " << f << "\n" << out;
+        }
+    }
+}
+
+TEST(Geometry, HoleNodeOnTheExteriorCountsAsTheCrossingTestSays)
+{
+    /* a triangular hole with its first node on one side of the square
+       0..4: points just right of (and above) a node on the left or the
+       bottom side are inside, on the right or the top side outside */
+    struct {
+        const char *side, *hole;
+        bool accepted;
+    } cases[] = {
+        {"left", "0 2 1 0\n2 1 1 0\n2 3 1 0\n", true},
+        {"bottom", "2 0 1 0\n3 2 1 0\n1 2 1 0\n", true},
+        {"right", "4 2 1 0\n2 3 1 0\n2 1 1 0\n", false},
+        {"top", "2 4 1 0\n1 2 1 0\n3 2 1 0\n", false},
+    };
+    for (auto &c : cases) {
+        std::string input = "t\n7 0\n" + std::string(Box) + c.hole;
+        if (c.accepted) {
+            Scratch d;
+            EXPECT_EQ(d.KavorOn(input).rc, 0) << c.side;
+        } else {
+            std::string at = std::string(c.hole).substr(0, 3);
+            at = "X=" + at.substr(0, 1) + ",Y=" + at.substr(2, 1);
+            ExpectRejected(c.side, input, 1175, "internal boundary 2 point 1 at " + at + "\nis not inside external boundary");
         }
     }
 }
