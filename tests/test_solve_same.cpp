@@ -1,7 +1,9 @@
-/* test_solve_same.cpp: the one-pass solver against the plain algorithm, bit
- * for bit: solution, right-hand side, row order, every reduced entry and the
- * console, for every instruction set the processor has; and the row kernels
- * of every instruction set against the plain loop.
+/* test_solve_same.cpp: SolveLinear against the plain algorithm, bit for
+ * bit: solution, right-hand side, row order, every reduced entry, the console
+ * and the bytes counted, for every instruction set the processor has and for
+ * block shapes shrunk so that small systems go through deferred steps,
+ * refreshes, block updates and the eager tail; and the row kernels of every
+ * instruction set against the plain loops.
  */
 #include <gtest/gtest.h>
 
@@ -71,7 +73,7 @@ void ExpectSame(const Outcome &got, const Outcome &want)
     EXPECT_EQ(got.perm, want.perm);
     EXPECT_EQ(got.out, want.out);
     EXPECT_EQ(got.err, want.err);
-    EXPECT_EQ(got.bytes, want.bytes);
+    EXPECT_EQ(got.bytes, want.bytes + SolveWorkBytes((int)want.x.size()));
     int bad = 0;
     for (size_t i = 0; i < want.x.size() && bad < 5; i++) {
         if (!Same(got.x[i], want.x[i]))
@@ -186,6 +188,21 @@ struct Using {
 
 void Plain(double **A, double *b, double *x, int n) { SolveLinearPlain(A, b, x, n); }
 
+/* block steps, tracked entries per row, eager tail */
+struct Shape {
+    int d, k, tail;
+};
+
+/* the program's shape first; then blocks of one step and of a few, one
+   tracked entry and many, a tail of one row (the last step deferred too) */
+const Shape Shapes[] = {{64, 8, 256}, {3, 1, 2}, {1, 1, 1}, {2, 2, 1}, {5, 3, 4}, {4, 16, 3}, {7, 2, 1}};
+
+/* puts a block shape in use for one scope */
+struct Shaped {
+    explicit Shaped(const Shape &s) { SetSolveBlocks(s.d, s.k, s.tail); }
+    ~Shaped() { SetSolveBlocks(64, 8, 256); }
+};
+
 } // namespace
 
 class SolveSame : public testing::TestWithParam<int> {};
@@ -197,11 +214,14 @@ TEST_P(SolveSame, AsThePlainAlgorithmBitForBit)
         Mat A = Make(m, seed, Spines[GetParam()]);
         std::vector<double> b = Rhs(m.n, seed + 100);
         Outcome want = Solved(A, b, Plain);
-        for (int isa : Isas()) {
-            SCOPED_TRACE(testing::Message() << m.what << " seed " << seed << " " << KernelsFor(isa)->name);
-            Using u(isa);
-            ExpectSame(Solved(A, b, SolveLinear), want);
-        }
+        for (int isa : Isas())
+            for (const Shape &h : Shapes) {
+                SCOPED_TRACE(testing::Message() << m.what << " seed " << seed << " " << KernelsFor(isa)->name
+                                                << " shape " << h.d << "/" << h.k << "/" << h.tail);
+                Using u(isa);
+                Shaped sh(h);
+                ExpectSame(Solved(A, b, SolveLinear), want);
+            }
     }
 }
 
@@ -242,11 +262,14 @@ TEST(SolveSame, HandMadeTiesAndSkips)
     for (const Mat &A : cases) {
         std::vector<double> b = Rhs((int)A.size(), 7);
         Outcome want = Solved(A, b, Plain);
-        for (int isa : Isas()) {
-            SCOPED_TRACE(testing::Message() << "case of " << A.size() << " rows, " << KernelsFor(isa)->name);
-            Using u(isa);
-            ExpectSame(Solved(A, b, SolveLinear), want);
-        }
+        for (int isa : Isas())
+            for (const Shape &h : Shapes) {
+                SCOPED_TRACE(testing::Message() << "case of " << A.size() << " rows, " << KernelsFor(isa)->name
+                                                << " shape " << h.d << "/" << h.k << "/" << h.tail);
+                Using u(isa);
+                Shaped sh(h);
+                ExpectSame(Solved(A, b, SolveLinear), want);
+            }
     }
 }
 
@@ -269,11 +292,14 @@ TEST_P(SolveSameDeathTest, SameErrorAtTheSameStep)
     std::vector<double> b(a.size(), 1.0), x(a.size());
     int n = (int)a.size();
     EXPECT_EXIT(SolveLinearPlain(p.data(), b.data(), x.data(), n), testing::ExitedWithCode(1), s.err);
-    for (int isa : Isas()) {
-        SCOPED_TRACE(KernelsFor(isa)->name);
-        Using u(isa);
-        EXPECT_EXIT(SolveLinear(p.data(), b.data(), x.data(), n), testing::ExitedWithCode(1), s.err);
-    }
+    for (int isa : Isas())
+        for (const Shape &h : Shapes) {
+            SCOPED_TRACE(testing::Message() << KernelsFor(isa)->name << " shape " << h.d << "/" << h.k << "/"
+                                            << h.tail);
+            Using u(isa);
+            Shaped sh(h);
+            EXPECT_EXIT(SolveLinear(p.data(), b.data(), x.data(), n), testing::ExitedWithCode(1), s.err);
+        }
 }
 
 static std::string Steps(int k)
