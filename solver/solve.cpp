@@ -146,8 +146,9 @@ static double TrackedMax(int r)
 }
 
 /* the value at step k of row r's entry in block column s: tracked, or the
-   stored value through the row's pending steps */
-static double Exact(int r, int s, int k)
+   stored value through the row's pending steps; u[i] is the entry of the
+   pivot row of block step i in that column, or NULL to read it from Up */
+static double Exact(int r, int s, int k, const double *u)
 {
     const int *tc = Tc + (size_t)r * Kt;
     for (int t = 0; t < Kt; t++)
@@ -157,7 +158,7 @@ static double Exact(int r, int s, int k)
     const double *f = Fm + (size_t)r * D;
     for (int i = Ts[r] - K0; i < k - K0; i++)
         if (!(std::fabs(f[i]) < DBL_MIN)) {
-            double t = f[i] * Up[(size_t)i * N + s];
+            double t = f[i] * (u ? u[i] : Up[(size_t)i * N + s]);
             a = a - t;
         }
     return a;
@@ -200,7 +201,7 @@ static double Grow(double r, double g, double um)
    the number of rows refreshed for it. */
 static int Pivot(int k, int *p, int *q)
 {
-    double d = Exact(k, Cur[k], k);
+    double d = Exact(k, Cur[k], k, NULL);
     *p = k, *q = k;
     if (std::isnan(d)) { /* the diagonal stays: nothing compares greater */
         if (Ts[k] < k)
@@ -286,8 +287,13 @@ static void Defer(int k, int p, int q, int *Pc)
         um = 0;
     Ts[k] = K0; /* finished, in the block's column layout */
 
+    double *uc = Sv; /* the pivot column's entries in the block's pivot rows */
+    for (int i = 0; i < j; i++)
+        uc[i] = Up[(size_t)i * N + s];
     for (int r = k + 1; r < N; r++) {
-        double a = Exact(r, s, k);
+        if (r + 6 < N)
+            __builtin_prefetch(A[r + 6] + s, 1);
+        double a = Exact(r, s, k, uc);
         A[r][s] = a;
         double f = a / piv;
         Fm[(size_t)r * D + j] = f;
@@ -373,9 +379,9 @@ static int DeferredSteps(int *Pc)
         nref += Pivot(k, &p, &q);
         Defer(k, p, q, Pc);
         k++;
-        /* a block that refreshes more than one row in twenty on demand
-           counts against deferring; two such blocks end it */
-        bool bad = nref * 20 > n - K0;
+        /* a block that refreshes on demand more than one row in twenty per
+           step counts against deferring; two such blocks end it */
+        bool bad = (double)nref * 20 > (double)(n - K0) * (k - K0);
         if (k - K0 == D || k == n - 1 || n - k <= Tail || bad) {
             EndBlock(k);
             nref = 0;
