@@ -234,12 +234,14 @@ __attribute__((target("avx2"))) static int BlockTileAVX2(double *const *a, const
                                                          const double *u, int ldu, int m, int c0, int c1)
 {
     __m256d M[R][BlockSteps];
+    #pragma GCC unroll 4
     for (int t = 0; t < R; t++)
         for (int i = 0; i < m; i++)
             M[t][i] = _mm256_castsi256_pd(_mm256_set1_epi64x(std::fabs(f[t * ldf + i]) < DBL_MIN ? 0 : -1));
     int c = c0;
     for (; c + 8 <= c1; c += 8) {
         __m256d x[R][2];
+        #pragma GCC unroll 4
         for (int t = 0; t < R; t++) {
             x[t][0] = _mm256_loadu_pd(a[t] + c);
             x[t][1] = _mm256_loadu_pd(a[t] + c + 4);
@@ -247,12 +249,14 @@ __attribute__((target("avx2"))) static int BlockTileAVX2(double *const *a, const
         const double *ui = u + c;
         for (int i = 0; i < m; i++, ui += ldu) {
             __m256d u0 = _mm256_loadu_pd(ui), u1 = _mm256_loadu_pd(ui + 4);
+            #pragma GCC unroll 4
             for (int t = 0; t < R; t++) {
                 __m256d g = _mm256_broadcast_sd(f + t * ldf + i);
                 x[t][0] = _mm256_sub_pd(x[t][0], _mm256_and_pd(_mm256_mul_pd(g, u0), M[t][i]));
                 x[t][1] = _mm256_sub_pd(x[t][1], _mm256_and_pd(_mm256_mul_pd(g, u1), M[t][i]));
             }
         }
+        #pragma GCC unroll 4
         for (int t = 0; t < R; t++) {
             _mm256_storeu_pd(a[t] + c, x[t][0]);
             _mm256_storeu_pd(a[t] + c + 4, x[t][1]);
@@ -359,40 +363,51 @@ __attribute__((target("avx512f"))) static int BlockTileAVX512(double *const *a, 
                                                              const double *u, int ldu, int m, int c0, int c1)
 {
     __mmask8 M[R][BlockSteps];
+    #pragma GCC unroll 4
     for (int t = 0; t < R; t++)
         for (int i = 0; i < m; i++)
             M[t][i] = std::fabs(f[t * ldf + i]) < DBL_MIN ? 0 : 0xFF;
     int c = c0;
     for (; c + 32 <= c1; c += 32) {
         __m512d x[R][4];
+        #pragma GCC unroll 4
         for (int t = 0; t < R; t++)
+            #pragma GCC unroll 4
             for (int v = 0; v < 4; v++)
                 x[t][v] = _mm512_loadu_pd(a[t] + c + 8 * v);
         const double *ui = u + c;
         for (int i = 0; i < m; i++, ui += ldu) {
             __m512d w[4];
+            #pragma GCC unroll 4
             for (int v = 0; v < 4; v++)
                 w[v] = _mm512_loadu_pd(ui + 8 * v);
+            #pragma GCC unroll 4
             for (int t = 0; t < R; t++) {
                 __m512d g = _mm512_set1_pd(f[t * ldf + i]);
+                #pragma GCC unroll 4
                 for (int v = 0; v < 4; v++)
                     x[t][v] = _mm512_mask_sub_pd(x[t][v], M[t][i], x[t][v], _mm512_mul_pd(g, w[v]));
             }
         }
+        #pragma GCC unroll 4
         for (int t = 0; t < R; t++)
+            #pragma GCC unroll 4
             for (int v = 0; v < 4; v++)
                 _mm512_storeu_pd(a[t] + c + 8 * v, x[t][v]);
     }
     for (; c + 8 <= c1; c += 8) {
         __m512d x[R];
+        #pragma GCC unroll 4
         for (int t = 0; t < R; t++)
             x[t] = _mm512_loadu_pd(a[t] + c);
         const double *ui = u + c;
         for (int i = 0; i < m; i++, ui += ldu) {
             __m512d w = _mm512_loadu_pd(ui);
+            #pragma GCC unroll 4
             for (int t = 0; t < R; t++)
                 x[t] = _mm512_mask_sub_pd(x[t], M[t][i], x[t], _mm512_mul_pd(_mm512_set1_pd(f[t * ldf + i]), w));
         }
+        #pragma GCC unroll 4
         for (int t = 0; t < R; t++)
             _mm512_storeu_pd(a[t] + c, x[t]);
     }
