@@ -181,15 +181,17 @@ static void Refresh(int r, int k)
     Ts[r] = k;
 }
 
-/* the grown bound of a row after a step with multiplier magnitude g on a
-   pivot row whose other entries have magnitudes at most um.  The new entry
-   a - f*u is |a| + |f||u| at most before rounding; the product and the
-   difference each add at most a relative 2^-53 and an absolute 2^-1075
-   (a subnormal result).  Here each of the four operations rounds to nearest
-   as well, so each may lose a relative 2^-53 or an absolute 2^-1075; the
-   factors 1 + 2^-50 (eight units of 2^-53 each) and the term 2^-1060 (2^15
-   subnormal steps) exceed all those losses together, so the result is never
-   below the true bound.  Overflow gives +inf, an upper bound of anything. */
+/* the grown bound of a row's untracked entries after a step with
+   multiplier magnitude g on a pivot row whose live entries have magnitudes
+   at most um.  Each entry a becomes fl(a - fl(f*u)) with |a| <= r and
+   |u| <= um.  Rounding to nearest is monotone and symmetric, so
+   |fl(a - fl(f*u))| = fl(|a - fl(f*u)|) <= fl(|a| + fl(|f|*|u|))
+   <= fl(r + fl(g*um)): the same operations on the bounds bound the result,
+   overflow to +inf included.  The factors 1 + 2^-50 and the term 2^-1060
+   only raise that (x*(1 + 2^-50) and x + 2^-1060 round to x or more), a
+   margin that exceeds the rounding of all four operations (a relative
+   2^-53 or an absolute 2^-1075 each) and so does not rest on the order in
+   which the bound is evaluated. */
 static double Grow(double r, double g, double um)
 {
     const double up = 1 + 0x1p-50;
