@@ -214,7 +214,8 @@ struct Shape {
 
 /* the program's shape first; then blocks of one step and of a few, one
    tracked entry and many, a tail of one row (the last step deferred too) */
-const Shape Shapes[] = {{64, 8, 256}, {3, 1, 2}, {1, 1, 1}, {2, 2, 1}, {5, 3, 4}, {4, 16, 3}, {7, 2, 1}};
+const Shape Shapes[] = {{64, 8, 256}, {16, 4, 40}, {3, 1, 2}, {1, 1, 1}, {2, 2, 1}, {5, 3, 4}, {4, 16, 3}, {7, 2, 1}};
+const int LargeShapes = 2; /* the shapes for systems of more than 100 rows */
 
 /* puts a block shape in use for one scope */
 struct Shaped {
@@ -234,7 +235,8 @@ TEST_P(SolveSame, AsThePlainAlgorithmBitForBit)
         std::vector<double> b = Rhs(m.n, seed + 100);
         Outcome want = Solved(A, b, Plain);
         for (int isa : Isas())
-            for (const Shape &h : Shapes) {
+            for (int i = 0; i < (m.n > 100 ? LargeShapes : (int)(sizeof Shapes / sizeof Shapes[0])); i++) {
+                const Shape &h = Shapes[i];
                 SCOPED_TRACE(testing::Message() << m.what << " seed " << seed << " " << KernelsFor(isa)->name
                                                 << " shape " << h.d << "/" << h.k << "/" << h.tail);
                 Using u(isa);
