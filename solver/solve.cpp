@@ -330,9 +330,14 @@ static void EndBlock(int k1)
     const int m = k1 - K0, P = 512;
     for (int g = k1; g < N; g += Group) {
         int ge = g + Group < N ? g + Group : N;
-        for (int r = g; r < ge; r++)
+        for (int r = g; r < ge; r++) {
             for (int i = K0; i < k1; i++)
                 Sv[(r - g) * D + i - K0] = A[r][Cur[i]];
+            /* skipped steps leave a row as it is: it is current past them */
+            const double *f = Fm + (size_t)r * D;
+            while (Ts[r] < k1 && std::fabs(f[Ts[r] - K0]) < DBL_MIN)
+                Ts[r]++;
+        }
         for (int c0 = K0; c0 < N; c0 += P) {
             int c1 = c0 + P < N ? c0 + P : N;
             for (int r = g; r < ge;) {
