@@ -1,7 +1,7 @@
 /* bench.cpp: kavor_bench, the hot loops of a run against their plain forms.
  *
- *   solve     SolveLinear against the solver it replaced (fused.h: one pass
- *             per step), the plain full-pivoting algorithm of yardstick.h
+ *   solve     SolveLinear against the solver it replaced (one pass per step
+ *             throughout: SolveLinear with no deferred steps), the plain full-pivoting algorithm of yardstick.h
  *             (up to n = 4000), LAPACK's complete-pivoting dgetc2 and dgesc2
  *             (up to n = 4000) and, for scale, LAPACK's partial-pivoting
  *             dgesv (a different result), on random matrices and on
@@ -24,11 +24,15 @@
  * and LAPACK take about 50 s at n = 4000, so the whole benchmark takes some
  * 30 minutes; --sizes 1000,2000 shortens it.
  *
- * kavor_bench [--sizes 1000,2000,4000] [--reps 5] [--parts solve,assemble,field,run,runsolve]
+ * kavor_bench [--sizes 1000,2000,4000] [--reps 5] [--slowreps N] [--parts solve,assemble,field,run,runsolve]
  *             [--kinds random,channel,circle]
+ *
+ * --slowreps N runs the plain solver and dgetc2 N times only (at n = 4000
+ * they take a minute or more a run).
  */
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -45,7 +49,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "bench/fused.h"
 #include "bench/yardstick.h"
 #include "driver/diag.h"
 #include "driver/format.h"
@@ -284,6 +287,14 @@ static std::vector<int> Exchanges(const std::vector<int> &o)
 
 enum { Plain, Fused, Now_ }; /* the plain solver, the replaced one, SolveLinear */
 
+/* the solver SolveLinear replaced: its eager pass from the first step on */
+static void SolveLinearFused(double **A, double *b, double *x, int n)
+{
+    SetSolveBlocks(64, 8, INT_MAX);
+    SolveLinear(A, b, x, n);
+    SetSolveBlocks(64, 8, 256);
+}
+
 static Solved RunSolver(const System &s, int which, bool keep)
 {
     int n = (int)s.b.size();
@@ -426,7 +437,7 @@ static std::string Med(const std::vector<double> &v, double base = 0)
     return base > 0 ? Format("%.3f (%.2f)", Median(v), Median(v) / base) : Format("%.3f", Median(v));
 }
 
-static void BenchSolve(const std::vector<int> &sizes, const std::vector<std::string> &kinds, int reps)
+static void BenchSolve(const std::vector<int> &sizes, const std::vector<std::string> &kinds, int reps, int slow)
 {
     const int PlainMax = 4000; /* the plain solver and dgetc2 take minutes beyond */
     fprintf(Out, "\n== solve: SolveLinear (%s kernels) against the replaced solver, the plain algorithm and LAPACK ==\n",
@@ -454,9 +465,9 @@ static void BenchSolve(const std::vector<int> &sizes, const std::vector<std::str
                     tn.push_back(RunSolver(s, Now_, false).t);
                 if (small || i > 0)
                     tf.push_back(RunSolver(s, Fused, false).t);
-                if (small && i > 0)
+                if (small && i > 0 && i < slow)
                     tp.push_back(RunSolver(s, Plain, false).t);
-                if (small)
+                if (small && i < slow)
                     tl.push_back(RunLapack(s, xl));
                 tg.push_back(RunGesv(s, xg));
             }
@@ -942,7 +953,7 @@ int main(int argc, char **argv)
     Out = fdopen(dup(1), "w");
     std::vector<int> sizes{1000, 2000, 4000};
     std::vector<std::string> parts{"solve", "assemble", "field", "run"}, kinds{"random", "channel"};
-    int reps = 5;
+    int reps = 5, slow = 0;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
         if (i + 1 < argc && a == "--sizes") {
@@ -951,12 +962,14 @@ int main(int argc, char **argv)
                 sizes.push_back(atoi(s.c_str()));
         } else if (i + 1 < argc && a == "--reps")
             reps = std::max(1, atoi(argv[++i]));
+        else if (i + 1 < argc && a == "--slowreps")
+            slow = std::max(1, atoi(argv[++i]));
         else if (i + 1 < argc && a == "--parts")
             parts = Split(argv[++i]);
         else if (i + 1 < argc && a == "--kinds")
             kinds = Split(argv[++i]);
         else {
-            fprintf(stderr, "usage: kavor_bench [--sizes 1000,2000,4000] [--reps 3] "
+            fprintf(stderr, "usage: kavor_bench [--sizes 1000,2000,4000] [--reps 3] [--slowreps N] "
                             "[--parts solve,assemble,field,run,runsolve] [--kinds random,channel,circle]\n");
             return 1;
         }
@@ -973,7 +986,7 @@ int main(int argc, char **argv)
             reps, tmpl);
     double t0 = Now();
     if (Has(parts, "solve"))
-        BenchSolve(sizes, kinds, reps);
+        BenchSolve(sizes, kinds, reps, slow ? std::min(slow, reps) : reps);
     if (Has(parts, "assemble"))
         BenchAssemble(sizes, reps);
     if (Has(parts, "field"))

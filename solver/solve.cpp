@@ -324,8 +324,9 @@ static void Defer(int k, int p, int q, int *Pc)
 
 /* ends the block at step k1: every remaining row receives its pending steps
    (rows in groups that stay in cache, the pivot rows in column panels),
-   then the block's column exchanges, and is tracked anew */
-static void EndBlock(int k1)
+   then the block's column exchanges, and is tracked anew (when track is
+   false, only its largest magnitude is taken, to Tm) */
+static void EndBlock(int k1, bool track)
 {
     const int m = k1 - K0, P = 512;
     for (int g = k1; g < N; g += Group) {
@@ -359,7 +360,10 @@ static void EndBlock(int k1)
                 double t = a[i];
                 a[i] = a[q], a[q] = t;
             }
-            Track(r, a, k1, N);
+            if (track)
+                Track(r, a, k1, N);
+            else
+                Tm[r] = Kr->max(a + k1, N - k1);
             Ts[r] = k1;
         }
     }
@@ -387,13 +391,16 @@ static int DeferredSteps(int *Pc)
         Defer(k, p, q, Pc);
         k++;
         /* a block that refreshes on demand more than one row in twenty per
-           step counts against deferring; two such blocks end it */
-        bool bad = (double)nref * 20 > (double)(n - K0) * (k - K0);
+           step counts against deferring, one that refreshes more than one
+           in four counts twice; two counts end it */
+        double load = (double)(n - K0) * (k - K0);
+        int bad = (double)nref * 4 > load ? 2 : (double)nref * 20 > load;
         if (k - K0 == D || k == n - 1 || n - k <= Tail || bad) {
-            EndBlock(k);
-            nref = 0;
             strikes += bad;
-            if (n - k <= Tail || strikes >= 2)
+            bool last = n - k <= Tail || strikes >= 2;
+            EndBlock(k, !last);
+            nref = 0;
+            if (last)
                 break;
         }
     }
