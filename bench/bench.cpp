@@ -1,11 +1,17 @@
 /* bench.cpp: kavor_bench, the hot loops of a run against their plain forms.
  *
- *   solve     SolveLinear against the plain full-pivoting algorithm of
- *             yardstick.h and against LAPACK's complete-pivoting dgetc2 and
- *             dgesc2, on random matrices and on arranged boundary systems;
- *             first it checks that the solution, the right-hand side, every
- *             pivot row and column and every reduced entry are the plain
- *             algorithm's bits, and stops at the first difference.
+ *   solve     SolveLinear against the solver it replaced (one pass per step
+ *             throughout: SolveLinear with no deferred steps), the plain full-pivoting algorithm of yardstick.h
+ *             (up to n = 4000), LAPACK's complete-pivoting dgetc2 and dgesc2
+ *             (up to n = 4000) and, for scale, LAPACK's partial-pivoting
+ *             dgesv (a different result), on random matrices and on
+ *             arranged boundary systems; first it checks that the solution,
+ *             the right-hand side, every pivot row and column and every
+ *             reduced entry are the plain algorithm's bits (above n = 4000
+ *             those of the replaced solver, which the tests hold to them),
+ *             and stops at the first difference.
+ *   runsolve  whole runs without a grid, each in a fresh process: the
+ *             program against the program with the replaced solver.
  *   assemble  AssembleInfluence at each lane width the processor has against
  *             the literal element integrals per (node, element).
  *   field     EvaluateField at each lane width against the literal element
@@ -23,14 +29,18 @@
  * and LAPACK take about 50 s at n = 4000, so the whole benchmark takes some
  * 30 minutes; --sizes 1000,2000 shortens it.
  *
- * kavor_bench [--sizes 1000,2000,4000] [--reps 5] [--parts solve,assemble,field,print,run]
+ * kavor_bench [--sizes 1000,2000,4000] [--reps 5] [--slowreps N]
+ *             [--parts solve,assemble,field,print,run,runsolve]
  *             [--kinds random,channel,circle] [--grids 10000,100000] [--width 1|2|4|8]
  *
- * --width puts lanes of that width in use for the solve and the whole runs
- * (the assembly and field parts measure every width anyway).
+ * --slowreps N runs the plain solver and dgetc2 N times only (at n = 4000
+ * they take a minute or more a run).  --width puts lanes of that width in
+ * use for the solve and the whole runs (the assembly and field parts measure
+ * every width anyway).
  */
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -65,6 +75,8 @@ extern "C" {
 void dgetc2_(const int *n, double *a, const int *lda, int *ipiv, int *jpiv, int *info);
 void dgesc2_(const int *n, const double *a, const int *lda, double *rhs, const int *ipiv, const int *jpiv,
              double *scale);
+void dgesv_(const int *n, const int *nrhs, double *a, const int *lda, int *ipiv, double *b, const int *ldb,
+            int *info);
 }
 
 static FILE *Out; /* the report; the program's own console goes to /dev/null */
@@ -284,21 +296,33 @@ static std::vector<int> Exchanges(const std::vector<int> &o)
     return ex;
 }
 
-static Solved RunSolver(const System &s, bool plain, bool keep)
+enum { Plain, Fused, Now_ }; /* the plain solver, the replaced one, SolveLinear */
+
+/* the solver SolveLinear replaced: its eager pass from the first step on */
+static void SolveLinearFused(double **A, double *b, double *x, int n)
+{
+    SetSolveBlocks(64, 8, INT_MAX);
+    SolveLinear(A, b, x, n);
+    SetSolveBlocks(64, 8, 256);
+}
+
+static Solved RunSolver(const System &s, int which, bool keep)
 {
     int n = (int)s.b.size();
     Rows m(s.A);
     Solved r;
     r.b = s.b;
     r.x.assign(n, 0.0);
-    if (plain)
+    if (which == Plain)
         r.piv.resize(2 * (n - 1));
     double t0;
     {
         Quiet q;
         t0 = Now();
-        if (plain)
+        if (which == Plain)
             SolveLinearPlain(m.p.data(), r.b.data(), r.x.data(), n, r.piv.data());
+        else if (which == Fused)
+            SolveLinearFused(m.p.data(), r.b.data(), r.x.data(), n);
         else
             SolveLinear(m.p.data(), r.b.data(), r.x.data(), n);
         r.t = Now() - t0;
@@ -352,6 +376,24 @@ static double RunLapack(const System &s, std::vector<double> &x)
     return t;
 }
 
+/* LAPACK's partial pivoting, for scale: LU and solve by dgesv */
+static double RunGesv(const System &s, std::vector<double> &x)
+{
+    int n = (int)s.b.size(), one = 1, info = 0;
+    std::vector<double> a((size_t)n * n);
+    for (int r = 0; r < n; r++)
+        for (int c = 0; c < n; c++)
+            a[(size_t)c * n + r] = s.A[r][c];
+    std::vector<int> ip(n);
+    x = s.b;
+    double t0 = Now();
+    dgesv_(&n, &one, a.data(), &n, ip.data(), x.data(), &n, &info);
+    double t = Now() - t0;
+    if (info != 0)
+        Fail("dgesv found a zero pivot (info %d)", info);
+    return t;
+}
+
 static bool SameBits(double p, double q)
 {
     return memcmp(&p, &q, sizeof p) == 0;
@@ -369,6 +411,12 @@ static void Verify(const Solved &got, const Solved &want, const char *what, int 
     std::vector<int> er = Exchanges(got.rows), ec = Exchanges(got.cols);
     std::vector<int> wr = Exchanges(want.rows), wc = Exchanges(want.cols);
     for (int k = 0; k + 1 < n; k++) {
+        if (want.piv.empty()) {
+            if (er[k] != wr[k] || ec[k] != wc[k])
+                Fail("%s n=%d: pivot of step %d at (%d,%d), replaced solver (%d,%d)", what, n, k + 1, er[k],
+                     ec[k], wr[k], wc[k]);
+            continue;
+        }
         if (wr[k] != want.piv[2 * k] || wc[k] != want.piv[2 * k + 1])
             Fail("%s n=%d: the plain solver's own record disagrees at step %d", what, n, k + 1);
         if (er[k] != want.piv[2 * k] || ec[k] != want.piv[2 * k + 1])
@@ -392,12 +440,22 @@ static double MaxRel(const std::vector<double> &x, const std::vector<double> &y)
     return d / s;
 }
 
-static void BenchSolve(const std::vector<int> &sizes, const std::vector<std::string> &kinds, int reps)
+/* the median of v, or a dash when v is empty */
+static std::string Med(const std::vector<double> &v, double base = 0)
 {
-    fprintf(Out, "\n== solve: SolveLinear (%s kernels) against the plain algorithm and LAPACK dgetc2+dgesc2 ==\n",
+    if (v.empty())
+        return "-";
+    return base > 0 ? Format("%.3f (%.2f)", Median(v), Median(v) / base) : Format("%.3f", Median(v));
+}
+
+static void BenchSolve(const std::vector<int> &sizes, const std::vector<std::string> &kinds, int reps, int slow)
+{
+    const int PlainMax = 4000; /* the plain solver and dgetc2 take minutes beyond */
+    fprintf(Out, "\n== solve: SolveLinear (%s kernels) against the replaced solver, the plain algorithm and LAPACK ==\n",
             Kernels()->name);
-    fprintf(Out, "%-8s %5s %5s %10s %12s %7s %10s %7s %10s  %s\n", "matrix", "n", "runs", "plain [s]", "SolveLinear",
-            "ratio", "LAPACK", "ratio", "SL/LAPACK", "check");
+    fprintf(Out, "   seconds, medians of interleaved runs; in brackets the ratio to the replaced solver\n");
+    fprintf(Out, "%-8s %5s %4s %16s %10s %16s %16s %16s  %s\n", "matrix", "n", "runs", "SolveLinear", "replaced",
+            "plain", "dgetc2+dgesc2", "dgesv", "check");
     for (int n : sizes)
         for (const std::string &kind : kinds) {
             System s = kind == "random" ? RandomSystem(n, 1000u + n)
@@ -405,22 +463,33 @@ static void BenchSolve(const std::vector<int> &sizes, const std::vector<std::str
                                            : BoundarySystem(Circle(n, 0));
             if ((int)s.b.size() != n)
                 Fail("%s system of %zu equations, not %d", kind.c_str(), s.b.size(), n);
+            bool small = n <= PlainMax;
             /* the first runs are the check, and count as samples too */
-            Solved want = RunSolver(s, true, true);
-            Solved got = RunSolver(s, false, true);
+            Solved want = RunSolver(s, small ? Plain : Fused, true);
+            Solved got = RunSolver(s, Now_, true);
             Verify(got, want, kind.c_str(), n);
-            std::vector<double> xl;
-            std::vector<double> tp{want.t}, tn{got.t}, tl{RunLapack(s, xl)};
-            double dl = MaxRel(xl, want.x);
-            for (int i = 1; i < reps; i++) {
-                tn.push_back(RunSolver(s, false, false).t);
-                tp.push_back(RunSolver(s, true, false).t);
-                tl.push_back(RunLapack(s, xl));
+            std::vector<double> tn{got.t}, tf, tp, tl, tg, xl, xg;
+            (small ? tp : tf).push_back(want.t);
+            double dl = -1, dg;
+            for (int i = 0; i < reps; i++) {
+                if (i > 0)
+                    tn.push_back(RunSolver(s, Now_, false).t);
+                if (small || i > 0)
+                    tf.push_back(RunSolver(s, Fused, false).t);
+                if (small && i > 0 && i < slow)
+                    tp.push_back(RunSolver(s, Plain, false).t);
+                if (small && i < slow)
+                    tl.push_back(RunLapack(s, xl));
+                tg.push_back(RunGesv(s, xg));
             }
-            double mp = Median(tp), mn = Median(tn), ml = Median(tl);
-            fprintf(Out, "%-8s %5d %2zu/%-2zu %10.3f %12.3f %7.3f %10.3f %7.3f %10.3f  same bits: x, b, %d row and "
-                         "column pivots, %d entries; LAPACK x within %.1e\n",
-                    kind.c_str(), n, tn.size(), tp.size(), mp, mn, mn / mp, ml, ml / mp, mn / ml, n - 1, n * n, dl);
+            if (small)
+                dl = MaxRel(xl, want.x);
+            dg = MaxRel(xg, want.x);
+            double mf = Median(tf);
+            fprintf(Out, "%-8s %5d %4zu %16s %10.3f %16s %16s %16s  same bits as the %s: x, b, %d row and column "
+                         "pivots, %d entries; x of dgetc2 within %.1e, of dgesv within %.1e\n",
+                    kind.c_str(), n, tn.size(), Med(tn, mf).c_str(), mf, Med(tp, mf).c_str(), Med(tl, mf).c_str(),
+                    Med(tg, mf).c_str(), small ? "plain solver" : "replaced solver", n - 1, n * n, dl, dg);
             fflush(Out);
         }
 }
@@ -697,9 +766,12 @@ struct RunTimes {
     long kb; /* peak resident memory */
 };
 
-/* one whole run in the directory dir, its phase times written to fd */
-static int RunChild(const char *dir, bool plain, int fd)
+/* one whole run in the directory dir, its phase times written to fd; the
+   mode is "plain" (the plain routines), "fast" (the program's) or "fused"
+   (the program's, with the replaced solver) */
+static int RunChild(const char *dir, const char *mode, int fd)
 {
+    bool plain = !strcmp(mode, "plain"), fused = !strcmp(mode, "fused");
     if (chdir(dir) != 0)
         return 3;
     int z = open("/dev/null", O_WRONLY);
@@ -717,6 +789,8 @@ static int RunChild(const char *dir, bool plain, int fd)
     t[Assemble] = Now() - t0, t0 = Now();
     if (plain)
         SolveLinearPlain(Amat, Bvec, Svec, Neq);
+    else if (fused)
+        SolveLinearFused(Amat, Bvec, Svec, Neq);
     else
         SolveLinear(Amat, Bvec, Svec, Neq);
     t[Solve] = Now() - t0, t0 = Now();
@@ -729,7 +803,8 @@ static int RunChild(const char *dir, bool plain, int fd)
     else
         EvaluateField("KAVOR.V2D");
     t[Field] = Now() - t0, t0 = Now();
-    WriteContours("KAVOR.TRI", "KAV0R.QM4");
+    if (Nx)
+        WriteContours("KAVOR.TRI", "KAV0R.QM4");
     WriteVectorPlot("KAVOR.QM4");
     t[Plots] = Now() - t0;
     fflush(stdout);
@@ -752,7 +827,7 @@ static int RunChild(const char *dir, bool plain, int fd)
 
 /* one whole run in a fresh process (this program started anew, so that its
    peak memory is the run's own), in the directory dir */
-static RunTimes WholeRun(const std::string &dir, bool plain)
+static RunTimes WholeRun(const std::string &dir, const char *mode)
 {
     int fd[2];
     if (pipe(fd) != 0)
@@ -763,8 +838,7 @@ static RunTimes WholeRun(const std::string &dir, bool plain)
         close(fd[0]);
         std::string f = std::to_string(fd[1]);
         std::string w = std::to_string(Width);
-        execl("/proc/self/exe", "kavor_bench", "--child", dir.c_str(), plain ? "plain" : "fast", f.c_str(), w.c_str(),
-              (char *)NULL);
+        execl("/proc/self/exe", "kavor_bench", "--child", dir.c_str(), mode, f.c_str(), w.c_str(), (char *)NULL);
         _exit(5);
     }
     close(fd[1]);
@@ -874,8 +948,8 @@ static void BenchRun(const std::vector<int> &sizes, const std::vector<int> &grid
             }
             std::vector<RunTimes> rp, rf;
             for (int i = 0; i < reps; i++) {
-                rp.push_back(WholeRun(dp, true));
-                rf.push_back(WholeRun(df, false));
+                rp.push_back(WholeRun(dp, "plain"));
+                rf.push_back(WholeRun(df, "fast"));
             }
             double tot[2] = {0, 0};
             std::vector<double> med[2];
@@ -912,6 +986,38 @@ static void BenchRun(const std::vector<int> &sizes, const std::vector<int> &grid
         }
 }
 
+/* whole runs without a grid: the program against itself with the replaced
+   solver */
+static void BenchRunSolve(const std::vector<int> &sizes, int reps)
+{
+    fprintf(Out, "\n== runsolve: whole runs, circle without a grid; the program with the replaced solver against now ==\n");
+    fprintf(Out, "%5s %4s %12s %12s %12s %12s %7s  %s\n", "Nb", "runs", "solve before", "solve now", "run before",
+            "run now", "ratio", "results");
+    for (int n : sizes) {
+        std::string db = Dir + Format("/runsolve%d-before", n), dn = Dir + Format("/runsolve%d-now", n);
+        for (const std::string &d : {db, dn}) {
+            mkdir(d.c_str(), 0777);
+            FILE *f = fopen((d + "/run.dat").c_str(), "wb");
+            std::string s = Circle(n, 0);
+            if (!f || fwrite(s.data(), 1, s.size(), f) != s.size() || fclose(f) != 0)
+                Fail("cannot write %s/run.dat", d.c_str());
+        }
+        std::vector<double> sb, sn, tb, tn;
+        for (int i = 0; i < reps; i++)
+            for (int w = 0; w < 2; w++) {
+                RunTimes r = WholeRun(w ? dn : db, w ? "fast" : "fused");
+                double t = 0;
+                for (double v : r.t)
+                    t += v;
+                (w ? sn : sb).push_back(r.t[Solve]);
+                (w ? tn : tb).push_back(t);
+            }
+        fprintf(Out, "%5d %4d %12.3f %12.3f %12.3f %12.3f %7.3f  %s\n", n, reps, Median(sb), Median(sn), Median(tb),
+                Median(tn), Median(tn) / Median(tb), CompareFiles(db, dn, "KAVOR.OUT").c_str());
+        fflush(Out);
+    }
+}
+
 /* ---- command line ---- */
 
 static std::vector<std::string> Split(const char *s)
@@ -941,13 +1047,13 @@ int main(int argc, char **argv)
     if (argc == 6 && !strcmp(argv[1], "--child")) {
         if (atoi(argv[5]) && !UseLaneWidth(atoi(argv[5])))
             return 6;
-        return RunChild(argv[2], !strcmp(argv[3], "plain"), atoi(argv[4]));
+        return RunChild(argv[2], argv[3], atoi(argv[4]));
     }
     Out = fdopen(dup(1), "w");
     std::vector<int> sizes{1000, 2000, 4000};
     std::vector<int> grids{10000};
     std::vector<std::string> parts{"solve", "assemble", "field", "print", "run"}, kinds{"random", "channel"};
-    int reps = 5;
+    int reps = 5, slow = 0;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
         if (i + 1 < argc && a == "--sizes") {
@@ -956,6 +1062,8 @@ int main(int argc, char **argv)
                 sizes.push_back(atoi(s.c_str()));
         } else if (i + 1 < argc && a == "--reps")
             reps = std::max(1, atoi(argv[++i]));
+        else if (i + 1 < argc && a == "--slowreps")
+            slow = std::max(1, atoi(argv[++i]));
         else if (i + 1 < argc && a == "--parts")
             parts = Split(argv[++i]);
         else if (i + 1 < argc && a == "--kinds")
@@ -972,8 +1080,8 @@ int main(int argc, char **argv)
             }
         }
         else {
-            fprintf(stderr, "usage: kavor_bench [--sizes 1000,2000,4000] [--reps 3] "
-                            "[--parts solve,assemble,field,print,run] [--kinds random,channel,circle] "
+            fprintf(stderr, "usage: kavor_bench [--sizes 1000,2000,4000] [--reps 3] [--slowreps N] "
+                            "[--parts solve,assemble,field,print,run,runsolve] [--kinds random,channel,circle] "
                             "[--grids 10000,100000] [--width 1|2|4|8]\n");
             return 1;
         }
@@ -990,7 +1098,7 @@ int main(int argc, char **argv)
             reps, tmpl);
     double t0 = Now();
     if (Has(parts, "solve"))
-        BenchSolve(sizes, kinds, reps);
+        BenchSolve(sizes, kinds, reps, slow ? std::min(slow, reps) : reps);
     if (Has(parts, "assemble"))
         BenchAssemble(sizes, reps);
     if (Has(parts, "field"))
@@ -999,6 +1107,8 @@ int main(int argc, char **argv)
         BenchPrint(reps);
     if (Has(parts, "run"))
         BenchRun(sizes, grids, reps);
+    if (Has(parts, "runsolve"))
+        BenchRunSolve(sizes, reps);
     fprintf(Out, "\nkavor_bench: %.0f s in all\n", Now() - t0);
     std::string rm = "rm -rf " + Dir;
     if (system(rm.c_str()) != 0)

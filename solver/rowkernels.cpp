@@ -12,6 +12,7 @@
  */
 #include "solver/rowkernels.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
@@ -49,6 +50,26 @@ static double MaxScalar(const double *a, int m)
         if (std::fabs(a[c]) > mx)
             mx = std::fabs(a[c]);
     return mx;
+}
+
+/* the block update one entry column at a time: the plain form, and the
+   tail of the vector forms past their last full vector */
+static void BlockScalar(double *const *a, int nr, const double *f, int ldf, const double *u, int ldu, int m, int c0,
+                        int c1)
+{
+    for (int t = 0; t < nr; t++) {
+        double *at = a[t];
+        for (int i = 0; i < m; i++) {
+            double g = f[t * ldf + i];
+            if (std::fabs(g) < DBL_MIN)
+                continue;
+            const double *ui = u + (size_t)i * ldu;
+            for (int c = c0; c < c1; c++) {
+                double p = g * ui[c];
+                at[c] = at[c] - p;
+            }
+        }
+    }
 }
 
 #ifdef KAVOR_X86
@@ -205,6 +226,55 @@ __attribute__((target("avx2"))) static double MaxAVX2(const double *a, int m)
     return mx;
 }
 
+/* R rows by 8 entries held in registers through all m steps; a skipped step
+   subtracts +0 (the product masked to zero bits), which leaves every value
+   as it was, -0 and NaN included */
+template <int R>
+__attribute__((target("avx2"))) static int BlockTileAVX2(double *const *a, const double *f, int ldf,
+                                                         const double *u, int ldu, int m, int c0, int c1)
+{
+    __m256d M[R][BlockSteps];
+    #pragma GCC unroll 4
+    for (int t = 0; t < R; t++)
+        for (int i = 0; i < m; i++)
+            M[t][i] = _mm256_castsi256_pd(_mm256_set1_epi64x(std::fabs(f[t * ldf + i]) < DBL_MIN ? 0 : -1));
+    int c = c0;
+    for (; c + 8 <= c1; c += 8) {
+        __m256d x[R][2];
+        #pragma GCC unroll 4
+        for (int t = 0; t < R; t++) {
+            x[t][0] = _mm256_loadu_pd(a[t] + c);
+            x[t][1] = _mm256_loadu_pd(a[t] + c + 4);
+        }
+        const double *ui = u + c;
+        for (int i = 0; i < m; i++, ui += ldu) {
+            __m256d u0 = _mm256_loadu_pd(ui), u1 = _mm256_loadu_pd(ui + 4);
+            #pragma GCC unroll 4
+            for (int t = 0; t < R; t++) {
+                __m256d g = _mm256_broadcast_sd(f + t * ldf + i);
+                x[t][0] = _mm256_sub_pd(x[t][0], _mm256_and_pd(_mm256_mul_pd(g, u0), M[t][i]));
+                x[t][1] = _mm256_sub_pd(x[t][1], _mm256_and_pd(_mm256_mul_pd(g, u1), M[t][i]));
+            }
+        }
+        #pragma GCC unroll 4
+        for (int t = 0; t < R; t++) {
+            _mm256_storeu_pd(a[t] + c, x[t][0]);
+            _mm256_storeu_pd(a[t] + c + 4, x[t][1]);
+        }
+    }
+    return c;
+}
+
+__attribute__((target("avx2"))) static void BlockAVX2(double *const *a, int nr, const double *f, int ldf,
+                                                      const double *u, int ldu, int m, int c0, int c1)
+{
+    int c = nr == 4   ? BlockTileAVX2<4>(a, f, ldf, u, ldu, m, c0, c1)
+            : nr == 3 ? BlockTileAVX2<3>(a, f, ldf, u, ldu, m, c0, c1)
+            : nr == 2 ? BlockTileAVX2<2>(a, f, ldf, u, ldu, m, c0, c1)
+                      : BlockTileAVX2<1>(a, f, ldf, u, ldu, m, c0, c1);
+    BlockScalar(a, nr, f, ldf, u, ldu, m, c, c1);
+}
+
 /* ---- AVX-512: eight entries at a time, the ragged ends under a mask ---- */
 
 /* GCC 12's own intrinsics fill unused lanes from a deliberately undefined
@@ -286,18 +356,86 @@ __attribute__((target("avx512f"))) static double MaxAVX512(const double *a, int 
     return _mm512_reduce_max_pd(_mm512_max_pd(M0, M1));
 }
 
+/* R rows by 32 entries held in registers through all m steps; a skipped step
+   leaves its lanes as they were under a zero mask */
+template <int R>
+__attribute__((target("avx512f"))) static int BlockTileAVX512(double *const *a, const double *f, int ldf,
+                                                             const double *u, int ldu, int m, int c0, int c1)
+{
+    __mmask8 M[R][BlockSteps];
+    #pragma GCC unroll 4
+    for (int t = 0; t < R; t++)
+        for (int i = 0; i < m; i++)
+            M[t][i] = std::fabs(f[t * ldf + i]) < DBL_MIN ? 0 : 0xFF;
+    int c = c0;
+    for (; c + 32 <= c1; c += 32) {
+        __m512d x[R][4];
+        #pragma GCC unroll 4
+        for (int t = 0; t < R; t++)
+            #pragma GCC unroll 4
+            for (int v = 0; v < 4; v++)
+                x[t][v] = _mm512_loadu_pd(a[t] + c + 8 * v);
+        const double *ui = u + c;
+        for (int i = 0; i < m; i++, ui += ldu) {
+            __m512d w[4];
+            #pragma GCC unroll 4
+            for (int v = 0; v < 4; v++)
+                w[v] = _mm512_loadu_pd(ui + 8 * v);
+            #pragma GCC unroll 4
+            for (int t = 0; t < R; t++) {
+                __m512d g = _mm512_set1_pd(f[t * ldf + i]);
+                #pragma GCC unroll 4
+                for (int v = 0; v < 4; v++)
+                    x[t][v] = _mm512_mask_sub_pd(x[t][v], M[t][i], x[t][v], _mm512_mul_pd(g, w[v]));
+            }
+        }
+        #pragma GCC unroll 4
+        for (int t = 0; t < R; t++)
+            #pragma GCC unroll 4
+            for (int v = 0; v < 4; v++)
+                _mm512_storeu_pd(a[t] + c + 8 * v, x[t][v]);
+    }
+    for (; c + 8 <= c1; c += 8) {
+        __m512d x[R];
+        #pragma GCC unroll 4
+        for (int t = 0; t < R; t++)
+            x[t] = _mm512_loadu_pd(a[t] + c);
+        const double *ui = u + c;
+        for (int i = 0; i < m; i++, ui += ldu) {
+            __m512d w = _mm512_loadu_pd(ui);
+            #pragma GCC unroll 4
+            for (int t = 0; t < R; t++)
+                x[t] = _mm512_mask_sub_pd(x[t], M[t][i], x[t], _mm512_mul_pd(_mm512_set1_pd(f[t * ldf + i]), w));
+        }
+        #pragma GCC unroll 4
+        for (int t = 0; t < R; t++)
+            _mm512_storeu_pd(a[t] + c, x[t]);
+    }
+    return c;
+}
+
+__attribute__((target("avx512f"))) static void BlockAVX512(double *const *a, int nr, const double *f, int ldf,
+                                                           const double *u, int ldu, int m, int c0, int c1)
+{
+    int c = nr == 4   ? BlockTileAVX512<4>(a, f, ldf, u, ldu, m, c0, c1)
+            : nr == 3 ? BlockTileAVX512<3>(a, f, ldf, u, ldu, m, c0, c1)
+            : nr == 2 ? BlockTileAVX512<2>(a, f, ldf, u, ldu, m, c0, c1)
+                      : BlockTileAVX512<1>(a, f, ldf, u, ldu, m, c0, c1);
+    BlockScalar(a, nr, f, ldf, u, ldu, m, c, c1);
+}
+
 #endif /* KAVOR_X86 */
 
 static const RowKernels Sets[KernelCount] = {
-    {UpdateScalar, Update2Scalar, MaxScalar, "scalar"},
+    {UpdateScalar, Update2Scalar, MaxScalar, BlockScalar, "scalar"},
 #ifdef KAVOR_X86
-    {UpdateSSE2, Update2SSE2, MaxSSE2, "SSE2"},
-    {UpdateAVX2, Update2AVX2, MaxAVX2, "AVX2"},
-    {UpdateAVX512, Update2AVX512, MaxAVX512, "AVX-512"},
+    {UpdateSSE2, Update2SSE2, MaxSSE2, BlockScalar, "SSE2"},
+    {UpdateAVX2, Update2AVX2, MaxAVX2, BlockAVX2, "AVX2"},
+    {UpdateAVX512, Update2AVX512, MaxAVX512, BlockAVX512, "AVX-512"},
 #else
-    {NULL, NULL, NULL, "SSE2"},
-    {NULL, NULL, NULL, "AVX2"},
-    {NULL, NULL, NULL, "AVX-512"},
+    {NULL, NULL, NULL, NULL, "SSE2"},
+    {NULL, NULL, NULL, NULL, "AVX2"},
+    {NULL, NULL, NULL, NULL, "AVX-512"},
 #endif
 };
 

@@ -1,4 +1,4 @@
-/* rowkernels.h: the two inner loops of the elimination, one version per
+/* rowkernels.h: the inner loops of the elimination, one version per
  * instruction set, chosen at run time for the processor at hand.
  *
  * Every version computes each entry as one product followed by one
@@ -8,6 +8,9 @@
  */
 #ifndef KAVOR_ROWKERNELS_H
 #define KAVOR_ROWKERNELS_H
+
+/* the most steps one call of block takes */
+enum { BlockSteps = 64 };
 
 /* the instruction sets, from the plainest up */
 enum { KernelScalar, KernelSSE2, KernelAVX2, KernelAVX512, KernelCount };
@@ -22,6 +25,11 @@ struct RowKernels {
     void (*update2)(double *a, double *b, const double *p, double f, double g, int m, double *ma, double *mb);
     /* the largest |a[c]| for c < m, NaN left out, or -1 when there is none */
     double (*max)(const double *a, int m);
+    /* m elimination steps on the entries c0..c1-1 of nr <= 4 rows a[t]: for
+       i = 0..m-1 in order, a[t][c] = a[t][c] - f[t*ldf+i]*u[i*ldu+c], a step
+       whose multiplier has magnitude below DBL_MIN left out entirely */
+    void (*block)(double *const *a, int nr, const double *f, int ldf, const double *u, int ldu, int m, int c0,
+                  int c1);
     const char *name;
 };
 

@@ -2,16 +2,33 @@
  *
  * The pivot of every step is the entry of largest magnitude in the remaining
  * submatrix, found as a row-major scan finds it (strictly greater wins, so
- * the diagonal wins every tie and a NaN never wins).  The elimination passes
- * over that submatrix once per step: while it updates a row it also takes
- * the row's largest magnitude over the columns that stay, so that the next
- * pivot is known when the pass ends and the submatrix is not read a second
- * time for the search; rows go through it two at a time, with the pivot
- * row shared.  Column exchanges reach the finished rows above the
- * pivot only before the back substitution, in step order, which leaves them
- * exactly as an exchange at every step would; nothing reads them earlier.
- * Every product and difference is the one of the plain algorithm, so the
- * solution, the pivots and the reduced rows are the same bits.
+ * the diagonal wins every tie and a NaN never wins).  Every entry receives
+ * the products and differences of the plain algorithm in step order, each
+ * rounded on its own, and a step whose multiplier is below DBL_MIN never
+ * touches a row; so the solution, the pivots and every reduced entry are the
+ * same bits whichever way the work is arranged.  It is arranged in two ways.
+ *
+ * Deferred steps (large systems).  Only the pivot search needs whole rows,
+ * and only rows that could hold the pivot.  Each row keeps a few tracked
+ * entries (its largest at its last refresh), which receive every step at
+ * once and so stay exact, Tm, the largest tracked magnitude, and Rb, a bound
+ * on the magnitude of every other entry that grows with each step the row
+ * has not received.  The pivot search refreshes (brings up to date) only the
+ * rows whose bound could beat or tie the best exact candidate.  A row's
+ * multiplier needs only its pivot-column entry, replayed through the steps
+ * it has pending.  Every D steps a block update brings all rows up to date
+ * at once, from cache, with the block's column exchanges; a row is thus read
+ * once per block instead of once per step.
+ *
+ * Eager steps (a few hundred rows left, or a matrix whose bounds hold no row
+ * back).  One pass per step over the remaining submatrix: while it updates
+ * a row it takes the row's largest magnitude over the columns that stay, so
+ * that the next pivot is known when the pass ends; rows go through it two
+ * at a time, with the pivot row shared.
+ *
+ * Column exchanges reach a finished row only before the back substitution,
+ * in step order, which leaves it exactly as an exchange at every step would;
+ * nothing reads it earlier.
  */
 #include "solver/solve.h"
 
@@ -23,6 +40,373 @@
 
 static const char *const Singular = "simultaneous equations are singular (no solution)";
 
+/* steps per block, tracked entries per row, rows left for the eager steps */
+enum { TrackMax = 16, Group = 16 };
+static int D = 64, Kt = 8, Tail = 256;
+
+static int N, K0;           /* order of the system; first step of the block */
+static double **A, *B, *X;  /* the system; X[k] of a step done: its column exchange */
+static const RowKernels *Kr;
+/* by row position, moved with the row: */
+static double *Fm;          /* multipliers of the block's steps, D per row */
+static double *Tv;          /* tracked values, Kt per row */
+static int *Tc;             /* their columns in the block's layout, -1 when none */
+static double *Tm, *Rb;     /* largest tracked magnitude; bound on the others */
+static int *Ts;             /* the step the row's storage is current at; of a
+                               finished row, the step whose column layout it has */
+/* by step or column of the block: */
+static double *Up;          /* the pivot rows of the block, D rows of N */
+static int *Cur, *Inv;      /* block layout column at each position, and back */
+static double *Sv;          /* eliminated entries kept aside, Group*D */
+
+void SetSolveBlocks(int d, int k, int tail)
+{
+    D = d < 1 ? 1 : d > BlockSteps ? BlockSteps : d;
+    Kt = k < 1 ? 1 : k > TrackMax ? TrackMax : k;
+    Tail = tail < 1 ? 1 : tail;
+}
+
+/* doubles of working storage of the deferred steps for n equations */
+static size_t WorkCount(int n)
+{
+    size_t m = (size_t)n;
+    size_t ints = m * Kt + 3 * m;
+    return 2 * m * D + m * Kt + 2 * m + (size_t)Group * D + (ints + 1) / 2;
+}
+
+size_t SolveWorkBytes(int n)
+{
+    return n > Tail ? WorkCount(n) * sizeof(double) : 0;
+}
+
+/* carves the working storage out of one counted block */
+static void AllocWork(int n)
+{
+    double *w = (double *)AllocArray(149, WorkCount(n), sizeof(double));
+    size_t m = (size_t)n;
+    Fm = w, w += m * D;
+    Up = w, w += m * D;
+    Tv = w, w += m * Kt;
+    Tm = w, w += m;
+    Rb = w, w += m;
+    Sv = w, w += (size_t)Group * D;
+    int *i = (int *)w;
+    Tc = i, i += m * Kt;
+    Ts = i, i += m;
+    Cur = i, i += m;
+    Inv = i;
+}
+
+/* sets row r's tracked entries to the Kt largest magnitudes of a[lo..hi)
+   (NaN left out, the earlier entry first among equals), Tm to the largest
+   and Rb to the next one, which bounds all the others (-1: none) */
+static void Track(int r, const double *a, int lo, int hi)
+{
+    double m[TrackMax + 1];
+    int c[TrackMax + 1], cnt = 0;
+    double th = -1; /* an entry must beat this to enter the list */
+    for (int j = lo; j < hi; j += 32) {
+        int e = j + 32 < hi ? j + 32 : hi;
+        if (!(Kr->max(a + j, e - j) > th))
+            continue;
+        for (int t = j; t < e; t++) {
+            double v = std::fabs(a[t]);
+            if (!(v > th))
+                continue;
+            int s = cnt < Kt + 1 ? cnt++ : Kt;
+            while (s > 0 && v > m[s - 1]) {
+                m[s] = m[s - 1], c[s] = c[s - 1];
+                s--;
+            }
+            m[s] = v, c[s] = t;
+            if (cnt == Kt + 1)
+                th = m[Kt];
+        }
+    }
+    double *tv = Tv + (size_t)r * Kt;
+    int *tc = Tc + (size_t)r * Kt;
+    for (int t = 0; t < Kt; t++) {
+        tc[t] = t < cnt ? c[t] : -1;
+        tv[t] = t < cnt ? a[c[t]] : 0;
+    }
+    Tm[r] = cnt > 0 ? m[0] : -1;
+    Rb[r] = cnt == Kt + 1 ? m[Kt] : -1;
+}
+
+/* the largest magnitude among row r's live tracked entries, NaN left out */
+static double TrackedMax(int r)
+{
+    const double *tv = Tv + (size_t)r * Kt;
+    const int *tc = Tc + (size_t)r * Kt;
+    double m = -1;
+    for (int t = 0; t < Kt; t++)
+        if (tc[t] >= 0 && std::fabs(tv[t]) > m)
+            m = std::fabs(tv[t]);
+    return m;
+}
+
+/* the value at step k of row r's entry in block column s: tracked, or the
+   stored value through the row's pending steps; u[i] is the entry of the
+   pivot row of block step i in that column, or NULL to read it from Up */
+static double Exact(int r, int s, int k, const double *u)
+{
+    const int *tc = Tc + (size_t)r * Kt;
+    for (int t = 0; t < Kt; t++)
+        if (tc[t] == s)
+            return Tv[(size_t)r * Kt + t];
+    double a = A[r][s];
+    const double *f = Fm + (size_t)r * D;
+    for (int i = Ts[r] - K0; i < k - K0; i++)
+        if (!(std::fabs(f[i]) < DBL_MIN)) {
+            double t = f[i] * (u ? u[i] : Up[(size_t)i * N + s]);
+            a = a - t;
+        }
+    return a;
+}
+
+/* brings row r up to step k inside the block and tracks its largest entries
+   anew; the entries of the columns eliminated so far keep their values */
+static void Refresh(int r, int k)
+{
+    double *a = A[r], *sv = Sv;
+    for (int i = K0; i < k; i++)
+        sv[i - K0] = a[Cur[i]];
+    if (Ts[r] < k)
+        Kr->block(&a, 1, Fm + (size_t)r * D + (Ts[r] - K0), D, Up + (size_t)(Ts[r] - K0) * N, N, k - Ts[r], K0, N);
+    for (int i = K0; i < k; i++)
+        a[Cur[i]] = NAN; /* out of the tracking */
+    Track(r, a, K0, N);
+    for (int i = K0; i < k; i++)
+        a[Cur[i]] = sv[i - K0];
+    Ts[r] = k;
+}
+
+/* the grown bound of a row's untracked entries after a step with
+   multiplier magnitude g on a pivot row whose live entries have magnitudes
+   at most um.  Each entry a becomes fl(a - fl(f*u)) with |a| <= r and
+   |u| <= um.  Rounding to nearest is monotone and symmetric, so
+   |fl(a - fl(f*u))| = fl(|a - fl(f*u)|) <= fl(|a| + fl(|f|*|u|))
+   <= fl(r + fl(g*um)): the same operations on the bounds bound the result,
+   overflow to +inf included.  The factors 1 + 2^-50 and the term 2^-1060
+   only raise that (x*(1 + 2^-50) and x + 2^-1060 round to x or more), a
+   margin that exceeds the rounding of all four operations (a relative
+   2^-53 or an absolute 2^-1075 each) and so does not rest on the order in
+   which the bound is evaluated. */
+static double Grow(double r, double g, double um)
+{
+    const double up = 1 + 0x1p-50;
+    return (r + g * um * up + 0x1p-1060) * up;
+}
+
+/* the pivot of step k: its row to *p and position to *q; ends the run when
+   the remaining submatrix holds no magnitude of DBL_MIN or more.  Returns
+   the number of rows refreshed for it. */
+static int Pivot(int k, int *p, int *q)
+{
+    double d = Exact(k, Cur[k], k, NULL);
+    *p = k, *q = k;
+    if (std::isnan(d)) { /* the diagonal stays: nothing compares greater */
+        if (Ts[k] < k)
+            Refresh(k, k);
+        return 0;
+    }
+    double v = std::fabs(d);
+    for (int r = k; r < N; r++)
+        if (Tm[r] > v)
+            v = Tm[r], *p = r;
+    /* every row that may hold a larger magnitude, or an equal one before the
+       candidate, is made exact; one pass in row order suffices, since v only
+       grows and the candidate only moves to a row already passed */
+    int nref = 0;
+    for (int r = k; r < N; r++) {
+        double R = Rb[r];
+        if (Ts[r] == k || !(std::isnan(R) || (R >= DBL_MIN && (R > v || (R == v && r < *p)))))
+            continue;
+        Refresh(r, k);
+        nref++;
+        if (Tm[r] > v || (Tm[r] == v && r < *p))
+            v = Tm[r], *p = r;
+    }
+    if (v < DBL_MIN)
+        ErrorExit(175, "%s", Singular);
+    if (Ts[*p] < k)
+        Refresh(*p, k);
+    if (*p != k || v != std::fabs(d)) {
+        const double *a = A[*p];
+        int c = k;
+        while (!(std::fabs(a[Cur[c]]) == v))
+            c++;
+        *q = c;
+    }
+    return nref;
+}
+
+/* exchanges every per-row quantity of row positions i and j */
+static void SwapRows(int i, int j)
+{
+    double t = B[i];
+    B[i] = B[j], B[j] = t;
+    double *a = A[i];
+    A[i] = A[j], A[j] = a;
+    t = Tm[i], Tm[i] = Tm[j], Tm[j] = t;
+    t = Rb[i], Rb[i] = Rb[j], Rb[j] = t;
+    int s = Ts[i];
+    Ts[i] = Ts[j], Ts[j] = s;
+    for (int e = 0; e < Kt; e++) {
+        t = Tv[(size_t)i * Kt + e], Tv[(size_t)i * Kt + e] = Tv[(size_t)j * Kt + e], Tv[(size_t)j * Kt + e] = t;
+        s = Tc[(size_t)i * Kt + e], Tc[(size_t)i * Kt + e] = Tc[(size_t)j * Kt + e], Tc[(size_t)j * Kt + e] = s;
+    }
+    for (int e = 0; e < D; e++)
+        t = Fm[(size_t)i * D + e], Fm[(size_t)i * D + e] = Fm[(size_t)j * D + e], Fm[(size_t)j * D + e] = t;
+}
+
+/* step k with pivot (p, q), deferred: the exchanges, the pivot row kept for
+   the block, and for each row below its multiplier, its right-hand side,
+   its tracked entries and its bound; the pivot-column entry stays in the
+   row as the plain algorithm leaves it */
+static void Defer(int k, int p, int q, int *Pc)
+{
+    if (p != k)
+        SwapRows(k, p);
+    X[k] = q;
+    if (q != k) {
+        int t = Pc[k];
+        Pc[k] = Pc[q], Pc[q] = t;
+        t = Cur[k];
+        Cur[k] = Cur[q], Cur[q] = t;
+        Inv[Cur[k]] = k, Inv[Cur[q]] = q;
+    }
+    const int s = Cur[k], j = k - K0;
+    const double *ak = A[k];
+    const double piv = ak[s];
+    double *u = Up + (size_t)j * N;
+    for (int c = K0; c < N; c++)
+        u[c] = ak[c];
+    for (int i = K0; i <= k; i++)
+        u[Cur[i]] = 0; /* eliminated: read by no later step */
+    double um = Kr->max(u + K0, N - K0);
+    if (um < 0)
+        um = 0;
+    Ts[k] = K0; /* finished, in the block's column layout */
+
+    double *uc = Sv; /* the pivot column's entries in the block's pivot rows */
+    for (int i = 0; i < j; i++)
+        uc[i] = Up[(size_t)i * N + s];
+    for (int r = k + 1; r < N; r++) {
+        if (r + 6 < N)
+            __builtin_prefetch(A[r + 6] + s, 1);
+        double a = Exact(r, s, k, uc);
+        A[r][s] = a;
+        double f = a / piv;
+        Fm[(size_t)r * D + j] = f;
+        double *tv = Tv + (size_t)r * Kt;
+        int *tc = Tc + (size_t)r * Kt;
+        for (int t = 0; t < Kt; t++)
+            if (tc[t] == s)
+                tc[t] = -1;
+        if (std::fabs(f) < DBL_MIN) {
+            Tm[r] = TrackedMax(r);
+            continue;
+        }
+        B[r] -= f * B[k];
+        for (int t = 0; t < Kt; t++)
+            if (tc[t] >= 0) {
+                double w = f * u[tc[t]];
+                tv[t] = tv[t] - w;
+            }
+        Tm[r] = TrackedMax(r);
+        if (std::isnan(f))
+            Rb[r] = -1; /* every other entry is NaN now, and stays so */
+        else if (Rb[r] >= 0)
+            Rb[r] = Grow(Rb[r], std::fabs(f), um);
+    }
+}
+
+/* ends the block at step k1: every remaining row receives its pending steps
+   (rows in groups that stay in cache, the pivot rows in column panels),
+   then the block's column exchanges, and is tracked anew (when track is
+   false, only its largest magnitude is taken, to Tm) */
+static void EndBlock(int k1, bool track)
+{
+    const int m = k1 - K0, P = 512;
+    for (int g = k1; g < N; g += Group) {
+        int ge = g + Group < N ? g + Group : N;
+        for (int r = g; r < ge; r++) {
+            for (int i = K0; i < k1; i++)
+                Sv[(r - g) * D + i - K0] = A[r][Cur[i]];
+            /* skipped steps leave a row as it is: it is current past them */
+            const double *f = Fm + (size_t)r * D;
+            while (Ts[r] < k1 && std::fabs(f[Ts[r] - K0]) < DBL_MIN)
+                Ts[r]++;
+        }
+        for (int c0 = K0; c0 < N; c0 += P) {
+            int c1 = c0 + P < N ? c0 + P : N;
+            for (int r = g; r < ge;) {
+                int nr = 1;
+                while (nr < 4 && r + nr < ge && Ts[r + nr] == Ts[r])
+                    nr++;
+                int t = Ts[r] - K0;
+                if (t < m)
+                    Kr->block(A + r, nr, Fm + (size_t)r * D + t, D, Up + (size_t)t * N, N, m - t, c0, c1);
+                r += nr;
+            }
+        }
+        for (int r = g; r < ge; r++) {
+            double *a = A[r];
+            for (int i = K0; i < k1; i++)
+                a[Cur[i]] = Sv[(r - g) * D + i - K0];
+            for (int i = K0; i < k1; i++) {
+                int q = (int)X[i];
+                double t = a[i];
+                a[i] = a[q], a[q] = t;
+            }
+            if (track)
+                Track(r, a, k1, N);
+            else
+                Tm[r] = Kr->max(a + k1, N - k1);
+            Ts[r] = k1;
+        }
+    }
+    for (int c = 0; c < N; c++)
+        Cur[c] = Inv[c] = c;
+    K0 = k1;
+}
+
+/* steps from k0 on, deferred, while they pay; returns the first step left
+   for the eager pass (n - 1 when none) */
+static int DeferredSteps(int *Pc)
+{
+    const int n = N;
+    int k = 0, nref = 0, strikes = 0;
+    K0 = 0;
+    for (int c = 0; c < n; c++) {
+        Cur[c] = Inv[c] = c;
+        Ts[c] = 0;
+        Track(c, A[c], 0, n);
+    }
+    while (k < n - 1) {
+        Fprint(stderr, "\rsolving simultaneous equation %li", (long)(k + 1));
+        int p, q;
+        nref += Pivot(k, &p, &q);
+        Defer(k, p, q, Pc);
+        k++;
+        /* a block that refreshes on demand more than one row in twenty per
+           step counts against deferring, one that refreshes more than one
+           in four counts twice; two counts end it */
+        double load = (double)(n - K0) * (k - K0);
+        int bad = (double)nref * 4 > load ? 2 : (double)nref * 20 > load;
+        if (k - K0 == D || k == n - 1 || n - k <= Tail || bad) {
+            strikes += bad;
+            bool last = n - k <= Tail || strikes >= 2;
+            EndBlock(k, !last);
+            nref = 0;
+            if (last)
+                break;
+        }
+    }
+    return k;
+}
+
 /* the first column c in k..n-1 of row a with |a[c]| equal to the row's
    largest magnitude v */
 static int FirstAt(const double *a, int k, int n, double v)
@@ -33,37 +417,19 @@ static int FirstAt(const double *a, int k, int n, double v)
     return c;
 }
 
-/* solves A x = b; A and b are destroyed */
-void SolveLinear(double **A, double *b, double *x, int n)
+/* steps k0..n-2 as one pass each over the remaining submatrix, every row
+   current at k0 in its layout; X[r] holds each row's largest magnitude over
+   the columns k0..n-1 (NaN left out, -1 when none) */
+static void EagerSteps(int k0, int *Pc)
 {
-    if (n < 1)
-        ErrorExit(137, "no simultaneous equations");
-    if (n == 1) { /* no pivoting to do: nothing allocated, nothing printed */
-        if (std::fabs(A[0][0]) < DBL_MIN)
-            ErrorExit(143, "%s", Singular);
-        x[0] = b[0] / A[0][0];
-        return;
-    }
-
-    /* Pc[c]: the caller's index of the unknown that column c now holds */
-    int *Pc = (int *)AllocArray(148, (size_t)n, sizeof(int));
-    for (int c = 0; c < n; c++)
-        Pc[c] = c;
-
-    /* x is scratch until the back substitution: for a row r below the pivot
-       x[r] is its largest magnitude over the columns that stay (NaN left
-       out, -1 when there is none); for a step k done, x[k] is the column
-       exchanged with column k at that step */
-    const RowKernels *K = Kernels();
-    for (int r = 0; r < n; r++)
-        x[r] = K->max(A[r], n);
-
-    for (int k = 0; k < n - 1; k++) {
+    const int n = N;
+    double **a_ = A, *b = B, *x = X;
+    for (int k = k0; k < n - 1; k++) {
         Fprint(stderr, "\rsolving simultaneous equation %li", (long)(k + 1));
 
         /* the row-major scan's winner: the first row whose maximum beats all
            before it and the diagonal, at its first entry of that magnitude */
-        double best = std::fabs(A[k][k]);
+        double best = std::fabs(a_[k][k]);
         int p = k, q = k;
         bool moved = false;
         for (int r = k; r < n; r++)
@@ -73,7 +439,7 @@ void SolveLinear(double **A, double *b, double *x, int n)
                 moved = true;
             }
         if (moved)
-            q = FirstAt(A[p], k, n, best);
+            q = FirstAt(a_[p], k, n, best);
         if (best < DBL_MIN)
             ErrorExit(175, "%s", Singular);
 
@@ -81,13 +447,13 @@ void SolveLinear(double **A, double *b, double *x, int n)
             double t = b[k];
             b[k] = b[p];
             b[p] = t;
-            double *a = A[k];
-            A[k] = A[p];
-            A[p] = a;
+            double *a = a_[k];
+            a_[k] = a_[p];
+            a_[p] = a;
             x[p] = x[k];
         }
         x[k] = q;
-        double *ak = A[k];
+        double *ak = a_[k];
         if (q != k) { /* the rows from k down now; the rows above later */
             int t = Pc[k];
             Pc[k] = Pc[q];
@@ -103,10 +469,10 @@ void SolveLinear(double **A, double *b, double *x, int n)
         double fw = 0;
         int rw = 0;
         for (int r = k + 1; r < n; r++) {
-            double *ar = A[r];
+            double *ar = a_[r];
             if (r + 2 < n) { /* the entries of a row ahead that are read alone */
-                __builtin_prefetch(A[r + 2] + k, 1);
-                __builtin_prefetch(A[r + 2] + q, 1);
+                __builtin_prefetch(a_[r + 2] + k, 1);
+                __builtin_prefetch(a_[r + 2] + q, 1);
             }
             if (q != k) {
                 double v = ar[k];
@@ -119,7 +485,7 @@ void SolveLinear(double **A, double *b, double *x, int n)
                    k..n-1 still holds for k+1..n-1 unless the entry that left
                    the range, now in column k, may have held it. */
                 if (!(std::fabs(ar[k]) < x[r]))
-                    x[r] = K->max(ar + k + 1, m);
+                    x[r] = Kr->max(ar + k + 1, m);
                 continue;
             }
             b[r] -= f * b[k];
@@ -127,21 +493,23 @@ void SolveLinear(double **A, double *b, double *x, int n)
                 wait = ar, fw = f, rw = r;
                 continue;
             }
-            K->update2(wait + k + 1, ar + k + 1, ak + k + 1, fw, f, m, &x[rw], &x[r]);
+            Kr->update2(wait + k + 1, ar + k + 1, ak + k + 1, fw, f, m, &x[rw], &x[r]);
             wait = NULL;
         }
         if (wait)
-            x[rw] = K->update(wait + k + 1, ak + k + 1, fw, m);
+            x[rw] = Kr->update(wait + k + 1, ak + k + 1, fw, m);
     }
+}
 
-    /* the step loop never tests the last diagonal entry */
-    if (std::fabs(A[n - 1][n - 1]) < DBL_MIN)
-        ErrorExit(218, "%s", Singular);
-
-    /* row r was finished at step r; the exchanges of steps r+1..n-2 */
-    for (int r = 0; r < n - 2; r++) {
+/* x from the reduced system: the finished rows receive the column exchanges
+   they missed, then back substitution and the caller's order */
+static void BackSubstitute(int ke, const int *Pc)
+{
+    const int n = N;
+    double *b = B, *x = X;
+    for (int r = 0; r < n - 1; r++) {
         double *a = A[r];
-        for (int k = r + 1; k < n - 1; k++) {
+        for (int k = r < ke && Ts ? Ts[r] : r + 1; k < n - 1; k++) {
             int q = (int)x[k];
             if (q != k) {
                 double v = a[k];
@@ -165,8 +533,49 @@ void SolveLinear(double **A, double *b, double *x, int n)
         b[c] = x[c];
     for (int c = 0; c < n; c++)
         x[Pc[c]] = b[c];
+}
+
+/* solves A x = b; A and b are destroyed */
+void SolveLinear(double **a, double *b, double *x, int n)
+{
+    if (n < 1)
+        ErrorExit(137, "no simultaneous equations");
+    if (n == 1) { /* no pivoting to do: nothing allocated, nothing printed */
+        if (std::fabs(a[0][0]) < DBL_MIN)
+            ErrorExit(143, "%s", Singular);
+        x[0] = b[0] / a[0][0];
+        return;
+    }
+
+    /* Pc[c]: the caller's index of the unknown that column c now holds */
+    int *Pc = (int *)AllocArray(148, (size_t)n, sizeof(int));
+    for (int c = 0; c < n; c++)
+        Pc[c] = c;
+    N = n, A = a, B = b, X = x;
+    Kr = Kernels();
+    Ts = NULL;
+
+    int ke = 0; /* the first eager step */
+    double *work = NULL;
+    if (n > Tail) {
+        AllocWork(n);
+        work = Fm;
+        ke = DeferredSteps(Pc);
+        for (int r = ke; r < n; r++)
+            x[r] = Tm[r];
+    } else
+        for (int r = 0; r < n; r++)
+            x[r] = Kr->max(a[r], n);
+    EagerSteps(ke, Pc);
+
+    /* the step loop never tests the last diagonal entry */
+    if (std::fabs(a[n - 1][n - 1]) < DBL_MIN)
+        ErrorExit(218, "%s", Singular);
+    BackSubstitute(ke, Pc);
 
     FreeArray(Pc);
+    FreeArray(work);
+    Ts = NULL;
     Fprint(stderr, "\r");
     PrintLabel(stdout, "simultaneous equations");
     Fprint(stdout, "%li\n", (long)n);

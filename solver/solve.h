@@ -7,11 +7,24 @@
 #ifndef KAVOR_SOLVE_H
 #define KAVOR_SOLVE_H
 
+#include <cstddef>
+
 /* solves A x = b for the n unknowns x, in the caller's order of the unknowns.
  * A is a table of n separately allocated rows of n doubles.  A and b are
  * destroyed: the row table is left permuted, the rows hold the reduced
  * triangle with columns permuted, b holds the permuted solution.  A singular
  * or empty system ends the run through ErrorExit (codes 137, 143, 175, 218). */
 void SolveLinear(double **A, double *b, double *x, int n);
+
+/* the bytes of working storage SolveLinear obtains for n equations, beyond
+   its column permutation (code 149; none for systems of a few hundred
+   equations or fewer) */
+size_t SolveWorkBytes(int n);
+
+/* the shape of the deferred elimination: steps per block (1 to 64), tracked
+   entries per row (1 to 16) and the rows left to the eager pass at the end
+   (at least 1); the defaults are 64, 8 and 256.  Tests shrink them so that
+   small systems take every path. */
+void SetSolveBlocks(int steps, int tracked, int tail);
 
 #endif

@@ -1,7 +1,9 @@
-/* test_solve_same.cpp: the one-pass solver against the plain algorithm, bit
- * for bit: solution, right-hand side, row order, every reduced entry and the
- * console, for every instruction set the processor has; and the row kernels
- * of every instruction set against the plain loop.
+/* test_solve_same.cpp: SolveLinear against the plain algorithm, bit for
+ * bit: solution, right-hand side, row order, every reduced entry, the console
+ * and the bytes counted, for every instruction set the processor has and for
+ * block shapes shrunk so that small systems go through deferred steps,
+ * refreshes, block updates and the eager tail; and the row kernels of every
+ * instruction set against the plain loops.
  */
 #include <gtest/gtest.h>
 
@@ -71,7 +73,7 @@ void ExpectSame(const Outcome &got, const Outcome &want)
     EXPECT_EQ(got.perm, want.perm);
     EXPECT_EQ(got.out, want.out);
     EXPECT_EQ(got.err, want.err);
-    EXPECT_EQ(got.bytes, want.bytes);
+    EXPECT_EQ(got.bytes, want.bytes + SolveWorkBytes((int)want.x.size()));
     int bad = 0;
     for (size_t i = 0; i < want.x.size() && bad < 5; i++) {
         if (!Same(got.x[i], want.x[i]))
@@ -149,9 +151,28 @@ const Maker Makers[] = {
              return Uniform(g);
          return c == r || c == (r * 7) % 48 ? 1.0 + Uniform(g) : 0.0;
      }},
+    /* NaN, infinities and huge values now and then: they enter deferred
+       rows through multipliers and products that overflow */
+    {"specials", 30,
+     [](std::mt19937 &g, int, int) {
+         int k = Pick(g, 300);
+         return k == 0 ? std::nan("") : k == 1 ? (Pick(g, 2) ? INFINITY : -INFINITY)
+                : k < 12                      ? std::ldexp(Uniform(g), 1000)
+                : k < 20                      ? std::ldexp(Uniform(g), -1000)
+                                              : Uniform(g);
+     }},
+    {"overflow", 20,
+     [](std::mt19937 &g, int r, int) { return std::ldexp(Uniform(g), r % 4 == 0 ? 1020 : r % 4 == 1 ? 600 : 0); }},
+    /* decaying away from the diagonal, as a boundary system's rows do: the
+       bounds hold most rows back, also at the program's own block shape */
+    {"decaying", 300,
+     [](std::mt19937 &g, int r, int c) {
+         double d = 1.0 + std::abs(r - c);
+         return Uniform(g) / (d * d) + (r == c ? 2.0 : 0.0);
+     }},
 };
 
-const double Spines[] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.5, 0.0, 0.0, 2.0, 1.0, 0.0, 0.0, 0.0};
+const double Spines[] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.5, 0.0, 0.0, 2.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
 
 std::vector<double> Rhs(int n, unsigned seed)
 {
@@ -186,6 +207,22 @@ struct Using {
 
 void Plain(double **A, double *b, double *x, int n) { SolveLinearPlain(A, b, x, n); }
 
+/* block steps, tracked entries per row, eager tail */
+struct Shape {
+    int d, k, tail;
+};
+
+/* the program's shape first; then blocks of one step and of a few, one
+   tracked entry and many, a tail of one row (the last step deferred too) */
+const Shape Shapes[] = {{64, 8, 256}, {16, 4, 40}, {3, 1, 2}, {1, 1, 1}, {2, 2, 1}, {5, 3, 4}, {4, 16, 3}, {7, 2, 1}};
+const int LargeShapes = 2; /* the shapes for systems of more than 100 rows */
+
+/* puts a block shape in use for one scope */
+struct Shaped {
+    explicit Shaped(const Shape &s) { SetSolveBlocks(s.d, s.k, s.tail); }
+    ~Shaped() { SetSolveBlocks(64, 8, 256); }
+};
+
 } // namespace
 
 class SolveSame : public testing::TestWithParam<int> {};
@@ -197,11 +234,15 @@ TEST_P(SolveSame, AsThePlainAlgorithmBitForBit)
         Mat A = Make(m, seed, Spines[GetParam()]);
         std::vector<double> b = Rhs(m.n, seed + 100);
         Outcome want = Solved(A, b, Plain);
-        for (int isa : Isas()) {
-            SCOPED_TRACE(testing::Message() << m.what << " seed " << seed << " " << KernelsFor(isa)->name);
-            Using u(isa);
-            ExpectSame(Solved(A, b, SolveLinear), want);
-        }
+        for (int isa : Isas())
+            for (int i = 0; i < (m.n > 100 ? LargeShapes : (int)(sizeof Shapes / sizeof Shapes[0])); i++) {
+                const Shape &h = Shapes[i];
+                SCOPED_TRACE(testing::Message() << m.what << " seed " << seed << " " << KernelsFor(isa)->name
+                                                << " shape " << h.d << "/" << h.k << "/" << h.tail);
+                Using u(isa);
+                Shaped sh(h);
+                ExpectSame(Solved(A, b, SolveLinear), want);
+            }
     }
 }
 
@@ -238,15 +279,32 @@ TEST(SolveSame, HandMadeTiesAndSkips)
         {{N, 1, 0}, {1, 2, 0}, {0, 0, 3}},
         /* infinities: the largest magnitude */
         {{1, INFINITY, 0}, {0, 1, 2}, {3, 0, 1}},
+        /* step 1 eliminates the one tracked entry of a deferred row (one
+           entry tracked) and skips its multiplier (2^-1030), so its bound
+           stays exactly 2^-31; at step 2 it ties the candidate 2^-31 of a
+           later row and must be refreshed: the earlier row holds the pivot */
+        {{0, 0x1p1000, 0, 0}, {0, 0x1p-30, 0x1p-31, 0}, {0, 0, 0, 0x1p-31}, {0x1p-40, 0, 0, 0}},
+        /* the same with the later row's candidate one unit larger: no tie */
+        {{0, 0x1p1000, 0, 0}, {0, 0x1p-30, 0x1p-31, 0}, {0, 0, 0, 0x1.0000000000001p-31}, {0x1p-40, 0, 0, 0}},
+        /* a NaN reaches a deferred row through its multiplier at step 2
+           and an infinity through an overflowing product at step 3 */
+        {{8, 1, 1, 1, 1},
+         {1, std::nan(""), 2, 1, 1},
+         {1, 0.5, 3, 1, 1},
+         {0x1p1020, 1, 1, 0x1p1023, 1},
+         {1, 1, 1, 1, 5}},
     };
     for (const Mat &A : cases) {
         std::vector<double> b = Rhs((int)A.size(), 7);
         Outcome want = Solved(A, b, Plain);
-        for (int isa : Isas()) {
-            SCOPED_TRACE(testing::Message() << "case of " << A.size() << " rows, " << KernelsFor(isa)->name);
-            Using u(isa);
-            ExpectSame(Solved(A, b, SolveLinear), want);
-        }
+        for (int isa : Isas())
+            for (const Shape &h : Shapes) {
+                SCOPED_TRACE(testing::Message() << "case of " << A.size() << " rows, " << KernelsFor(isa)->name
+                                                << " shape " << h.d << "/" << h.k << "/" << h.tail);
+                Using u(isa);
+                Shaped sh(h);
+                ExpectSame(Solved(A, b, SolveLinear), want);
+            }
     }
 }
 
@@ -269,11 +327,14 @@ TEST_P(SolveSameDeathTest, SameErrorAtTheSameStep)
     std::vector<double> b(a.size(), 1.0), x(a.size());
     int n = (int)a.size();
     EXPECT_EXIT(SolveLinearPlain(p.data(), b.data(), x.data(), n), testing::ExitedWithCode(1), s.err);
-    for (int isa : Isas()) {
-        SCOPED_TRACE(KernelsFor(isa)->name);
-        Using u(isa);
-        EXPECT_EXIT(SolveLinear(p.data(), b.data(), x.data(), n), testing::ExitedWithCode(1), s.err);
-    }
+    for (int isa : Isas())
+        for (const Shape &h : Shapes) {
+            SCOPED_TRACE(testing::Message() << KernelsFor(isa)->name << " shape " << h.d << "/" << h.k << "/"
+                                            << h.tail);
+            Using u(isa);
+            Shaped sh(h);
+            EXPECT_EXIT(SolveLinear(p.data(), b.data(), x.data(), n), testing::ExitedWithCode(1), s.err);
+        }
 }
 
 static std::string Steps(int k)
@@ -295,7 +356,31 @@ INSTANTIATE_TEST_SUITE_P(
         /* skipped rows of subnormal entries leave nothing to pivot on */
         Stop{"subnormal rest", {{1, 0, 0}, {0, Tiny, 0}, {0, 0, -Tiny}}, "^" + Steps(2) + "\nFatal Error Code: 175\n"},
         /* the last diagonal cancels exactly */
-        Stop{"last zero", {{4, 2, 1}, {2, 4, 2}, {6, 6, 3}}, "^" + Steps(2) + "\nFatal Error Code: 218\n"}),
+        Stop{"last zero", {{4, 2, 1}, {2, 4, 2}, {6, 6, 3}}, "^" + Steps(2) + "\nFatal Error Code: 218\n"},
+        /* four rows repeat four others: each pair receives the same steps
+           until one of it is the pivot row, which leaves the other exactly
+           zero; the seventh step, inside a block, finds nothing */
+        Stop{"repeated rows",
+             {{5, 1, 2, 0, 1, 3, 1, 2, 0, 1},
+              {1, 6, 0, 2, 1, 1, 0, 1, 2, 1},
+              {2, 0, 7, 1, 1, 0, 2, 1, 1, 0},
+              {5, 1, 2, 0, 1, 3, 1, 2, 0, 1},
+              {0, 2, 1, 8, 0, 1, 1, 0, 1, 2},
+              {1, 6, 0, 2, 1, 1, 0, 1, 2, 1},
+              {1, 1, 1, 0, 9, 2, 1, 1, 0, 1},
+              {2, 0, 7, 1, 1, 0, 2, 1, 1, 0},
+              {3, 1, 0, 1, 2, 4, 1, 0, 2, 1},
+              {1, 1, 1, 0, 9, 2, 1, 1, 0, 1}},
+             "^" + Steps(7) + "\nFatal Error Code: 175\n"},
+        /* one row repeats another: the last diagonal entry cancels exactly */
+        Stop{"last of a block",
+             {{4, 1, 2, 0, 1, 3},
+              {1, 5, 0, 2, 1, 1},
+              {2, 0, 6, 1, 1, 0},
+              {0, 2, 1, 7, 0, 1},
+              {1, 5, 0, 2, 1, 1},
+              {1, 1, 1, 0, 8, 2}},
+             "^" + Steps(5) + "\nFatal Error Code: 218\n"}),
     [](const testing::TestParamInfo<Stop> &i) {
         std::string s = i.param.what;
         for (char &ch : s)
