@@ -97,7 +97,7 @@ void BoundarySolution(const std::vector<double> &g, std::vector<LD> &u, std::vec
 TEST(Rounding, CircleToTheLastPrintedDigit)
 {
     Scratch d;
-    LoadModel(Circle(1000, -2000));
+    LoadModel(Circle(400, -2000));
     ASSERT_EQ(Nbnd, 1);
     std::vector<double> given(Ub, Ub + Nb);
     SolveModel(d.Path("v.v2d"));
