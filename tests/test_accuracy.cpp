@@ -29,12 +29,8 @@ std::string Given(double x, double y, int type)
 /* a circle of radius 0.5 with n nodes and a grid of about 10^4 points */
 std::string Circle(int n)
 {
-    std::string s = Format("circle\n%d -10000\n", n);
-    for (int i = 0; i < n; i++) {
-        double t = 2 * M_PI * i / n;
-        s += Given(0.5 * std::cos(t), 0.5 * std::sin(t), i == n - 1 ? 3 : 0);
-    }
-    return s;
+    return Format("circle\n%d -10000\n", n) +
+           Ring(0.5, n, false, [](int, double x, double y) { return NodeBc{0, x * x - y * y + x * y + 0.3 * x}; });
 }
 
 /* the square 0..4 with the square hole 1.5..2.5, k nodes a side outside and

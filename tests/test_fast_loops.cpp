@@ -26,10 +26,6 @@ namespace {
 
 const double PI = 3.14159265358979323846;
 
-struct Geometry {
-    double x, y, x1, y1, x2, y2;
-};
-
 /* the twelve results of FieldIntegrals, or of the literal closed form */
 struct Twelve {
     double v[12];
@@ -47,30 +43,6 @@ Twelve Results(FieldFn *f, const Geometry &g)
 Twelve Reference(const Geometry &g) { return Results(LiteralFieldIntegrals, g); }
 Twelve Shared(const Geometry &g) { return Results(FieldIntegrals, g); }
 
-testing::Message Describe(const Geometry &g)
-{
-    return testing::Message() << "point (" << g.x << "," << g.y << ") element (" << g.x1 << "," << g.y1 << ")-("
-                              << g.x2 << "," << g.y2 << ")";
-}
-
-/* off the element's line, near and at some distance */
-const Geometry GENERIC[] = {
-    {0.3, 0.7, 1, 2, 3, 2.5},       {2.5, 1.0, 1, 2, 3, 2.5},    {2.0, 2.4, 1, 2, 3, 2.5},
-    {2.0, 2.26, 1, 2, 3, 2.5},      {4.0, 2.9, 1, 2, 3, 2.5},    {-0.5, 1.6, 1, 2, 3, 2.5},
-    {12.0, -7.0, 1, 2, 3, 2.5},     {0.1, -0.2, -1, 3, -2.5, -0.5}, {-3.0, 1.0, -1, 3, -2.5, -0.5},
-    {0.0, 0.0, 0.2, 0.1, 0.25, 0.13}, {7.0, 3.0, 5, -4, 5, 10},  {0.0, 0.0, 1, -1, 1, 1},
-};
-
-/* in line with the element, outside it */
-const Geometry COLLINEAR[] = {
-    {0, 2, 1, 2, 3, 2}, {5, 2, 1, 2, 3, 2}, {-7, 2, 3, 2, 1, 2}, {1, -4, 1, 2, 1, 3}, {3, 5, 1, 1, 2, 3},
-};
-
-/* on the element, strictly between its nodes */
-const Geometry ON_ELEMENT[] = {
-    {2, 2, 1, 2, 3, 2}, {1.25, 2, 1, 2, 3, 2}, {2.9, 2, 3, 2, 1, 2}, {1.5, 2, 1, 1, 2, 3}, {0, 0.5, 0, -1, 0, 4},
-};
-
 } // namespace
 
 TEST(SharedTerms, WeightsAndGradientsAsTheLiteralClosedForm)
@@ -78,6 +50,7 @@ TEST(SharedTerms, WeightsAndGradientsAsTheLiteralClosedForm)
     std::vector<Geometry> cases(std::begin(GENERIC), std::end(GENERIC));
     cases.insert(cases.end(), std::begin(COLLINEAR), std::end(COLLINEAR));
     cases.insert(cases.end(), std::begin(ON_ELEMENT), std::end(ON_ELEMENT));
+    cases.push_back({2.0, 2.26, 1, 2, 3, 2.5}); /* a hundredth above the element */
     for (const auto &g : cases) {
         SCOPED_TRACE(Describe(g));
         Twelve r = Reference(g), s = Shared(g);
@@ -115,10 +88,7 @@ TEST(SharedTerms, DegeneratePositions)
 namespace {
 
 /* the square 0..4 with a square hole, dU/dT given on part of the hole */
-const char *const HOLED = "holed\n16 0\n"
-                          "0 0 0 0\n1 0 1 0\n2 0 1 0\n3 0 1 0\n4 0 0 1\n4 2 0 1\n4 4 0 1\n2 4 1 0\n0 4 1 0\n"
-                          "0 2 3 0\n"
-                          "1.5 1.5 2 0.1\n1.5 2.5 2 0.2\n2 2.6 1 0\n2.5 2.5 1 0\n2.5 1.5 2 0.3\n2 1.4 5 0.4\n";
+const std::string HOLED = std::string("holed\n16 0\n") + HOLED_SQUARE;
 
 std::string Example(const char *name)
 {

@@ -25,14 +25,11 @@ typedef long double LD;
 std::string Circle(int n, int ni)
 {
     const double R = 0.5;
-    std::string s = Format("circle\n%d %d\n", n, ni);
-    for (int i = 0; i < n; i++) {
-        double t = 2 * M_PI * i / n, x = R * std::cos(t), y = R * std::sin(t);
-        double u = x * x - y * y + x * y + 0.3 * x, q = ((2 * x + y + 0.3) * x + (x - 2 * y) * y) / R;
-        int type = i < n / 2 ? 0 : 1;
-        s += Format("%.17g %.17g %d %.17g\n", x, y, type + (i == n - 1 ? 3 : 0), type ? q : u);
-    }
-    return s;
+    return Format("circle\n%d %d\n", n, ni) + Ring(R, n, false, [=](int i, double x, double y) {
+               double u = x * x - y * y + x * y + 0.3 * x, q = ((2 * x + y + 0.3) * x + (x - 2 * y) * y) / R;
+               int type = i < n / 2 ? 0 : 1;
+               return NodeBc{type, type ? q : u};
+           });
 }
 
 /* U and dU/dN at every node of the one boundary of the model, from the
