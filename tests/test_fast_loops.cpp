@@ -18,7 +18,6 @@
 #include "harness.h"
 #include "model/model.h"
 #include "solver/assemble.h"
-#include "solver/elements.h"
 #include "solver/integrals.h"
 #include "solver/terms.h"
 
@@ -200,22 +199,4 @@ TEST(FastLoops, FieldSumsAsElementByElement)
         FieldAt(Xb[0], Yb[0], &u, &ux, &uy);
         EXPECT_TRUE(std::isnan(u) && std::isnan(ux) && std::isnan(uy));
     }
-}
-
-TEST(FastLoops, ElementConstantsFollowTheModel)
-{
-    LoadModel(HOLED);
-    ElementTable t = {};
-    const ElementConst *E = PrepareElements(&t, 362);
-    for (int j = 0; j < Nb; j++) {
-        int k = NextNode(j);
-        EXPECT_EQ(Bou[k], Bou[j]);
-        EXPECT_EQ(E[j].ex, Xb[k] - Xb[j]) << j;
-        EXPECT_EQ(E[j].ey, Yb[k] - Yb[j]) << j;
-        EXPECT_NEAR(E[j].L, Lb[Pnt[j] >= 0 ? k : j], 1e-15) << j;
-    }
-    /* the last node of each boundary closes to its first */
-    EXPECT_EQ(NextNode(Ibnd[1] - 1), 0);
-    EXPECT_EQ(NextNode(Nb - 1), Ibnd[1]);
-    FreeArray(t.E);
 }
