@@ -115,34 +115,39 @@ static inline void SolveLinearPlain(double **A, double *b, double *x, int n, int
 /* the element integrals as one literal closed form, every quantity of the
    element and of both its nodes computed afresh: G1, G2, H1, H2 of the
    element (x1,y1)-(x2,y2) at (x,y) in W and, when D is not NULL, their x- and
-   y-derivatives in the same order */
-static inline void LiteralIntegrals(double x, double y, double x1, double y1, double x2, double y2,
-                                    double W[4], double *D = 0)
+   y-derivatives in the same order.  a is taken from the offset d1 of the
+   point from the first node, b from its offset d2 from the second and c as
+   d1 x d2 (+0 for -0), as the program does: close to a node b = L^2 - a and
+   e x d1 would lose the digits that matter there.  In double for the
+   benchmark and the loops it checks, in long double for the tests that
+   measure rounding. */
+template <class T>
+static inline void LiteralIntegrals(T x, T y, T x1, T y1, T x2, T y2, T W[4], T *D = 0)
 {
-    double ex = x2 - x1, ey = y2 - y1, dx = x - x1, dy = y - y1;
-    double L2 = ex * ex + ey * ey, L = std::sqrt(L2);
-    double a = ex * dx + ey * dy, b = L2 - a, c = ex * dy - ey * dx;
-    double r1s = dx * dx + dy * dy, r2s = (dx - ex) * (dx - ex) + (dy - ey) * (dy - ey);
-    double lam1 = std::log(r1s), lam2 = std::log(r2s);
-    double Th = std::atan(a / c) + std::atan(b / c);
-    double I0 = L - (a * lam1 + b * lam2) / (2.0 * L) - (c / L) * Th;
-    double I1 = -(r2s * lam2 - r1s * lam1 - (b - a)) / 4.0;
-    double q = (c / (2.0 * L2)) * (lam2 - lam1);
+    T ex = x2 - x1, ey = y2 - y1, dx = x - x1, dy = y - y1, fx = x - x2, fy = y - y2;
+    T L2 = ex * ex + ey * ey, L = std::sqrt(L2);
+    T a = ex * dx + ey * dy, b = -(ex * fx + ey * fy), c = (dx * fy - dy * fx) + T(0);
+    T r1s = dx * dx + dy * dy, r2s = fx * fx + fy * fy;
+    T lam1 = std::log(r1s), lam2 = std::log(r2s);
+    T Th = std::atan(a / c) + std::atan(b / c);
+    T I0 = L - (a * lam1 + b * lam2) / (T(2) * L) - (c / L) * Th;
+    T I1 = -(r2s * lam2 - r1s * lam1 - (b - a)) / T(4);
+    T q = (c / (T(2) * L2)) * (lam2 - lam1);
     W[0] = (b * I0 - L * I1) / L2;
     W[1] = (a * I0 + L * I1) / L2;
     W[2] = -(b / L2) * Th + q;
     W[3] = -(a / L2) * Th - q;
     if (!D)
         return;
-    double L3 = L2 * L, hDl = (lam2 - lam1) / 2.0;
-    double px1 = dx / r1s, py1 = dy / r1s, px2 = (dx - ex) / r2s, py2 = (dy - ey) / r2s;
-    double Thx = py1 - py2, Thy = px2 - px1;
-    double k1 = b * ex - c * ey, m1 = b * ey + c * ex, k2 = a * ex + c * ey, m2 = a * ey - c * ex;
+    T L3 = L2 * L, hDl = (lam2 - lam1) / T(2);
+    T px1 = dx / r1s, py1 = dy / r1s, px2 = fx / r2s, py2 = fy / r2s;
+    T Thx = py1 - py2, Thy = px2 - px1;
+    T k1 = b * ex - c * ey, m1 = b * ey + c * ex, k2 = a * ex + c * ey, m2 = a * ey - c * ex;
     D[0] = (k1 * hDl + m1 * Th - ex * L2) / L3;
     D[1] = (m1 * hDl - k1 * Th - ey * L2) / L3;
     D[2] = (k2 * hDl + m2 * Th + ex * L2) / L3;
     D[3] = (m2 * hDl - k2 * Th + ey * L2) / L3;
-    double Kx = (c / L2) * (px2 - px1), Ky = (c / L2) * (py2 - py1);
+    T Kx = (c / L2) * (px2 - px1), Ky = (c / L2) * (py2 - py1);
     D[4] = (ex * Th - b * Thx - ey * hDl) / L2 + Kx;
     D[5] = (ey * Th - b * Thy + ex * hDl) / L2 + Ky;
     D[6] = (-ex * Th - a * Thx + ey * hDl) / L2 - Kx;
@@ -225,6 +230,26 @@ static inline void FieldAtPlain(double x, double y, double *U, double *Ux, doubl
     *U = su / 6.283185307179586;
     *Ux = sx / 6.283185307179586;
     *Uy = sy / 6.283185307179586;
+}
+
+/* U, dU/dx and dU/dy at (x, y) in f from the boundary values u and q of
+   every node, by the literal closed form evaluated in T */
+template <class T>
+static inline void LiteralFieldAt(double x, double y, const T *u, const T *q, T f[3])
+{
+    T su = 0, sx = 0, sy = 0;
+    for (int b = 0; b < Nbnd; b++) {
+        int s = Ibnd[b], e = Ibnd[b + 1] - 1;
+        for (int m = s, p = e; m <= e; p = m++) {
+            T W[4], D[8];
+            LiteralIntegrals<T>(x, y, Xb[p], Yb[p], Xb[m], Yb[m], W, D);
+            su += W[0] * q[p] + W[1] * q[m] - W[2] * u[p] - W[3] * u[m];
+            sx += D[0] * q[p] + D[2] * q[m] - D[4] * u[p] - D[6] * u[m];
+            sy += D[1] * q[p] + D[3] * q[m] - D[5] * u[p] - D[7] * u[m];
+        }
+    }
+    const T TwoPi = (T)6.283185307179586476925286766559L;
+    f[0] = su / TwoPi, f[1] = sx / TwoPi, f[2] = sy / TwoPi;
 }
 
 #endif

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/format.h"
 #include "field/field.h"
 #include "input/input.h"
 #include "model/model.h"
 #include "solver/assemble.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -153,3 +155,44 @@ void ExpectRejected(const std::string &name, const std::string &input, int code,
     EXPECT_EQ(r.err, Fatal(code, msg)) << name;
     EXPECT_EQ(d.Files(), std::vector<std::string>{"in.dat"}) << name;
 }
+
+std::string Ring(double R, int n, bool cw, const std::function<NodeBc(int i, double x, double y)> &bc)
+{
+    std::string s;
+    for (int i = 0; i < n; i++) {
+        double t = 2 * M_PI * i / n * (cw ? -1 : 1), x = R * std::cos(t), y = R * std::sin(t);
+        NodeBc c = bc(i, x, y);
+        s += Format("%.17g %.17g %d %.17g\n", x, y, c.type + (i == n - 1 ? 3 : 0), c.value);
+    }
+    return s;
+}
+
+std::string Ring(double R, int n, bool cw, int type, double value)
+{
+    return Ring(R, n, cw, [=](int, double, double) { return NodeBc{type, value}; });
+}
+
+const char *const HOLED_SQUARE = "0 0 0 0\n1 0 1 0\n2 0 1 0\n3 0 1 0\n4 0 0 1\n4 2 0 1\n4 4 0 1\n2 4 1 0\n"
+                                 "0 4 1 0\n0 2 3 0\n"
+                                 "1.5 1.5 2 0.1\n1.5 2.5 2 0.2\n2 2.6 1 0\n2.5 2.5 1 0\n2.5 1.5 2 0.3\n2 1.4 5 0.4\n";
+
+testing::Message Describe(const Geometry &g)
+{
+    return testing::Message() << "point (" << g.x << "," << g.y << ") element (" << g.x1 << "," << g.y1 << ")-("
+                              << g.x2 << "," << g.y2 << ")";
+}
+
+const std::vector<Geometry> GENERIC = {
+    {0.3, 0.7, 1, 2, 3, 2.5},       {2.5, 1.0, 1, 2, 3, 2.5},       {2.0, 2.4, 1, 2, 3, 2.5},
+    {2.0, 2.1, 1, 2, 3, 2.5},       {4.0, 2.9, 1, 2, 3, 2.5},       {-0.5, 1.6, 1, 2, 3, 2.5},
+    {12.0, -7.0, 1, 2, 3, 2.5},     {0.1, -0.2, -1, 3, -2.5, -0.5}, {-3.0, 1.0, -1, 3, -2.5, -0.5},
+    {0.0, 0.0, 0.2, 0.1, 0.25, 0.13}, {7.0, 3.0, 5, -4, 5, 10},     {0.0, 0.0, 1, -1, 1, 1},
+};
+
+const std::vector<Geometry> COLLINEAR = {
+    {0, 2, 1, 2, 3, 2}, {5, 2, 1, 2, 3, 2}, {-7, 2, 3, 2, 1, 2}, {1, -4, 1, 2, 1, 3}, {3, 5, 1, 1, 2, 3}, {0, -1, 1, 1, 2, 3},
+};
+
+const std::vector<Geometry> ON_ELEMENT = {
+    {2, 2, 1, 2, 3, 2}, {1.25, 2, 1, 2, 3, 2}, {2.9, 2, 3, 2, 1, 2}, {1.5, 2, 1, 1, 2, 3}, {0, 0.5, 0, -1, 0, 4},
+};

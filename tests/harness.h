@@ -2,8 +2,11 @@
 #ifndef KAVOR_TEST_HARNESS_H
 #define KAVOR_TEST_HARNESS_H
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 struct Outcome {
     int rc;
@@ -55,5 +58,40 @@ std::string Banner();
 
 /* a label line's leader: the label, a blank, dots up to column 51, a blank */
 std::string Lbl(const std::string &label);
+
+/* the lines "x y type value" of the n nodes of the circle of radius R about
+   the origin, counter-clockwise from (R, 0), clockwise when cw; bc gives the
+   type and value of node i at (x, y), and the last node's type gets 3 added,
+   which closes the boundary */
+struct NodeBc {
+    int type;
+    double value;
+};
+std::string Ring(double R, int n, bool cw, const std::function<NodeBc(int i, double x, double y)> &bc);
+
+/* the same with one type and value at every node */
+std::string Ring(double R, int n, bool cw, int type, double value);
+
+/* the 16 boundary lines of the square 0..4 with a square hole 1.5..2.5,
+   dU/dN and U given outside, dU/dT given on part of the hole */
+extern const char *const HOLED_SQUARE;
+
+/* a point (x, y) and an element (x1,y1)-(x2,y2) */
+struct Geometry {
+    double x, y, x1, y1, x2, y2;
+};
+
+/* the case for a failure message */
+testing::Message Describe(const Geometry &g);
+
+/* points off the element's line: both sides, near, beyond the ends, at some
+   distance, and elements in several directions and sizes */
+extern const std::vector<Geometry> GENERIC;
+
+/* in line with the element, outside it */
+extern const std::vector<Geometry> COLLINEAR;
+
+/* on the element, strictly between its nodes */
+extern const std::vector<Geometry> ON_ELEMENT;
 
 #endif

@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "bench/yardstick.h"
 #include "driver/format.h"
 #include "field/field.h"
 #include "harness.h"
@@ -19,44 +20,6 @@ namespace {
 
 typedef long double LD;
 
-/* dU/dx, dU/dy and U at (x, y) from the boundary solution, in long double:
-   per element, a from the first node's offset, b from the second's and c as
-   their cross product, which keeps the digits of a point near a node */
-void Reference(double x, double y, LD f[3])
-{
-    LD su = 0, sx = 0, sy = 0;
-    for (int b = 0; b < Nbnd; b++) {
-        int s = Ibnd[b], e = Ibnd[b + 1] - 1;
-        for (int m = s, p = e; m <= e; p = m++) {
-            LD ex = (LD)Xb[m] - Xb[p], ey = (LD)Yb[m] - Yb[p];
-            LD dx = (LD)x - Xb[p], dy = (LD)y - Yb[p], fx = (LD)x - Xb[m], fy = (LD)y - Yb[m];
-            LD L2 = ex * ex + ey * ey, L = std::sqrt(L2), L3 = L2 * L;
-            LD a = ex * dx + ey * dy, bb = -(ex * fx + ey * fy), c = dx * fy - dy * fx;
-            LD r1 = dx * dx + dy * dy, r2 = fx * fx + fy * fy, l1 = std::log(r1), l2 = std::log(r2);
-            LD Th = std::atan(a / c) + std::atan(bb / c);
-            LD I0 = L - (a * l1 + bb * l2) / (2 * L) - c / L * Th;
-            LD I1 = -(r2 * l2 - r1 * l1 - (bb - a)) / 4;
-            LD q = c / (2 * L2) * (l2 - l1);
-            LD G1 = (bb * I0 - L * I1) / L2, G2 = (a * I0 + L * I1) / L2;
-            LD H1 = -bb / L2 * Th + q, H2 = -a / L2 * Th - q;
-            LD h = (l2 - l1) / 2;
-            LD px1 = dx / r1, py1 = dy / r1, px2 = fx / r2, py2 = fy / r2, Tx = py1 - py2, Ty = px2 - px1;
-            LD k1 = bb * ex - c * ey, m1 = bb * ey + c * ex, k2 = a * ex + c * ey, m2 = a * ey - c * ex;
-            LD Kx = c / L2 * (px2 - px1), Ky = c / L2 * (py2 - py1);
-            LD G1x = (k1 * h + m1 * Th - ex * L2) / L3, G1y = (m1 * h - k1 * Th - ey * L2) / L3;
-            LD G2x = (k2 * h + m2 * Th + ex * L2) / L3, G2y = (m2 * h - k2 * Th + ey * L2) / L3;
-            LD H1x = (ex * Th - bb * Tx - ey * h) / L2 + Kx, H1y = (ey * Th - bb * Ty + ex * h) / L2 + Ky;
-            LD H2x = (-ex * Th - a * Tx + ey * h) / L2 - Kx, H2y = (-ey * Th - a * Ty - ex * h) / L2 - Ky;
-            LD qp = dUdN[p], qm = dUdN[m], up = Ub[p], um = Ub[m];
-            su += G1 * qp + G2 * qm - H1 * up - H2 * um;
-            sx += G1x * qp + G2x * qm - H1x * up - H2x * um;
-            sy += G1y * qp + G2y * qm - H1y * up - H2y * um;
-        }
-    }
-    const LD TwoPi = 6.283185307179586476925286766559L;
-    f[0] = sx / TwoPi, f[1] = sy / TwoPi, f[2] = su / TwoPi;
-}
-
 /* U = x^2 - y^2 + xy + 0.3x given at every node */
 std::string Given(double x, double y, int type)
 {
@@ -66,12 +29,8 @@ std::string Given(double x, double y, int type)
 /* a circle of radius 0.5 with n nodes and a grid of about 10^4 points */
 std::string Circle(int n)
 {
-    std::string s = Format("circle\n%d -10000\n", n);
-    for (int i = 0; i < n; i++) {
-        double t = 2 * M_PI * i / n;
-        s += Given(0.5 * std::cos(t), 0.5 * std::sin(t), i == n - 1 ? 3 : 0);
-    }
-    return s;
+    return Format("circle\n%d -10000\n", n) +
+           Ring(0.5, n, false, [](int, double x, double y) { return NodeBc{0, x * x - y * y + x * y + 0.3 * x}; });
 }
 
 /* the square 0..4 with the square hole 1.5..2.5, k nodes a side outside and
@@ -129,17 +88,18 @@ void Check(const std::string &input, double tolU, double tolGrad)
         if (InsideRegion(x, y) && !AtNode(x, y))
             px.push_back(x), py.push_back(y), kind.push_back(near);
     }
+    std::vector<LD> ub(Ub, Ub + Nb), qb(dUdN, dUdN + Nb);
     double su = 0, sg = 0, eu[3] = {0, 0, 0}, eg[3] = {0, 0, 0};
     for (size_t i = 0; i < px.size(); i++) {
         double U, Ux, Uy;
         FieldAt(px[i], py[i], &U, &Ux, &Uy);
         LD f[3];
-        Reference(px[i], py[i], f);
+        LiteralFieldAt(px[i], py[i], ub.data(), qb.data(), f);
         int c = kind[i];
-        eu[c] = std::fmax(eu[c], (double)std::fabs(U - f[2]));
-        eg[c] = std::fmax(eg[c], (double)std::hypot(Ux - f[0], Uy - f[1]));
+        eu[c] = std::fmax(eu[c], (double)std::fabs(U - f[0]));
+        eg[c] = std::fmax(eg[c], (double)std::hypot(Ux - f[1], Uy - f[2]));
         if (c == 0)
-            su += (double)(f[2] * f[2]), sg += (double)(f[0] * f[0] + f[1] * f[1]);
+            su += (double)(f[0] * f[0]), sg += (double)(f[1] * f[1] + f[2] * f[2]);
     }
     double rmsU = std::sqrt(su / grid), rmsG = std::sqrt(sg / grid);
     const char *const name[] = {"grid", "near", "node"};

@@ -126,18 +126,6 @@ TEST(Arrange, ReversedBoundaryTakesTheNextStoredNode)
     EXPECT_EQ(Bvec[5], 0 + 0 / Lb[2]);
 }
 
-/* the circle of radius R with n nodes, a boundary line per node */
-static std::string Ring(double R, int n, bool cw, int type, double value, int close)
-{
-    std::string s;
-    for (int i = 0; i < n; i++) {
-        double t = 2 * M_PI * i / n * (cw ? -1 : 1);
-        s += Format("%.17g %.17g %d %.17g\n", R * std::cos(t), R * std::sin(t), i == n - 1 ? type + close : type,
-                    value);
-    }
-    return s;
-}
-
 /* largest error of dU/dN on the outer (b = 0) and inner (b = 1) circle */
 static void RingErrors(double want0, double want1, double &e0, double &e1)
 {
@@ -155,8 +143,8 @@ TEST(Accuracy, AnnulusConvergesAtSecondOrder)
        is measured further out, where it has settled. */
     std::vector<double> e0, e1;
     for (int n = 16; n <= 512; n *= 2) {
-        Solve("annulus\n" + std::to_string(n + n / 2) + " 0\n" + Ring(2, n, false, 0, std::log(2.0), 3) +
-              Ring(1, n / 2, true, 0, 0, 3));
+        Solve("annulus\n" + std::to_string(n + n / 2) + " 0\n" + Ring(2, n, false, 0, std::log(2.0)) +
+              Ring(1, n / 2, true, 0, 0));
         double a, b;
         RingErrors(0.5, -1, a, b);
         e0.push_back(a);
@@ -177,8 +165,8 @@ TEST(Accuracy, AnnulusWithFluxGivenOnTheHole)
        hole is 0 and dU/dN outside is 1/2 */
     std::vector<double> eu, eq;
     for (int n = 16; n <= 512; n *= 2) {
-        Solve("mixed\n" + std::to_string(n + n / 2) + " 0\n" + Ring(2, n, false, 0, std::log(2.0), 3) +
-              Ring(1, n / 2, false, 1, -1, 3));
+        Solve("mixed\n" + std::to_string(n + n / 2) + " 0\n" + Ring(2, n, false, 0, std::log(2.0)) +
+              Ring(1, n / 2, false, 1, -1));
         double e = 0, en = 0;
         for (int p = 0; p < Nb; p++) {
             if (Bou[p] == 1)
@@ -233,7 +221,7 @@ TEST(Assemble, SystemThatDoesNotFit)
     SKIP_IF_SANITIZED();
     /* G and H of 5000 nodes take 400 MB; under a 520 MB limit the rows of
        the system's matrix run out */
-    std::string in = "big\n5000 0\n" + Ring(1, 5000, false, 0, 0, 3);
+    std::string in = "big\n5000 0\n" + Ring(1, 5000, false, 0, 0);
     Scratch d;
     d.Write("in.dat", in);
     Outcome r = d.Kavor({"in.dat"}, "ulimit -v 520000;");

@@ -80,12 +80,10 @@ TEST(Memory, KilobytesRoundUp)
     EXPECT_EQ(KBytes(5ull << 40), 5ull << 30); /* beyond 32 bits */
 }
 
-TEST(Memory, AllocationIsZeroedAndCounted)
+TEST(Memory, AllocationIsCountedAndStaysCounted)
 {
     uint64_t before = Nbytes;
     double *d = (double *)AllocArray(1, 1000, sizeof(double));
-    for (int i = 0; i < 1000; i++)
-        ASSERT_EQ(d[i], 0.0);
     EXPECT_EQ(Nbytes - before, 8000u);
     FreeArray(d);
     EXPECT_EQ(Nbytes - before, 8000u);

@@ -18,17 +18,12 @@
 #include "harness.h"
 #include "model/model.h"
 #include "solver/assemble.h"
-#include "solver/elements.h"
 #include "solver/integrals.h"
 #include "solver/terms.h"
 
 namespace {
 
 const double PI = 3.14159265358979323846;
-
-struct Geometry {
-    double x, y, x1, y1, x2, y2;
-};
 
 /* the twelve results of FieldIntegrals, or of the literal closed form */
 struct Twelve {
@@ -47,30 +42,6 @@ Twelve Results(FieldFn *f, const Geometry &g)
 Twelve Reference(const Geometry &g) { return Results(LiteralFieldIntegrals, g); }
 Twelve Shared(const Geometry &g) { return Results(FieldIntegrals, g); }
 
-testing::Message Describe(const Geometry &g)
-{
-    return testing::Message() << "point (" << g.x << "," << g.y << ") element (" << g.x1 << "," << g.y1 << ")-("
-                              << g.x2 << "," << g.y2 << ")";
-}
-
-/* off the element's line, near and at some distance */
-const Geometry GENERIC[] = {
-    {0.3, 0.7, 1, 2, 3, 2.5},       {2.5, 1.0, 1, 2, 3, 2.5},    {2.0, 2.4, 1, 2, 3, 2.5},
-    {2.0, 2.26, 1, 2, 3, 2.5},      {4.0, 2.9, 1, 2, 3, 2.5},    {-0.5, 1.6, 1, 2, 3, 2.5},
-    {12.0, -7.0, 1, 2, 3, 2.5},     {0.1, -0.2, -1, 3, -2.5, -0.5}, {-3.0, 1.0, -1, 3, -2.5, -0.5},
-    {0.0, 0.0, 0.2, 0.1, 0.25, 0.13}, {7.0, 3.0, 5, -4, 5, 10},  {0.0, 0.0, 1, -1, 1, 1},
-};
-
-/* in line with the element, outside it */
-const Geometry COLLINEAR[] = {
-    {0, 2, 1, 2, 3, 2}, {5, 2, 1, 2, 3, 2}, {-7, 2, 3, 2, 1, 2}, {1, -4, 1, 2, 1, 3}, {3, 5, 1, 1, 2, 3},
-};
-
-/* on the element, strictly between its nodes */
-const Geometry ON_ELEMENT[] = {
-    {2, 2, 1, 2, 3, 2}, {1.25, 2, 1, 2, 3, 2}, {2.9, 2, 3, 2, 1, 2}, {1.5, 2, 1, 1, 2, 3}, {0, 0.5, 0, -1, 0, 4},
-};
-
 } // namespace
 
 TEST(SharedTerms, WeightsAndGradientsAsTheLiteralClosedForm)
@@ -78,6 +49,7 @@ TEST(SharedTerms, WeightsAndGradientsAsTheLiteralClosedForm)
     std::vector<Geometry> cases(std::begin(GENERIC), std::end(GENERIC));
     cases.insert(cases.end(), std::begin(COLLINEAR), std::end(COLLINEAR));
     cases.insert(cases.end(), std::begin(ON_ELEMENT), std::end(ON_ELEMENT));
+    cases.push_back({2.0, 2.26, 1, 2, 3, 2.5}); /* a hundredth above the element */
     for (const auto &g : cases) {
         SCOPED_TRACE(Describe(g));
         Twelve r = Reference(g), s = Shared(g);
@@ -115,10 +87,7 @@ TEST(SharedTerms, DegeneratePositions)
 namespace {
 
 /* the square 0..4 with a square hole, dU/dT given on part of the hole */
-const char *const HOLED = "holed\n16 0\n"
-                          "0 0 0 0\n1 0 1 0\n2 0 1 0\n3 0 1 0\n4 0 0 1\n4 2 0 1\n4 4 0 1\n2 4 1 0\n0 4 1 0\n"
-                          "0 2 3 0\n"
-                          "1.5 1.5 2 0.1\n1.5 2.5 2 0.2\n2 2.6 1 0\n2.5 2.5 1 0\n2.5 1.5 2 0.3\n2 1.4 5 0.4\n";
+const std::string HOLED = std::string("holed\n16 0\n") + HOLED_SQUARE;
 
 std::string Example(const char *name)
 {
@@ -230,22 +199,4 @@ TEST(FastLoops, FieldSumsAsElementByElement)
         FieldAt(Xb[0], Yb[0], &u, &ux, &uy);
         EXPECT_TRUE(std::isnan(u) && std::isnan(ux) && std::isnan(uy));
     }
-}
-
-TEST(FastLoops, ElementConstantsFollowTheModel)
-{
-    LoadModel(HOLED);
-    ElementTable t = {};
-    const ElementConst *E = PrepareElements(&t, 362);
-    for (int j = 0; j < Nb; j++) {
-        int k = NextNode(j);
-        EXPECT_EQ(Bou[k], Bou[j]);
-        EXPECT_EQ(E[j].ex, Xb[k] - Xb[j]) << j;
-        EXPECT_EQ(E[j].ey, Yb[k] - Yb[j]) << j;
-        EXPECT_NEAR(E[j].L, Lb[Pnt[j] >= 0 ? k : j], 1e-15) << j;
-    }
-    /* the last node of each boundary closes to its first */
-    EXPECT_EQ(NextNode(Ibnd[1] - 1), 0);
-    EXPECT_EQ(NextNode(Nb - 1), Ibnd[1]);
-    FreeArray(t.E);
 }

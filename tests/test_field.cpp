@@ -174,17 +174,6 @@ TEST(Field, GridThatCannotBeCounted)
     }
 }
 
-/* a circle of radius R with n nodes and U = ln R given */
-static std::string LogRing(double R, int n, bool cw)
-{
-    std::string s;
-    for (int i = 0; i < n; i++) {
-        double t = 2 * M_PI * i / n * (cw ? -1 : 1);
-        s += Format("%.17g %.17g %d %.17g\n", R * std::cos(t), R * std::sin(t), i == n - 1 ? 3 : 0, std::log(R));
-    }
-    return s;
-}
-
 TEST(Field, AnnulusPointsConvergeToLogR)
 {
     /* U = ln r between r = 1 and r = 2; the velocity is (y, -x)/r^2 */
@@ -195,8 +184,8 @@ TEST(Field, AnnulusPointsConvergeToLogR)
         for (auto &p : P)
             pts += Format("%.17g %.17g\n", p[0], p[1]);
         Scratch d;
-        Outcome r = d.KavorOn("annulus\n" + std::to_string(n + n / 2) + " 5\n" + LogRing(2, n, false) +
-                              LogRing(1, n / 2, true) + pts);
+        Outcome r = d.KavorOn("annulus\n" + std::to_string(n + n / 2) + " 5\n" + Ring(2, n, false, 0, std::log(2.0)) +
+                              Ring(1, n / 2, true, 0, std::log(1.0)) + pts);
         ASSERT_EQ(r.rc, 0) << r.err;
         auto rows = Rows(d.Read("KAVOR.V2D"));
         ASSERT_EQ(rows.size(), 5u);

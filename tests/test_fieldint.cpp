@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "field/fieldint.h"
+#include "harness.h"
 #include "solver/integrals.h"
 
 namespace {
@@ -23,10 +24,6 @@ struct Results {
 const char *const NAMES[12] = {"G1", "G1x", "G1y", "G2", "G2x", "G2y",
                                "H1", "H1x", "H1y", "H2", "H2x", "H2y"};
 
-struct Geometry {
-    double x, y, x1, y1, x2, y2;
-};
-
 Results At(double x, double y, const Geometry &g)
 {
     Results f;
@@ -38,13 +35,6 @@ Results At(double x, double y, const Geometry &g)
 
 Results At(const Geometry &g) { return At(g.x, g.y, g); }
 
-testing::Message Describe(const Geometry &g)
-{
-    return testing::Message() << "point (" << g.x << "," << g.y
-                              << ") element (" << g.x1 << "," << g.y1 << ")-("
-                              << g.x2 << "," << g.y2 << ")";
-}
-
 /* the same bits, or NaN in both */
 bool Same(double p, double q)
 {
@@ -52,33 +42,10 @@ bool Same(double p, double q)
            std::memcmp(&p, &q, sizeof p) == 0;
 }
 
-/* positions off the element's line: both sides, near, beyond the ends, at some distance,
-   and elements in several directions and sizes */
-const Geometry GENERIC[] = {
-    {0.3, 0.7, 1, 2, 3, 2.5},      {2.5, 1.0, 1, 2, 3, 2.5},
-    {2.0, 2.4, 1, 2, 3, 2.5},      {2.0, 2.1, 1, 2, 3, 2.5},
-    {4.0, 2.9, 1, 2, 3, 2.5},      {-0.5, 1.6, 1, 2, 3, 2.5},
-    {12.0, -7.0, 1, 2, 3, 2.5},    {0.1, -0.2, -1, 3, -2.5, -0.5},
-    {-3.0, 1.0, -1, 3, -2.5, -0.5}, {0.0, 0.0, 0.2, 0.1, 0.25, 0.13},
-    {7.0, 3.0, 5, -4, 5, 10},      {0.0, 0.0, 1, -1, 1, 1},
-};
-
-/* in line with the element, outside it */
-const Geometry COLLINEAR[] = {
-    {0, 2, 1, 2, 3, 2},  {5, 2, 1, 2, 3, 2}, {-7, 2, 3, 2, 1, 2},
-    {1, -4, 1, 2, 1, 3}, {3, 5, 1, 1, 2, 3}, {0, -1, 1, 1, 2, 3},
-};
-
 /* far away, in line and off the line: the weights lose digits to
    cancellation, too many for a difference quotient */
 const Geometry FAR[] = {
     {1e3, 2, 1, 2, 3, 2}, {40.0, -25.0, 1, 2, 3, 2.5}, {1e8, -3e7, 1, 2, 3, 2}};
-
-/* on the element, strictly between its nodes */
-const Geometry ON_ELEMENT[] = {
-    {2, 2, 1, 2, 3, 2},   {1.25, 2, 1, 2, 3, 2}, {2.9, 2, 3, 2, 1, 2},
-    {1.5, 2, 1, 1, 2, 3}, {0, 0.5, 0, -1, 0, 4},
-};
 
 } // namespace
 

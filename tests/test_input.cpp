@@ -221,10 +221,13 @@ TEST(Reader, CrLfAndLfGiveTheSameRun)
 TEST(Memory, ProblemLargerThanTheMachine)
 {
     SKIP_WITHOUT_LIMIT();
-    /* 100000 rows of 800000 bytes each exceed the memory of the machine:
-       the run names the row that does not fit instead of being killed */
+    /* 100000 rows of 800000 bytes each, 80 GB in all, exceed the 4 GB of
+       address space the child is given, as they exceed the memory of a
+       machine of that size, whatever the host has: the run names the row
+       that does not fit instead of being killed */
     Scratch d;
-    Outcome r = d.KavorOn("huge\n100000 0\n");
+    d.Write("in.dat", "huge\n100000 0\n");
+    Outcome r = d.Kavor({"in.dat"}, "ulimit -v 4000000;");
     EXPECT_EQ(r.rc, 1);
     EXPECT_EQ(r.err, Fatal(1086, "can't allocate memory [100000x8=800000]"));
     EXPECT_EQ(r.out, Head("huge", 100000, 0));

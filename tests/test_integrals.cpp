@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "harness.h"
 #include "solver/integrals.h"
 
 namespace {
@@ -103,20 +104,16 @@ void ExpectWeights(const Weights &got, const Weights &want, double tol)
     EXPECT_NEAR(got.H2, want.H2, tol);
 }
 
-struct Geometry {
-    double x, y, x1, y1, x2, y2;
-};
-
-/* generic positions: left and right of the element, close to it, beyond its
-   ends off its line, far away, and elements in several directions */
-const Geometry GENERIC[] = {
-    {0.3, 0.7, 1, 2, 3, 2.5},    {2.5, 1.0, 1, 2, 3, 2.5},
-    {2.0, 2.26, 1, 2, 3, 2.5},   {2.0, 2.24, 1, 2, 3, 2.5},
-    {4.0, 2.9, 1, 2, 3, 2.5},    {-0.5, 1.6, 1, 2, 3, 2.5},
-    {40.0, -25.0, 1, 2, 3, 2.5}, {0.1, -0.2, -1, 3, -2.5, -0.5},
-    {-3.0, 1.0, -1, 3, -2.5, -0.5}, {0.0, 0.0, 0.2, 0.1, 0.25, 0.13},
-    {7.0, 3.0, 5, -4, 5, 10},
-};
+/* the shared positions, and a hundredth above and below the element and
+   further away */
+std::vector<Geometry> Generic()
+{
+    std::vector<Geometry> v = GENERIC;
+    v.push_back({2.0, 2.26, 1, 2, 3, 2.5});
+    v.push_back({2.0, 2.24, 1, 2, 3, 2.5});
+    v.push_back({40.0, -25.0, 1, 2, 3, 2.5});
+    return v;
+}
 
 } // namespace
 
@@ -258,7 +255,7 @@ TEST(ElementIntegrals, NodeAtAnEndNodeGivesNaN)
 
 TEST(ElementIntegrals, AgreeWithQuadrature)
 {
-    for (const auto &g : GENERIC) {
+    for (const auto &g : Generic()) {
         SCOPED_TRACE(testing::Message() << "node (" << g.x << "," << g.y
                                         << ") element (" << g.x1 << "," << g.y1
                                         << ")-(" << g.x2 << "," << g.y2 << ")");
@@ -274,7 +271,7 @@ TEST(ElementIntegrals, AgreeWithQuadrature)
 TEST(ElementIntegrals, ReversedElement)
 {
     /* exchanging the nodes exchanges G1, G2 and turns H1, H2 into -H2, -H1 */
-    for (const auto &g : GENERIC) {
+    for (const auto &g : Generic()) {
         SCOPED_TRACE(testing::Message() << "node (" << g.x << "," << g.y
                                         << ") element (" << g.x1 << "," << g.y1
                                         << ")-(" << g.x2 << "," << g.y2 << ")");

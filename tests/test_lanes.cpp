@@ -27,8 +27,7 @@ namespace {
 std::string Holed(const std::vector<double> &pts)
 {
     std::string s = Format("holed\n16 %d\n", (int)pts.size() / 2);
-    s += "0 0 0 0\n1 0 1 0\n2 0 1 0\n3 0 1 0\n4 0 0 1\n4 2 0 1\n4 4 0 1\n2 4 1 0\n0 4 1 0\n0 2 3 0\n"
-         "1.5 1.5 2 0.1\n1.5 2.5 2 0.2\n2 2.6 1 0\n2.5 2.5 1 0\n2.5 1.5 2 0.3\n2 1.4 5 0.4\n";
+    s += HOLED_SQUARE;
     for (size_t i = 0; i + 1 < pts.size(); i += 2)
         s += Format("%.17g %.17g\n", pts[i], pts[i + 1]);
     return s;
