@@ -55,4 +55,14 @@ extern int Nx, Ny;
 extern double *Xg, *Yg, *Ug;
 extern int *Ing; /* 1 where the grid point lies inside the region */
 
+/* 2^-52, the absolute floor of lengths and areas: the shortest element, the
+   smallest boundary area, the closest distinct nodes of a small model */
+const double Eps = 2.220446049250313e-16;
+
+/* the successor of node j in the stored order of its boundary */
+int NextNode(int j);
+
+/* position of the node that precedes node m in the input order of its boundary */
+int InputPredecessor(int m);
+
 #endif

@@ -6,11 +6,6 @@
 #include "driver/diag.h"
 #include "model/model.h"
 
-int NextNode(int j)
-{
-    return j + 1 < Ibnd[Bou[j] + 1] ? j + 1 : Ibnd[Bou[j]];
-}
-
 const ElementConst *PrepareElements(ElementTable *t, int code)
 {
     if (Nb > t->size) {

@@ -25,9 +25,6 @@ struct ElementTable {
    under code (ErrorExit when it cannot be had) */
 const ElementConst *PrepareElements(ElementTable *t, int code);
 
-/* the successor of node j in the stored order of its boundary */
-int NextNode(int j);
-
 /* the lane width in use */
 int LaneWidth(void);
 
