@@ -1,5 +1,6 @@
 /* format.cpp: printf-style output with exponents of at least three digits */
 #include "driver/format.h"
+#include "driver/fuzz.h"
 
 #include <cmath>
 #include <cstdint>
@@ -126,10 +127,7 @@ size_t Vformat(std::string &out, const char *fmt, va_list ap)
         }
         case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': {
             double v = big ? (double)va_arg(ap, long double) : va_arg(ap, double);
-#ifdef KAVOR_FUZZ
-            if (!std::isfinite(v)) /* the fuzzer's oracle: a run prints finite numbers only */
-                std::abort();
-#endif
+            FuzzNumber(v);
             std::snprintf(cfmt, sizeof cfmt, "%s%c", prefix.c_str(), c);
             int n = std::snprintf(buf, sizeof buf, cfmt, v);
             if (n >= 0 && (size_t)n < sizeof buf) {
