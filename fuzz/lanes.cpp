@@ -48,7 +48,7 @@ int main(int argc, char **argv)
 {
     if (argc != 2)
         return 1;
-    LimitMemory();
+    LimitMemory("");
     ReadInput(argv[1]);
     AllocSystem();
     UseLaneWidth(1);
