@@ -98,6 +98,21 @@ static void Fail(const char *fmt, ...)
     exit(2);
 }
 
+/* printf's text of the arguments: the inputs and the report's lines */
+static std::string Format(const char *fmt, ...) KAVOR_PRINTF(1, 2);
+static std::string Format(const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    int n = vsnprintf(nullptr, 0, fmt, ap);
+    va_end(ap);
+    std::string s((size_t)n, '\0');
+    va_start(ap, fmt);
+    vsnprintf(&s[0], (size_t)n + 1, fmt, ap);
+    va_end(ap);
+    return s;
+}
+
 /* the program's console to /dev/null while one of its routines runs */
 struct Quiet {
     int out, err;

@@ -164,16 +164,6 @@ size_t Vformat(std::string &out, const char *fmt, va_list ap)
     return out.size() - start;
 }
 
-std::string Format(const char *fmt, ...)
-{
-    std::string s;
-    va_list ap;
-    va_start(ap, fmt);
-    Vformat(s, fmt, ap);
-    va_end(ap);
-    return s;
-}
-
 void Vfprint(FILE *f, const char *fmt, va_list ap)
 {
     std::string s;
@@ -210,7 +200,11 @@ static const long double Pow10L[28] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L, 
    way cannot decide */
 static size_t FormatG9Printf(char *buf, double v)
 {
-    std::string s = Format("%.9G", v);
+    FuzzNumber(v);
+    char t[32];
+    std::snprintf(t, sizeof t, "%.9G", v);
+    std::string s = t;
+    WidenExponent(s);
     std::memcpy(buf, s.data(), s.size());
     return s.size();
 }

@@ -16,7 +16,6 @@
 
 /* appends the formatted text to out; returns the number of characters added */
 size_t Vformat(std::string &out, const char *fmt, va_list ap);
-std::string Format(const char *fmt, ...) KAVOR_PRINTF(1, 2);
 
 /* writes the formatted text to f; a file gets "\r\n" for every "\n" */
 void Vfprint(FILE *f, const char *fmt, va_list ap);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/format.h"
 #include "field/field.h"
 #include "input/input.h"
 #include "model/model.h"
@@ -152,4 +153,14 @@ void ExpectRejected(const std::string &name, const std::string &input, int code,
     EXPECT_EQ(r.rc, 1) << name;
     EXPECT_EQ(r.err, Fatal(code, msg)) << name;
     EXPECT_EQ(d.Files(), std::vector<std::string>{"in.dat"}) << name;
+}
+
+std::string Format(const char *fmt, ...)
+{
+    std::string s;
+    va_list ap;
+    va_start(ap, fmt);
+    Vformat(s, fmt, ap);
+    va_end(ap);
+    return s;
 }

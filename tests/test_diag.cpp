@@ -5,6 +5,7 @@
 #include <string>
 
 #include "driver/diag.h"
+#include "harness.h"
 
 TEST(Format, ExponentsHaveThreeDigits)
 {

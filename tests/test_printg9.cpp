@@ -12,6 +12,7 @@
 #include <string>
 
 #include "driver/format.h"
+#include "harness.h"
 #include "output/rows.h"
 
 namespace {
