@@ -60,6 +60,7 @@
 #include "solver/elements.h"
 #include "solver/rowkernels.h"
 #include "solver/solve.h"
+#include "tests/uselanes.h"
 
 extern "C" {
 void dgetc2_(const int *n, double *a, const int *lda, int *ipiv, int *jpiv, int *info);

@@ -17,6 +17,7 @@
 #include "solver/assemble.h"
 #include "solver/elements.h"
 #include "solver/solve.h"
+#include "tests/uselanes.h"
 
 /* G and H row after row */
 static std::vector<double> Influence(void)
