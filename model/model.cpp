@@ -27,15 +27,3 @@ double **Amat, *Bvec, *Svec;
 int Nx, Ny;
 double *Xg, *Yg, *Ug;
 int *Ing;
-
-int NextNode(int j)
-{
-    return j + 1 < Ibnd[Bou[j] + 1] ? j + 1 : Ibnd[Bou[j]];
-}
-
-int InputPredecessor(int m)
-{
-    int b = Bou[m], s = Ibnd[b], e = Ibnd[b + 1] - 1;
-    int n = Pnt[m] >= 0 ? m - 1 : m + 1;
-    return n < s ? e : n > e ? s : n;
-}

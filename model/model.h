@@ -60,9 +60,17 @@ extern int *Ing; /* 1 where the grid point lies inside the region */
 const double Eps = 2.220446049250313e-16;
 
 /* the successor of node j in the stored order of its boundary */
-int NextNode(int j);
+inline int NextNode(int j)
+{
+    return j + 1 < Ibnd[Bou[j] + 1] ? j + 1 : Ibnd[Bou[j]];
+}
 
 /* position of the node that precedes node m in the input order of its boundary */
-int InputPredecessor(int m);
+inline int InputPredecessor(int m)
+{
+    int b = Bou[m], s = Ibnd[b], e = Ibnd[b + 1] - 1;
+    int n = Pnt[m] >= 0 ? m - 1 : m + 1;
+    return n < s ? e : n > e ? s : n;
+}
 
 #endif
