@@ -70,6 +70,7 @@
 #include "solver/elements.h"
 #include "solver/rowkernels.h"
 #include "solver/solve.h"
+#include "tests/uselanes.h"
 
 extern "C" {
 void dgetc2_(const int *n, double *a, const int *lda, int *ipiv, int *jpiv, int *info);
@@ -108,6 +109,21 @@ static void Fail(const char *fmt, ...)
     va_end(ap);
     fflush(Out);
     exit(2);
+}
+
+/* printf's text of the arguments: the inputs and the report's lines */
+static std::string Format(const char *fmt, ...) KAVOR_PRINTF(1, 2);
+static std::string Format(const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    int n = vsnprintf(nullptr, 0, fmt, ap);
+    va_end(ap);
+    std::string s((size_t)n, '\0');
+    va_start(ap, fmt);
+    vsnprintf(&s[0], (size_t)n + 1, fmt, ap);
+    va_end(ap);
+    return s;
 }
 
 /* the program's console to /dev/null while one of its routines runs */

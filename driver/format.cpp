@@ -1,9 +1,9 @@
 /* format.cpp: printf-style output with exponents of at least three digits */
 #include "driver/format.h"
+#include "driver/fuzz.h"
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 /* widens the exponent of a formatted real to three digits: 1E-05 -> 1E-005 */
@@ -39,10 +39,17 @@ static void PadField(std::string &s, int width, bool left, bool zero)
     }
 }
 
+/* The conversions of the program's formats, and no others: "%%" and
+ *   %[-][0][width][.precision][l]C   with C one of d i u c s E e G g,
+ * "l" marking a long or unsigned long (a real is a double with or without
+ * it) and the precision applying to reals and strings.  A number is
+ * converted by snprintf without the width, a real's exponent is widened to
+ * three digits, and then the field is padded to the width.  A conversion
+ * outside this list takes no argument and is copied as it stands. */
 size_t Vformat(std::string &out, const char *fmt, va_list ap)
 {
     size_t start = out.size();
-    char cfmt[32], buf[512];
+    char cfmt[16], buf[128]; /* a real takes its precision + 9 characters */
     const char *p = fmt;
     while (*p) {
         if (*p != '%') {
@@ -58,86 +65,48 @@ size_t Vformat(std::string &out, const char *fmt, va_list ap)
             p++;
             continue;
         }
-        /* flags, width, precision and length of one conversion */
         bool left = false, zero = false;
-        std::string flags;
-        while (*p && std::strchr("-+ #0", *p)) {
-            left |= *p == '-';
-            zero |= *p == '0';
-            flags += *p++;
-        }
-        int width = 0;
-        if (*p == '*') {
-            width = va_arg(ap, int);
-            if (width < 0) {
+        for (;; p++) {
+            if (*p == '-')
                 left = true;
-                width = -width;
-            }
-            p++;
-        } else {
-            while (*p >= '0' && *p <= '9')
-                width = width * 10 + (*p++ - '0');
+            else if (*p == '0')
+                zero = true;
+            else
+                break;
         }
-        int prec = -1;
+        int width = 0, prec = -1;
+        while (*p >= '0' && *p <= '9')
+            width = width * 10 + (*p++ - '0');
         if (*p == '.') {
             p++;
             prec = 0;
-            if (*p == '*') {
-                prec = va_arg(ap, int);
-                p++;
-            } else {
-                while (*p >= '0' && *p <= '9')
-                    prec = prec * 10 + (*p++ - '0');
-            }
+            while (*p >= '0' && *p <= '9')
+                prec = prec * 10 + (*p++ - '0');
         }
-        int nl = 0;
-        bool big = false, sz = false;
-        while (*p && std::strchr("hlLzjt", *p)) {
-            if (*p == 'l')
-                nl++;
-            else if (*p == 'L')
-                big = true;
-            else if (*p == 'z' || *p == 'j' || *p == 't')
-                sz = true;
+        bool lng = *p == 'l';
+        if (lng)
             p++;
-        }
         char c = *p ? *p++ : '\0';
-        std::string prefix = "%" + flags;
-        if (prec >= 0)
-            prefix += "." + std::to_string(prec);
         std::string field;
         switch (c) {
-        case 'd': case 'i': {
-            long long v = sz ? (long long)va_arg(ap, long) : nl ? (nl > 1 ? va_arg(ap, long long) : va_arg(ap, long))
-                                                             : va_arg(ap, int);
-            std::snprintf(cfmt, sizeof cfmt, "%slld", prefix.c_str());
-            std::snprintf(buf, sizeof buf, cfmt, v);
+        case 'd':
+        case 'i':
+            std::snprintf(buf, sizeof buf, "%ld", lng ? va_arg(ap, long) : (long)va_arg(ap, int));
             field = buf;
             break;
-        }
-        case 'u': case 'x': case 'X': case 'o': {
-            unsigned long long v = sz ? (unsigned long long)va_arg(ap, size_t)
-                                 : nl ? (nl > 1 ? va_arg(ap, unsigned long long) : va_arg(ap, unsigned long))
-                                      : va_arg(ap, unsigned);
-            std::snprintf(cfmt, sizeof cfmt, "%sll%c", prefix.c_str(), c);
-            std::snprintf(buf, sizeof buf, cfmt, v);
+        case 'u':
+            std::snprintf(buf, sizeof buf, "%lu", lng ? va_arg(ap, unsigned long) : (unsigned long)va_arg(ap, unsigned));
             field = buf;
             break;
-        }
-        case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': {
-            double v = big ? (double)va_arg(ap, long double) : va_arg(ap, double);
-#ifdef KAVOR_FUZZ
-            if (!std::isfinite(v)) /* the fuzzer's oracle: a run prints finite numbers only */
-                std::abort();
-#endif
-            std::snprintf(cfmt, sizeof cfmt, "%s%c", prefix.c_str(), c);
-            int n = std::snprintf(buf, sizeof buf, cfmt, v);
-            if (n >= 0 && (size_t)n < sizeof buf) {
-                field = buf;
-            } else {
-                field.assign((size_t)n, '\0');
-                std::snprintf(&field[0], (size_t)n + 1, cfmt, v);
-            }
+        case 'E':
+        case 'e':
+        case 'G':
+        case 'g': {
+            double v = va_arg(ap, double);
+            FuzzNumber(v);
+            std::snprintf(cfmt, sizeof cfmt, "%%.%d%c", prec < 0 ? 6 : prec, c);
+            std::snprintf(buf, sizeof buf, cfmt, v);
+            field = buf;
             WidenExponent(field);
             break;
         }
@@ -146,8 +115,6 @@ size_t Vformat(std::string &out, const char *fmt, va_list ap)
             break;
         case 's': {
             const char *s = va_arg(ap, const char *);
-            if (!s)
-                s = "(null)";
             size_t n = std::strlen(s);
             if (prec >= 0 && (size_t)prec < n)
                 n = (size_t)prec;
@@ -155,7 +122,7 @@ size_t Vformat(std::string &out, const char *fmt, va_list ap)
             zero = false;
             break;
         }
-        default: /* not a conversion this program uses: copy it as it stands */
+        default:
             field.assign(conv, (size_t)(p - conv));
             width = 0;
             break;
@@ -164,16 +131,6 @@ size_t Vformat(std::string &out, const char *fmt, va_list ap)
         out += field;
     }
     return out.size() - start;
-}
-
-std::string Format(const char *fmt, ...)
-{
-    std::string s;
-    va_list ap;
-    va_start(ap, fmt);
-    Vformat(s, fmt, ap);
-    va_end(ap);
-    return s;
 }
 
 void Vfprint(FILE *f, const char *fmt, va_list ap)
@@ -212,7 +169,11 @@ static const long double Pow10L[28] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L, 
    way cannot decide */
 static size_t FormatG9Printf(char *buf, double v)
 {
-    std::string s = Format("%.9G", v);
+    FuzzNumber(v);
+    char t[32];
+    std::snprintf(t, sizeof t, "%.9G", v);
+    std::string s = t;
+    WidenExponent(s);
     std::memcpy(buf, s.data(), s.size());
     return s.size();
 }

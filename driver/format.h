@@ -14,9 +14,10 @@
 
 #define KAVOR_PRINTF(f, a) __attribute__((format(printf, f, a)))
 
-/* appends the formatted text to out; returns the number of characters added */
+/* appends the formatted text to out; returns the number of characters
+   added.  The conversions: "%%" and %[-][0][width][.precision][l]C, C one
+   of d i u c s E e G g */
 size_t Vformat(std::string &out, const char *fmt, va_list ap);
-std::string Format(const char *fmt, ...) KAVOR_PRINTF(1, 2);
 
 /* writes the formatted text to f; a file gets "\r\n" for every "\n" */
 void Vfprint(FILE *f, const char *fmt, va_list ap);

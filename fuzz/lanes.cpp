@@ -17,6 +17,7 @@
 #include "solver/assemble.h"
 #include "solver/elements.h"
 #include "solver/solve.h"
+#include "tests/uselanes.h"
 
 /* G and H row after row */
 static std::vector<double> Influence(void)
@@ -48,7 +49,7 @@ int main(int argc, char **argv)
 {
     if (argc != 2)
         return 1;
-    LimitMemory();
+    LimitMemory("");
     ReadInput(argv[1]);
     AllocSystem();
     UseLaneWidth(1);

@@ -33,7 +33,6 @@
 #include "input/input.h"
 #include "model/model.h"
 
-static const double Eps = 2.220446049250313e-16; /* closest distinct nodes */
 static const double Grain = 9.094947017729282e-13; /* 2^-40, relative resolution */
 
 /* The resolution of the model: the smallest distance that two distinct
@@ -154,23 +153,16 @@ int LocatePoint(int b, double x, double y)
     return LocateMidpoint(b, x, y, x, y);
 }
 
-/* the node after p in its boundary's stored order: the element p-Next(p) */
-static int Next(int p)
-{
-    int b = Bou[p];
-    return p + 1 < Ibnd[b + 1] ? p + 1 : Ibnd[b];
-}
-
 /* 1-based place of node p within its boundary, in input order */
 static long Place(int p)
 {
     return std::abs(Pnt[p]) - Ibnd[Bou[p]];
 }
 
-/* the node of element p-Next(p) that comes first in input order */
+/* the node of element p-NextNode(p) that comes first in input order */
 static int First(int p)
 {
-    return Pnt[p] > 0 ? p : Next(p);
+    return Pnt[p] > 0 ? p : NextNode(p);
 }
 
 /* scratch of n entries of the given size, released by the caller; not
@@ -217,7 +209,7 @@ static void CheckCoincident(int *ord)
         for (int j = i + 1; j < Nb && Xb[ord[j]] - Xb[p] <= 2 * tau; j++) {
             int q = ord[j];
             double d = std::hypot(Xb[p] - Xb[q], Yb[p] - Yb[q]);
-            if (!(d < tau) || (d < Eps && Bou[p] == Bou[q] && (Next(p) == q || Next(q) == p)))
+            if (!(d < tau) || (d < Eps && Bou[p] == Bou[q] && (NextNode(p) == q || NextNode(q) == p)))
                 continue;
             Keep(&f, p, q, std::abs(Pnt[p]), std::abs(Pnt[q]));
         }
@@ -227,11 +219,11 @@ static void CheckCoincident(int *ord)
                   Place(f.p), (long)(Bou[f.q] + 1), Place(f.q));
 }
 
-/* 1 when the elements p-Next(p) and q-Next(q) have a single common point
+/* 1 when the elements p-NextNode(p) and q-NextNode(q) have a single common point
    that lies inside both */
 static int ProperCross(int p, int q)
 {
-    int a = p, b = Next(p), c = q, d = Next(q);
+    int a = p, b = NextNode(p), c = q, d = NextNode(q);
     int o1 = Orient(Xb[a], Yb[a], Xb[b], Yb[b], Xb[c], Yb[c]);
     int o2 = Orient(Xb[a], Yb[a], Xb[b], Yb[b], Xb[d], Yb[d]);
     if (o1 == 0 || o2 == 0 || o1 == o2)
@@ -245,17 +237,17 @@ static int ProperCross(int p, int q)
    end, each met only by those that begin before it ends */
 static void CheckCrossings(int *ord)
 {
-    auto lo = [](int p) { return std::min(Xb[p], Xb[Next(p)]); };
+    auto lo = [](int p) { return std::min(Xb[p], Xb[NextNode(p)]); };
     for (int p = 0; p < Nb; p++)
         ord[p] = p;
     std::sort(ord, ord + Nb, [&](int p, int q) { return lo(p) < lo(q) || (lo(p) == lo(q) && p < q); });
     FirstPair f;
     for (int i = 0; i < Nb; i++) {
-        int p = ord[i], p2 = Next(p);
+        int p = ord[i], p2 = NextNode(p);
         double xhi = std::max(Xb[p], Xb[p2]);
         double ylo = std::min(Yb[p], Yb[p2]), yhi = std::max(Yb[p], Yb[p2]);
         for (int j = i + 1; j < Nb && lo(ord[j]) <= xhi; j++) {
-            int q = ord[j], q2 = Next(q);
+            int q = ord[j], q2 = NextNode(q);
             if (std::max(Yb[q], Yb[q2]) < ylo || std::min(Yb[q], Yb[q2]) > yhi || !ProperCross(p, q))
                 continue;
             Keep(&f, p, q, std::abs(Pnt[First(p)]), std::abs(Pnt[First(q)]));
@@ -264,8 +256,8 @@ static void CheckCrossings(int *ord)
     int bp = f.p, bq = f.q;
     if (bp >= 0)
         ErrorExit(1236, "boundary %li element %li-%li crosses boundary %li element %li-%li", (long)(Bou[bp] + 1),
-                  Place(First(bp)), Place(First(bp) == bp ? Next(bp) : bp), (long)(Bou[bq] + 1), Place(First(bq)),
-                  Place(First(bq) == bq ? Next(bq) : bq));
+                  Place(First(bp)), Place(First(bp) == bp ? NextNode(bp) : bp), (long)(Bou[bq] + 1), Place(First(bq)),
+                  Place(First(bq) == bq ? NextNode(bq) : bq));
 }
 
 /* a node strictly inside a hole it does not belong to: a hole inside a

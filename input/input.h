@@ -44,7 +44,14 @@ int LocatePoint(int b, double x, double y);
    boundary b, exactly: 1 strictly inside, 0 on an element, -1 outside */
 int LocateMidpoint(int b, double ax, double ay, double bx, double by);
 
-/* 1 if (x, y) is inside the polygon of n vertices X, Y, else 0 */
+/* 1 if (x, y) is inside the polygon of n vertices X, Y, else 0, in rounded
+   arithmetic.  It stands beside the exact LocatePoint on purpose: it decides
+   whether a hole's node lies inside the exterior (error 1175) and which
+   field points lie in the region, and a point within a rounding of an
+   element may fall on the other side of it than the exact test says.  Those
+   decisions are the program's own results, kept as they stand; the exact
+   tests serve the checks of the geometry (codes 1230 to 1242), which
+   rounding must not fool. */
 int PointInPolygon(const double *X, const double *Y, int n, double x, double y);
 
 #endif

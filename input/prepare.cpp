@@ -11,8 +11,6 @@
 #include "input/input.h"
 #include "model/model.h"
 
-static const double Eps = 2.220446049250313e-16; /* smallest area and length */
-
 /* splits the nodes into boundaries, counts the classes, finds the extents */
 static void SplitBoundaries(void)
 {
@@ -115,11 +113,7 @@ static void ElementLengths(void)
     for (int b = 0; b < Nbnd; b++) {
         int s = Ibnd[b], e = Ibnd[b + 1] - 1;
         for (int p = s; p <= e; p++) {
-            int q = Pnt[p] > 0 ? p - 1 : p + 1;
-            if (q < s)
-                q = e;
-            if (q > e)
-                q = s;
+            int q = InputPredecessor(p);
             Lb[p] = std::hypot(Xb[p] - Xb[q], Yb[p] - Yb[q]);
             if (Lb[p] < Eps)
                 ErrorExit(1248, "boundary nodes %li and %li are coincident", (long)(p + 1), (long)(q + 1));

@@ -8,9 +8,9 @@
 #include "input/input.h"
 
 #include <climits>
-#include <cmath>
 
 #include "driver/diag.h"
+#include "driver/fuzz.h"
 #include "model/model.h"
 
 void ReadLine(char *buf, int size, FILE *f)
@@ -132,34 +132,6 @@ static void ReadInternalPoints(FILE *f)
     Fprint(stdout, "OK\n");
 }
 
-#ifdef KAVOR_FUZZ
-/* The fuzzing build runs small problems only, so that a long computation is
-   never taken for a hang: at most 300 boundary points, and at most two
-   hundred thousand element evaluations at the internal or grid points. */
-static const double FuzzWork = 2e5;
-
-/* ends a run that is too large for the fuzzing build */
-static void FuzzLimit(bool big)
-{
-    if (big)
-        ErrorExit(99, "problem too large for the fuzzing build");
-}
-
-/* 1 when the field evaluation will refuse the grid of spacing h as too fine
-   (error 820) at once, before it evaluates a point: a range of too many
-   steps or a first step that does not advance, the x range counted first;
-   or two counts quick to make whose product is too large */
-static bool FuzzTooFine(double h)
-{
-    double sx = (Xmax - Xmin) / h, sy = (Ymax - Ymin) / h;
-    if (sx >= 2.0 * INT_MAX || Xmin + h == Xmin)
-        return true;
-    if (sx >= 1e7)
-        return false;
-    return sy >= 2.0 * INT_MAX || Ymin + h == Ymin || (sy < 1e7 && sx * sy > 1.01 * INT_MAX);
-}
-#endif
-
 void ReadInput(const char *path)
 {
     Fprint(stdout, "input file: %s\n", path);
@@ -175,9 +147,7 @@ void ReadInput(const char *path)
     Fprint(stdout, "%li\n", (long)Ni);
     if (Nb < 3)
         ErrorExit(1071, "less than 3 boundary points");
-#ifdef KAVOR_FUZZ
-    FuzzLimit(Nb > 300 || (double)Ni * Nb > FuzzWork);
-#endif
+    FuzzLimit(0);
     PrintLabel(stdout, "allocating memory");
     AllocModel();
     PrintMemory();
@@ -185,13 +155,7 @@ void ReadInput(const char *path)
     ReadBoundaryPoints(f);
     Fprint(stdout, "OK\n");
     PrepareBoundaries();
-#ifdef KAVOR_FUZZ
-    if (Ni < 0) { /* the grid's points, counted as the field evaluation will */
-        double h = std::sqrt(Anet / -(double)Ni);
-        double nx = (Xmax - Xmin) / h + 1, ny = (Ymax - Ymin) / h + 1;
-        FuzzLimit(!(nx * ny * Nb <= FuzzWork) && !FuzzTooFine(h));
-    }
-#endif
+    FuzzLimit(1);
     ReadInternalPoints(f);
     CloseFile(f);
 }

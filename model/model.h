@@ -55,4 +55,22 @@ extern int Nx, Ny;
 extern double *Xg, *Yg, *Ug;
 extern int *Ing; /* 1 where the grid point lies inside the region */
 
+/* 2^-52, the absolute floor of lengths and areas: the shortest element, the
+   smallest boundary area, the closest distinct nodes of a small model */
+const double Eps = 2.220446049250313e-16;
+
+/* the successor of node j in the stored order of its boundary */
+inline int NextNode(int j)
+{
+    return j + 1 < Ibnd[Bou[j] + 1] ? j + 1 : Ibnd[Bou[j]];
+}
+
+/* position of the node that precedes node m in the input order of its boundary */
+inline int InputPredecessor(int m)
+{
+    int b = Bou[m], s = Ibnd[b], e = Ibnd[b + 1] - 1;
+    int n = Pnt[m] >= 0 ? m - 1 : m + 1;
+    return n < s ? e : n > e ? s : n;
+}
+
 #endif

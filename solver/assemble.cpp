@@ -15,13 +15,6 @@
 #include "solver/integrals.h"
 #include "solver/solve.h"
 
-int InputPredecessor(int m)
-{
-    int b = Bou[m], s = Ibnd[b], e = Ibnd[b + 1] - 1;
-    int n = Pnt[m] >= 0 ? m - 1 : m + 1;
-    return n < s ? e : n > e ? s : n;
-}
-
 void AllocSystem(void)
 {
     Neq = Nb + Ntan;

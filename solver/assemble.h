@@ -15,7 +15,4 @@ void AssembleInfluence(void);
 void ArrangeSystem(void);
 void DistributeSolution(void);
 
-/* position of the node that precedes node m in the input order of its boundary */
-int InputPredecessor(int m);
-
 #endif

@@ -6,11 +6,6 @@
 #include "driver/diag.h"
 #include "model/model.h"
 
-int NextNode(int j)
-{
-    return j + 1 < Ibnd[Bou[j] + 1] ? j + 1 : Ibnd[Bou[j]];
-}
-
 const ElementConst *PrepareElements(ElementTable *t, int code)
 {
     if (Nb > t->size) {
@@ -45,21 +40,13 @@ int HasLaneWidth(int W)
 #endif
 }
 
-static int Width; /* 0 until chosen */
+int LaneWidthInUse;
 
 int LaneWidth(void)
 {
-    if (!Width)
-        for (int W = 8; W >= 1 && !Width; W /= 2)
+    if (!LaneWidthInUse)
+        for (int W = 8; W >= 1 && !LaneWidthInUse; W /= 2)
             if (HasLaneWidth(W))
-                Width = W;
-    return Width;
-}
-
-int UseLaneWidth(int W)
-{
-    if (!HasLaneWidth(W))
-        return 0;
-    Width = W;
-    return 1;
+                LaneWidthInUse = W;
+    return LaneWidthInUse;
 }

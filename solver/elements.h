@@ -25,18 +25,16 @@ struct ElementTable {
    under code (ErrorExit when it cannot be had) */
 const ElementConst *PrepareElements(ElementTable *t, int code);
 
-/* the successor of node j in the stored order of its boundary */
-int NextNode(int j);
+/* the lane width in use, 0 until LaneWidth chooses it; the tests and the
+   measurements, which compare the widths, set it themselves */
+extern int LaneWidthInUse;
 
-/* the lane width in use */
+/* the lane width in use: the widest this processor runs, chosen at the
+   first call */
 int LaneWidth(void);
 
 /* 1 when this processor and build run lanes of width W (1, 2, 4 or 8) */
 int HasLaneWidth(int W);
-
-/* puts the width W in use (tests and measurements compare them); returns 0
-   and changes nothing when it is not available */
-int UseLaneWidth(int W);
 
 /* the target attribute of the functions that run lanes of width W */
 #if defined(__x86_64__) || defined(__i386__)

@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "driver/diag.h"
+#include "model/model.h"
 #include "solver/terms.h"
 
 /* G1, G2, H1, H2 of the element (x1,y1)-(x2,y2) at the node (x,y) */
@@ -42,7 +43,7 @@ void SelfIntegrals(double x1, double y1, double x2, double y2, double *Gnear,
     /* hypot: no overflow or underflow of the squares on extreme lengths */
     double L = std::hypot(x2 - x1, y2 - y1);
     /* an absolute threshold, the double-precision machine epsilon */
-    if (L < 2.220446049250313e-16)
+    if (L < Eps)
         ErrorExit(285, "adjacent boundary encountered coincident points");
     double lnL = Log1(L);
     *Gnear = (1.5 - lnL) * L * 0.5;

@@ -156,6 +156,16 @@ void ExpectRejected(const std::string &name, const std::string &input, int code,
     EXPECT_EQ(d.Files(), std::vector<std::string>{"in.dat"}) << name;
 }
 
+std::string Format(const char *fmt, ...)
+{
+    std::string s;
+    va_list ap;
+    va_start(ap, fmt);
+    Vformat(s, fmt, ap);
+    va_end(ap);
+    return s;
+}
+
 std::string Ring(double R, int n, bool cw, const std::function<NodeBc(int i, double x, double y)> &bc)
 {
     std::string s;

@@ -53,6 +53,9 @@ std::string Fatal(int code, const std::string &msg);
    message, and no file written; name tells the case */
 void ExpectRejected(const std::string &name, const std::string &input, int code, const std::string &msg);
 
+/* the text of the program's own formatting (Vformat) of the arguments */
+std::string Format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+
 /* the banner lines that start every run's standard output */
 std::string Banner();
 

@@ -1,10 +1,14 @@
 /* test_diag.cpp: number formats, progress labels, memory accounting */
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "driver/diag.h"
+#include "harness.h"
 
 TEST(Format, ExponentsHaveThreeDigits)
 {
@@ -36,6 +40,71 @@ TEST(Format, IntegersStringsAndText)
 {
     EXPECT_EQ(Format("%li|%5li|%-4i|%u|%lu%%", 42L, -7L, 3, 9u, 12UL), "42|   -7|3   |9|12%");
     EXPECT_EQ(Format("[%s] %.2s", "abc", "xyz"), "[abc] xy");
+}
+
+/* printf's text of a real, its exponent widened to three digits before the
+   field is padded with blanks to the width */
+static std::string PrintfReal(const char *conv, int width, double v)
+{
+    char b[128];
+    std::snprintf(b, sizeof b, conv, v);
+    std::string s = b;
+    size_t e = s.find('E');
+    if (e != std::string::npos) {
+        size_t d = e + 2, n = s.size() - d;
+        if (n < 3)
+            s.insert(d, 3 - n, '0');
+    }
+    if (s.size() < (size_t)width)
+        s.insert(0, (size_t)width - s.size(), ' ');
+    return s;
+}
+
+/* every conversion of the program's formats against printf, at the edges */
+TEST(Format, TheProgramsConversionsAsPrintf)
+{
+    const double reals[] = {0.0, -0.0, 1, -1, 0.5, 0.125, 9.995, -9.9951, 99999.95, 999999.5, 123456, 1234567,
+                            1e-4, 9.99999e-5, 1e-5, 0.1, 1.0 / 3, 999999999.5, 1e9, 123456789012.0, 1e99, 1e100,
+                            -1e-100, 1e-99, DBL_MAX, -DBL_MAX, DBL_MIN, DBL_TRUE_MIN, HUGE_VAL, -HUGE_VAL, NAN};
+    const struct {
+        const char *conv, *plain; /* the program's conversion; printf's without the width */
+        int width;
+    } rconv[] = {{"%10.2lE", "%.2E", 10}, {"%lG", "%G", 0}, {"%.9lG", "%.9G", 0}, {"%.9G", "%.9G", 0}};
+    for (auto &c : rconv)
+        for (double v : reals)
+            EXPECT_EQ(Format(c.conv, v), PrintfReal(c.plain, c.width, v)) << c.conv << " " << v;
+
+    char b[128];
+    const long longs[] = {0, 1, -1, 7, -7, 99, 100, 999, -999, 1000, -12345, INT_MAX, INT_MIN, LONG_MAX, LONG_MIN};
+    for (const char *conv : {"%li", "%3li"})
+        for (long v : longs) {
+            std::snprintf(b, sizeof b, conv, v);
+            EXPECT_EQ(Format(conv, v), b) << conv << " " << v;
+        }
+    for (int v : {0, 1, -1, 1230, INT_MAX, INT_MIN}) {
+        std::snprintf(b, sizeof b, "%i", v);
+        EXPECT_EQ(Format("%i", v), b) << v;
+    }
+    for (unsigned v : {0u, 8u, 24u, UINT_MAX}) {
+        std::snprintf(b, sizeof b, "%u", v);
+        EXPECT_EQ(Format("%u", v), b) << v;
+    }
+    for (unsigned long v : {0ul, 1ul, 1023ul, (unsigned long)UINT_MAX + 1, ULONG_MAX}) {
+        std::snprintf(b, sizeof b, "%lu", v);
+        EXPECT_EQ(Format("%lu", v), b) << v;
+    }
+    for (char v : {'*', ' ', 'a'}) {
+        std::snprintf(b, sizeof b, "%c", v);
+        EXPECT_EQ(Format("%c", v), b);
+    }
+    const std::string long127(127, 'x');
+    for (const char *v : {"", "KAVOR.V2D", "d:\\path\\file.ext", long127.c_str()}) {
+        std::snprintf(b, sizeof b, "%s", v);
+        EXPECT_EQ(Format("%s", v), b);
+    }
+    EXPECT_EQ(Format("net area is less than 1%% of the outer boundary"),
+              "net area is less than 1% of the outer boundary");
+    EXPECT_EQ(Format("%a", 1.0), "%a"); /* not a conversion of the program: kept as text */
 }
 
 TEST(Format, FilesGetCarriageReturns)

@@ -19,6 +19,7 @@
 #include "solver/assemble.h"
 #include "solver/elements.h"
 #include "solver/integrals.h"
+#include "uselanes.h"
 
 namespace {
 

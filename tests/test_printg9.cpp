@@ -12,6 +12,7 @@
 #include <string>
 
 #include "driver/format.h"
+#include "harness.h"
 #include "output/rows.h"
 
 namespace {
@@ -32,6 +33,14 @@ std::string Printf(double v)
     if (e != std::string::npos && s.size() - e - 2 < 3)
         s.insert(e + 2, 3 - (s.size() - e - 2), '0');
     return s;
+}
+
+/* v exactly, in hexadecimal, for the messages of a failure */
+std::string Hex(double v)
+{
+    char b[64];
+    std::snprintf(b, sizeof b, "%a", v);
+    return b;
 }
 
 double FromBits(uint64_t b)
@@ -76,7 +85,7 @@ TEST(PrintG9, AsPrintfOnRandomValues)
         }
         std::string want = Printf(v), got = Fast(v);
         if (got != want) {
-            ADD_FAILURE() << "value " << Format("%a", v) << ": " << got << " against printf's " << want;
+            ADD_FAILURE() << "value " << Hex(v) << ": " << got << " against printf's " << want;
             bad++;
         }
     }
@@ -91,10 +100,10 @@ TEST(PrintG9, AsPrintfOnEdgeValues)
                            DBL_MAX, INFINITY, -INFINITY, NAN, -NAN, 0.1, 0.3, 2.0 / 3, 1.0 / 3, 1e15 + 0.3,
                            4503599627370497.0, 12345678.95, 0.000123456789};
     for (double v : vals) {
-        EXPECT_EQ(Fast(v), Printf(v)) << Format("%a", v);
-        EXPECT_EQ(Fast(v), Format("%.9lG", v)) << Format("%a", v);
+        EXPECT_EQ(Fast(v), Printf(v)) << Hex(v);
+        EXPECT_EQ(Fast(v), Format("%.9lG", v)) << Hex(v);
         for (double w : {std::nextafter(v, INFINITY), std::nextafter(v, -INFINITY)})
-            EXPECT_EQ(Fast(w), Printf(w)) << Format("%a", w);
+            EXPECT_EQ(Fast(w), Printf(w)) << Hex(w);
     }
 }
 
