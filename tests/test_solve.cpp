@@ -67,6 +67,12 @@ struct Single {
     double a, b, x;
 };
 
+/* how ctest names a case: a x = b */
+static void PrintTo(const Single &s, std::ostream *o)
+{
+    *o << s.a << "x=" << s.b;
+}
+
 class SolveSingle : public testing::TestWithParam<Single> {};
 
 TEST_P(SolveSingle, DividesSilentlyWithoutAllocating)
@@ -95,6 +101,11 @@ struct Fatal {
     int n;           /* as passed; may disagree with the rows for n < 1 */
     std::string err; /* expected stderr, as an extended regular expression */
 };
+
+static void PrintTo(const Fatal &f, std::ostream *o)
+{
+    *o << f.what;
+}
 
 class SolveLinearDeathTest : public testing::TestWithParam<Fatal> {};
 
@@ -149,6 +160,11 @@ struct Known {
     std::vector<int> order; /* caller's unknown left in each entry of b */
 };
 
+static void PrintTo(const Known &k, std::ostream *o)
+{
+    *o << k.what;
+}
+
 class SolveKnown : public testing::TestWithParam<Known> {};
 
 TEST_P(SolveKnown, ReturnsCallerOrder)
@@ -186,6 +202,11 @@ INSTANTIATE_TEST_SUITE_P(
 struct Mult {
     double m, x1;
 };
+
+static void PrintTo(const Mult &t, std::ostream *o)
+{
+    *o << "multiplier " << t.m;
+}
 
 class SolveMultiplier : public testing::TestWithParam<Mult> {};
 
@@ -230,6 +251,11 @@ struct Random {
     double spine;   /* weight of a random permutation added to keep it regular */
     unsigned seed;
 };
+
+static void PrintTo(const Random &g, std::ostream *o)
+{
+    *o << "n" << g.n << " density " << g.density << " seed " << g.seed;
+}
 
 class SolveRandom : public testing::TestWithParam<Random> {};
 

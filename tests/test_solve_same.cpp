@@ -315,6 +315,11 @@ struct Stop {
     std::string err;
 };
 
+static void PrintTo(const Stop &s, std::ostream *o)
+{
+    *o << s.what;
+}
+
 class SolveSameDeathTest : public testing::TestWithParam<Stop> {};
 
 TEST_P(SolveSameDeathTest, SameErrorAtTheSameStep)
