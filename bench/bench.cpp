@@ -29,10 +29,12 @@
  * and LAPACK take about 50 s at n = 4000, so the whole benchmark takes some
  * 30 minutes; --sizes 1000,2000 shortens it.
  *
- * kavor_bench [--sizes 1000,2000,4000] [--reps 5] [--slowreps N]
+ * kavor_bench [--sizes 1000,2000,4000] [--reps 5] [--slowreps N] [--plainmax N]
  *             [--parts solve,assemble,field,print,run,runsolve]
  *             [--kinds random,channel,circle] [--grids 10000,100000] [--width 1|2|4|8]
  *
+ * --plainmax N runs the plain solver and dgetc2 only up to n = N (default
+ * 4000; above it the check is against the replaced solver).
  * --slowreps N runs the plain solver and dgetc2 N times only (at n = 4000
  * they take a minute or more a run).  --width puts lanes of that width in
  * use for the solve and the whole runs (the assembly and field parts measure
@@ -464,9 +466,9 @@ static std::string Med(const std::vector<double> &v, double base = 0)
     return base > 0 ? Format("%.3f (%.2f)", Median(v), Median(v) / base) : Format("%.3f", Median(v));
 }
 
-static void BenchSolve(const std::vector<int> &sizes, const std::vector<std::string> &kinds, int reps, int slow)
+static void BenchSolve(const std::vector<int> &sizes, const std::vector<std::string> &kinds, int reps, int slow,
+                       int PlainMax)
 {
-    const int PlainMax = 4000; /* the plain solver and dgetc2 take minutes beyond */
     fprintf(Out, "\n== solve: SolveLinear (%s kernels) against the replaced solver, the plain algorithm and LAPACK ==\n",
             Kernels()->name);
     fprintf(Out, "   seconds, medians of interleaved runs; in brackets the ratio to the replaced solver\n");
@@ -1070,6 +1072,7 @@ int main(int argc, char **argv)
     std::vector<int> grids{10000};
     std::vector<std::string> parts{"solve", "assemble", "field", "print", "run"}, kinds{"random", "channel"};
     int reps = 5, slow = 0;
+    int plainmax = 4000; /* the plain solver and dgetc2 take minutes beyond */
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
         if (i + 1 < argc && a == "--sizes") {
@@ -1080,6 +1083,8 @@ int main(int argc, char **argv)
             reps = std::max(1, atoi(argv[++i]));
         else if (i + 1 < argc && a == "--slowreps")
             slow = std::max(1, atoi(argv[++i]));
+        else if (i + 1 < argc && a == "--plainmax")
+            plainmax = atoi(argv[++i]);
         else if (i + 1 < argc && a == "--parts")
             parts = Split(argv[++i]);
         else if (i + 1 < argc && a == "--kinds")
@@ -1096,7 +1101,7 @@ int main(int argc, char **argv)
             }
         }
         else {
-            fprintf(stderr, "usage: kavor_bench [--sizes 1000,2000,4000] [--reps 3] [--slowreps N] "
+            fprintf(stderr, "usage: kavor_bench [--sizes 1000,2000,4000] [--reps 3] [--slowreps N] [--plainmax N] "
                             "[--parts solve,assemble,field,print,run,runsolve] [--kinds random,channel,circle] "
                             "[--grids 10000,100000] [--width 1|2|4|8]\n");
             return 1;
@@ -1114,7 +1119,7 @@ int main(int argc, char **argv)
             reps, tmpl);
     double t0 = Now();
     if (Has(parts, "solve"))
-        BenchSolve(sizes, kinds, reps, slow ? std::min(slow, reps) : reps);
+        BenchSolve(sizes, kinds, reps, slow ? std::min(slow, reps) : reps, plainmax);
     if (Has(parts, "assemble"))
         BenchAssemble(sizes, reps);
     if (Has(parts, "field"))

@@ -28,6 +28,7 @@
 #include "bench/yardstick.h"
 #include "driver/diag.h"
 #include "solver/rowkernels.h"
+#include "tests/uselanes.h"
 #include "solver/solve.h"
 
 /* ---- the diagnostics of a run, kept in memory ---- */

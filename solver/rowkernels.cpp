@@ -460,7 +460,7 @@ static int Has(int isa)
 #endif
 }
 
-static const RowKernels *Current;
+const RowKernels *KernelsInUse;
 
 const RowKernels *KernelsFor(int isa)
 {
@@ -471,17 +471,8 @@ const RowKernels *KernelsFor(int isa)
 
 const RowKernels *Kernels(void)
 {
-    if (!Current)
-        for (int isa = KernelCount - 1; isa >= 0 && !Current; isa--)
-            Current = KernelsFor(isa);
-    return Current;
-}
-
-int UseKernels(int isa)
-{
-    const RowKernels *k = KernelsFor(isa);
-    if (!k)
-        return 0;
-    Current = k;
-    return 1;
+    if (!KernelsInUse)
+        for (int isa = KernelCount - 1; isa >= 0 && !KernelsInUse; isa--)
+            KernelsInUse = KernelsFor(isa);
+    return KernelsInUse;
 }

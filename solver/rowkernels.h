@@ -33,15 +33,15 @@ struct RowKernels {
     const char *name;
 };
 
-/* the set in use: the widest one the processor has, unless UseKernels chose */
+/* the set in use, NULL until Kernels chooses it; the tests and the benchmark
+   set it to compare the sets */
+extern const RowKernels *KernelsInUse;
+
+/* the set in use: the widest one the processor has */
 const RowKernels *Kernels(void);
 
 /* the set for an instruction set, or NULL when this processor or this build
    lacks it */
 const RowKernels *KernelsFor(int isa);
-
-/* puts the set of isa in use (tests and measurements compare them); returns
-   0 and changes nothing when it is not available */
-int UseKernels(int isa);
 
 #endif

@@ -21,6 +21,7 @@
 #include "driver/diag.h"
 #include "solver/rowkernels.h"
 #include "solver/solve.h"
+#include "tests/uselanes.h"
 
 namespace {
 
@@ -197,12 +198,7 @@ std::vector<int> Isas()
 struct Using {
     const RowKernels *old;
     explicit Using(int isa) : old(Kernels()) { UseKernels(isa); }
-    ~Using()
-    {
-        for (int i = 0; i < KernelCount; i++)
-            if (KernelsFor(i) == old)
-                UseKernels(i);
-    }
+    ~Using() { KernelsInUse = old; }
 };
 
 void Plain(double **A, double *b, double *x, int n) { SolveLinearPlain(A, b, x, n); }
