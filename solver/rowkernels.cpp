@@ -52,6 +52,24 @@ static double MaxScalar(const double *a, int m)
     return mx;
 }
 
+static void ColumnScalar(double *a, const double *f, int ldf, const double *u, int m)
+{
+    for (int i = 0; i < m; i++, f += ldf)
+        for (int t = 0; t < ColumnRows; t++)
+            if (!(std::fabs(f[t]) < DBL_MIN)) {
+                double w = f[t] * u[i];
+                a[t] = a[t] - w;
+            }
+}
+
+static int AboveScalar(const double *a, int m, double th)
+{
+    int c = 0;
+    while (c < m && !(std::fabs(a[c]) > th))
+        c++;
+    return c;
+}
+
 /* the block update one entry column at a time: the plain form, and the
    tail of the vector forms past their last full vector */
 static void BlockScalar(double *const *a, int nr, const double *f, int ldf, const double *u, int ldu, int m, int c0,
@@ -60,7 +78,7 @@ static void BlockScalar(double *const *a, int nr, const double *f, int ldf, cons
     for (int t = 0; t < nr; t++) {
         double *at = a[t];
         for (int i = 0; i < m; i++) {
-            double g = f[t * ldf + i];
+            double g = f[t + i * ldf];
             if (std::fabs(g) < DBL_MIN)
                 continue;
             const double *ui = u + (size_t)i * ldu;
@@ -210,6 +228,37 @@ __attribute__((target("avx2"))) static void Update2AVX2(double *a, double *b, co
     *mb = y;
 }
 
+/* a skipped step subtracts +0 (the product masked to zero bits), which
+   leaves every value as it was, -0 and NaN included */
+__attribute__((target("avx2"))) static void ColumnAVX2(double *a, const double *f, int ldf, const double *u, int m)
+{
+    const __m256d S = _mm256_set1_pd(-0.0), T = _mm256_set1_pd(DBL_MIN);
+    __m256d x0 = _mm256_loadu_pd(a), x1 = _mm256_loadu_pd(a + 4);
+    for (int i = 0; i < m; i++, f += ldf) {
+        __m256d w = _mm256_broadcast_sd(u + i);
+        __m256d g0 = _mm256_loadu_pd(f), g1 = _mm256_loadu_pd(f + 4);
+        __m256d k0 = _mm256_cmp_pd(_mm256_andnot_pd(S, g0), T, _CMP_NLT_UQ);
+        __m256d k1 = _mm256_cmp_pd(_mm256_andnot_pd(S, g1), T, _CMP_NLT_UQ);
+        x0 = _mm256_sub_pd(x0, _mm256_and_pd(_mm256_mul_pd(g0, w), k0));
+        x1 = _mm256_sub_pd(x1, _mm256_and_pd(_mm256_mul_pd(g1, w), k1));
+    }
+    _mm256_storeu_pd(a, x0);
+    _mm256_storeu_pd(a + 4, x1);
+}
+
+__attribute__((target("avx2"))) static int AboveAVX2(const double *a, int m, double th)
+{
+    const __m256d S = _mm256_set1_pd(-0.0), T = _mm256_set1_pd(th);
+    int c = 0;
+    for (; c + 8 <= m; c += 8) {
+        __m256d x = _mm256_cmp_pd(_mm256_andnot_pd(S, _mm256_loadu_pd(a + c)), T, _CMP_GT_OQ);
+        __m256d y = _mm256_cmp_pd(_mm256_andnot_pd(S, _mm256_loadu_pd(a + c + 4)), T, _CMP_GT_OQ);
+        if (_mm256_movemask_pd(_mm256_or_pd(x, y)))
+            break;
+    }
+    return c + AboveScalar(a + c, m - c, th);
+}
+
 __attribute__((target("avx2"))) static double MaxAVX2(const double *a, int m)
 {
     const __m256d S = _mm256_set1_pd(-0.0);
@@ -234,10 +283,13 @@ __attribute__((target("avx2"))) static int BlockTileAVX2(double *const *a, const
                                                          const double *u, int ldu, int m, int c0, int c1)
 {
     __m256d M[R][BlockSteps];
+    double F[R][BlockSteps]; /* the multipliers at hand, f being strided */
     #pragma GCC unroll 4
     for (int t = 0; t < R; t++)
-        for (int i = 0; i < m; i++)
-            M[t][i] = _mm256_castsi256_pd(_mm256_set1_epi64x(std::fabs(f[t * ldf + i]) < DBL_MIN ? 0 : -1));
+        for (int i = 0; i < m; i++) {
+            F[t][i] = f[t + i * ldf];
+            M[t][i] = _mm256_castsi256_pd(_mm256_set1_epi64x(std::fabs(F[t][i]) < DBL_MIN ? 0 : -1));
+        }
     int c = c0;
     for (; c + 8 <= c1; c += 8) {
         __m256d x[R][2];
@@ -251,7 +303,7 @@ __attribute__((target("avx2"))) static int BlockTileAVX2(double *const *a, const
             __m256d u0 = _mm256_loadu_pd(ui), u1 = _mm256_loadu_pd(ui + 4);
             #pragma GCC unroll 4
             for (int t = 0; t < R; t++) {
-                __m256d g = _mm256_broadcast_sd(f + t * ldf + i);
+                __m256d g = _mm256_broadcast_sd(&F[t][i]);
                 x[t][0] = _mm256_sub_pd(x[t][0], _mm256_and_pd(_mm256_mul_pd(g, u0), M[t][i]));
                 x[t][1] = _mm256_sub_pd(x[t][1], _mm256_and_pd(_mm256_mul_pd(g, u1), M[t][i]));
             }
@@ -356,6 +408,32 @@ __attribute__((target("avx512f"))) static double MaxAVX512(const double *a, int 
     return _mm512_reduce_max_pd(_mm512_max_pd(M0, M1));
 }
 
+__attribute__((target("avx512f"))) static void ColumnAVX512(double *a, const double *f, int ldf, const double *u,
+                                                            int m)
+{
+    const __m512d T = _mm512_set1_pd(DBL_MIN);
+    __m512d x = _mm512_loadu_pd(a);
+    for (int i = 0; i < m; i++, f += ldf) {
+        __m512d g = _mm512_loadu_pd(f);
+        __mmask8 k = _mm512_cmp_pd_mask(_mm512_abs_pd(g), T, _CMP_NLT_UQ);
+        x = _mm512_mask_sub_pd(x, k, x, _mm512_mul_pd(g, _mm512_set1_pd(u[i])));
+    }
+    _mm512_storeu_pd(a, x);
+}
+
+__attribute__((target("avx512f"))) static int AboveAVX512(const double *a, int m, double th)
+{
+    const __m512d T = _mm512_set1_pd(th);
+    int c = 0;
+    for (; c + 16 <= m; c += 16) {
+        __mmask8 x = _mm512_cmp_pd_mask(_mm512_abs_pd(_mm512_loadu_pd(a + c)), T, _CMP_GT_OQ);
+        __mmask8 y = _mm512_cmp_pd_mask(_mm512_abs_pd(_mm512_loadu_pd(a + c + 8)), T, _CMP_GT_OQ);
+        if (x | y)
+            break;
+    }
+    return c + AboveScalar(a + c, m - c, th);
+}
+
 /* R rows by 32 entries held in registers through all m steps; a skipped step
    leaves its lanes as they were under a zero mask */
 template <int R>
@@ -363,10 +441,13 @@ __attribute__((target("avx512f"))) static int BlockTileAVX512(double *const *a, 
                                                              const double *u, int ldu, int m, int c0, int c1)
 {
     __mmask8 M[R][BlockSteps];
+    double F[R][BlockSteps]; /* the multipliers at hand, f being strided */
     #pragma GCC unroll 4
     for (int t = 0; t < R; t++)
-        for (int i = 0; i < m; i++)
-            M[t][i] = std::fabs(f[t * ldf + i]) < DBL_MIN ? 0 : 0xFF;
+        for (int i = 0; i < m; i++) {
+            F[t][i] = f[t + i * ldf];
+            M[t][i] = std::fabs(F[t][i]) < DBL_MIN ? 0 : 0xFF;
+        }
     int c = c0;
     for (; c + 32 <= c1; c += 32) {
         __m512d x[R][4];
@@ -383,7 +464,7 @@ __attribute__((target("avx512f"))) static int BlockTileAVX512(double *const *a, 
                 w[v] = _mm512_loadu_pd(ui + 8 * v);
             #pragma GCC unroll 4
             for (int t = 0; t < R; t++) {
-                __m512d g = _mm512_set1_pd(f[t * ldf + i]);
+                __m512d g = _mm512_set1_pd(F[t][i]);
                 #pragma GCC unroll 4
                 for (int v = 0; v < 4; v++)
                     x[t][v] = _mm512_mask_sub_pd(x[t][v], M[t][i], x[t][v], _mm512_mul_pd(g, w[v]));
@@ -405,7 +486,7 @@ __attribute__((target("avx512f"))) static int BlockTileAVX512(double *const *a, 
             __m512d w = _mm512_loadu_pd(ui);
             #pragma GCC unroll 4
             for (int t = 0; t < R; t++)
-                x[t] = _mm512_mask_sub_pd(x[t], M[t][i], x[t], _mm512_mul_pd(_mm512_set1_pd(f[t * ldf + i]), w));
+                x[t] = _mm512_mask_sub_pd(x[t], M[t][i], x[t], _mm512_mul_pd(_mm512_set1_pd(F[t][i]), w));
         }
         #pragma GCC unroll 4
         for (int t = 0; t < R; t++)
@@ -427,15 +508,15 @@ __attribute__((target("avx512f"))) static void BlockAVX512(double *const *a, int
 #endif /* KAVOR_X86 */
 
 static const RowKernels Sets[KernelCount] = {
-    {UpdateScalar, Update2Scalar, MaxScalar, BlockScalar, "scalar"},
+    {UpdateScalar, Update2Scalar, MaxScalar, AboveScalar, BlockScalar, ColumnScalar, "scalar"},
 #ifdef KAVOR_X86
-    {UpdateSSE2, Update2SSE2, MaxSSE2, BlockScalar, "SSE2"},
-    {UpdateAVX2, Update2AVX2, MaxAVX2, BlockAVX2, "AVX2"},
-    {UpdateAVX512, Update2AVX512, MaxAVX512, BlockAVX512, "AVX-512"},
+    {UpdateSSE2, Update2SSE2, MaxSSE2, AboveScalar, BlockScalar, ColumnScalar, "SSE2"},
+    {UpdateAVX2, Update2AVX2, MaxAVX2, AboveAVX2, BlockAVX2, ColumnAVX2, "AVX2"},
+    {UpdateAVX512, Update2AVX512, MaxAVX512, AboveAVX512, BlockAVX512, ColumnAVX512, "AVX-512"},
 #else
-    {NULL, NULL, NULL, NULL, "SSE2"},
-    {NULL, NULL, NULL, NULL, "AVX2"},
-    {NULL, NULL, NULL, NULL, "AVX-512"},
+    {NULL, NULL, NULL, NULL, NULL, NULL, "SSE2"},
+    {NULL, NULL, NULL, NULL, NULL, NULL, "AVX2"},
+    {NULL, NULL, NULL, NULL, NULL, NULL, "AVX-512"},
 #endif
 };
 

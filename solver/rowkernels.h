@@ -9,8 +9,8 @@
 #ifndef KAVOR_ROWKERNELS_H
 #define KAVOR_ROWKERNELS_H
 
-/* the most steps one call of block takes */
-enum { BlockSteps = 64 };
+/* the most steps one call of block takes; the rows one call of column takes */
+enum { BlockSteps = 64, ColumnRows = 8 };
 
 /* the instruction sets, from the plainest up */
 enum { KernelScalar, KernelSSE2, KernelAVX2, KernelAVX512, KernelCount };
@@ -25,11 +25,16 @@ struct RowKernels {
     void (*update2)(double *a, double *b, const double *p, double f, double g, int m, double *ma, double *mb);
     /* the largest |a[c]| for c < m, NaN left out, or -1 when there is none */
     double (*max)(const double *a, int m);
+    /* the first c < m with |a[c]| > th (a NaN never is), or m when none */
+    int (*above)(const double *a, int m, double th);
     /* m elimination steps on the entries c0..c1-1 of nr <= 4 rows a[t]: for
-       i = 0..m-1 in order, a[t][c] = a[t][c] - f[t*ldf+i]*u[i*ldu+c], a step
+       i = 0..m-1 in order, a[t][c] = a[t][c] - f[t+i*ldf]*u[i*ldu+c], a step
        whose multiplier has magnitude below DBL_MIN left out entirely */
     void (*block)(double *const *a, int nr, const double *f, int ldf, const double *u, int ldu, int m, int c0,
                   int c1);
+    /* the same m steps on one entry of each of ColumnRows rows: for i =
+       0..m-1 in order, a[t] = a[t] - f[t+i*ldf]*u[i], skipped steps left out */
+    void (*column)(double *a, const double *f, int ldf, const double *u, int m);
     const char *name;
 };
 

@@ -16,9 +16,10 @@
  * has not received.  The pivot search refreshes (brings up to date) only the
  * rows whose bound could beat or tie the best exact candidate.  A row's
  * multiplier needs only its pivot-column entry, replayed through the steps
- * it has pending.  Every D steps a block update brings all rows up to date
- * at once, from cache, with the block's column exchanges; a row is thus read
- * once per block instead of once per step.
+ * it has pending (eight rows at once, as independent chains).  Every D steps
+ * a block update brings all rows up to date at once, from cache, with the
+ * block's column exchanges; a row is thus read once per block instead of
+ * once per step.
  *
  * Eager steps (a few hundred rows left, or a matrix whose bounds hold no row
  * back).  One pass per step over the remaining submatrix: while it updates
@@ -48,7 +49,9 @@ static int N, K0;           /* order of the system; first step of the block */
 static double **A, *B, *X;  /* the system; X[k] of a step done: its column exchange */
 static const RowKernels *Kr;
 /* by row position, moved with the row: */
-static double *Fm;          /* multipliers of the block's steps, D per row */
+static double *Fm;          /* multipliers of the block's steps: of step i and the
+                               row at position r in Fm[i*N + r]; 0 once a
+                               refresh has applied the step */
 static double *Tv;          /* tracked values, Kt per row */
 static int *Tc;             /* their columns in the block's layout, -1 when none */
 static double *Tm, *Rb;     /* largest tracked magnitude; bound on the others */
@@ -57,7 +60,7 @@ static int *Ts;             /* the step the row's storage is current at; of a
 /* by step or column of the block: */
 static double *Up;          /* the pivot rows of the block, D rows of N */
 static int *Cur, *Inv;      /* block layout column at each position, and back */
-static double *Sv;          /* eliminated entries kept aside, Group*D */
+static double *Sv;          /* D entries kept aside for a moment */
 
 void SetSolveBlocks(int d, int k, int tail)
 {
@@ -71,7 +74,7 @@ static size_t WorkCount(int n)
 {
     size_t m = (size_t)n;
     size_t ints = m * Kt + 3 * m;
-    return 2 * m * D + m * Kt + 2 * m + (size_t)Group * D + (ints + 1) / 2;
+    return 2 * m * D + ColumnRows + m * Kt + 2 * m + D + (ints + 1) / 2;
 }
 
 size_t SolveWorkBytes(int n)
@@ -84,17 +87,40 @@ static void AllocWork(int n)
 {
     double *w = (double *)AllocArray(149, WorkCount(n), sizeof(double));
     size_t m = (size_t)n;
-    Fm = w, w += m * D;
+    Fm = w, w += m * D + ColumnRows; /* the column kernel reads past the last row */
     Up = w, w += m * D;
     Tv = w, w += m * Kt;
     Tm = w, w += m;
     Rb = w, w += m;
-    Sv = w, w += (size_t)Group * D;
+    Sv = w, w += D;
     int *i = (int *)w;
     Tc = i, i += m * Kt;
     Ts = i, i += m;
     Cur = i, i += m;
     Inv = i;
+}
+
+/* the magnitude that the largest Kt + 1 entries of a[lo..hi) reach at least,
+   or -1: the (Kt+1)-th largest of the maxima of stretches of the row, as Kt +
+   1 stretches hold Kt + 1 entries of that magnitude or more */
+static double Floor(const double *a, int lo, int hi)
+{
+    double m[TrackMax + 1];
+    int cnt = 0, w = 32;
+    while ((hi - lo) / w > 64)
+        w *= 2;
+    for (int j = lo; j + w <= hi; j += w) {
+        double v = Kr->max(a + j, w);
+        if (cnt == Kt + 1 && !(v > m[Kt]))
+            continue;
+        int s = cnt < Kt + 1 ? cnt++ : Kt;
+        while (s > 0 && v > m[s - 1]) {
+            m[s] = m[s - 1];
+            s--;
+        }
+        m[s] = v;
+    }
+    return cnt == Kt + 1 ? m[Kt] : -1;
 }
 
 /* sets row r's tracked entries to the Kt largest magnitudes of a[lo..hi)
@@ -104,24 +130,19 @@ static void Track(int r, const double *a, int lo, int hi)
 {
     double m[TrackMax + 1];
     int c[TrackMax + 1], cnt = 0;
-    double th = -1; /* an entry must beat this to enter the list */
-    for (int j = lo; j < hi; j += 32) {
-        int e = j + 32 < hi ? j + 32 : hi;
-        if (!(Kr->max(a + j, e - j) > th))
-            continue;
-        for (int t = j; t < e; t++) {
-            double v = std::fabs(a[t]);
-            if (!(v > th))
-                continue;
-            int s = cnt < Kt + 1 ? cnt++ : Kt;
-            while (s > 0 && v > m[s - 1]) {
-                m[s] = m[s - 1], c[s] = c[s - 1];
-                s--;
-            }
-            m[s] = v, c[s] = t;
-            if (cnt == Kt + 1)
-                th = m[Kt];
+    /* an entry must beat th to enter the list: below the floor none can */
+    double fl = Floor(a, lo, hi);
+    double th = fl > 0 ? std::nextafter(fl, 0.0) : -1;
+    for (int t = lo; (t += Kr->above(a + t, hi - t, th)) < hi; t++) {
+        double v = std::fabs(a[t]);
+        int s = cnt < Kt + 1 ? cnt++ : Kt;
+        while (s > 0 && v > m[s - 1]) {
+            m[s] = m[s - 1], c[s] = c[s - 1];
+            s--;
         }
+        m[s] = v, c[s] = t;
+        if (cnt == Kt + 1)
+            th = m[Kt];
     }
     double *tv = Tv + (size_t)r * Kt;
     int *tc = Tc + (size_t)r * Kt;
@@ -146,33 +167,37 @@ static double TrackedMax(int r)
 }
 
 /* the value at step k of row r's entry in block column s: tracked, or the
-   stored value through the row's pending steps; u[i] is the entry of the
-   pivot row of block step i in that column, or NULL to read it from Up */
-static double Exact(int r, int s, int k, const double *u)
+   stored value through the row's pending steps */
+static double Exact(int r, int s, int k)
 {
     const int *tc = Tc + (size_t)r * Kt;
     for (int t = 0; t < Kt; t++)
         if (tc[t] == s)
             return Tv[(size_t)r * Kt + t];
     double a = A[r][s];
-    const double *f = Fm + (size_t)r * D;
-    for (int i = Ts[r] - K0; i < k - K0; i++)
-        if (!(std::fabs(f[i]) < DBL_MIN)) {
-            double t = f[i] * (u ? u[i] : Up[(size_t)i * N + s]);
+    for (int i = Ts[r] - K0; i < k - K0; i++) {
+        double f = Fm[(size_t)i * N + r];
+        if (!(std::fabs(f) < DBL_MIN)) {
+            double t = f * Up[(size_t)i * N + s];
             a = a - t;
         }
+    }
     return a;
 }
 
 /* brings row r up to step k inside the block and tracks its largest entries
-   anew; the entries of the columns eliminated so far keep their values */
+   anew; the entries of the columns eliminated so far keep their values, and
+   the multipliers of the steps applied become 0, so that the block update
+   leaves them out */
 static void Refresh(int r, int k)
 {
     double *a = A[r], *sv = Sv;
     for (int i = K0; i < k; i++)
         sv[i - K0] = a[Cur[i]];
     if (Ts[r] < k)
-        Kr->block(&a, 1, Fm + (size_t)r * D + (Ts[r] - K0), D, Up + (size_t)(Ts[r] - K0) * N, N, k - Ts[r], K0, N);
+        Kr->block(&a, 1, Fm + (size_t)(Ts[r] - K0) * N + r, N, Up + (size_t)(Ts[r] - K0) * N, N, k - Ts[r], K0, N);
+    for (int i = Ts[r] - K0; i < k - K0; i++)
+        Fm[(size_t)i * N + r] = 0;
     for (int i = K0; i < k; i++)
         a[Cur[i]] = NAN; /* out of the tracking */
     Track(r, a, K0, N);
@@ -203,7 +228,7 @@ static double Grow(double r, double g, double um)
    the number of rows refreshed for it. */
 static int Pivot(int k, int *p, int *q)
 {
-    double d = Exact(k, Cur[k], k, NULL);
+    double d = Exact(k, Cur[k], k);
     *p = k, *q = k;
     if (std::isnan(d)) { /* the diagonal stays: nothing compares greater */
         if (Ts[k] < k)
@@ -257,7 +282,55 @@ static void SwapRows(int i, int j)
         s = Tc[(size_t)i * Kt + e], Tc[(size_t)i * Kt + e] = Tc[(size_t)j * Kt + e], Tc[(size_t)j * Kt + e] = s;
     }
     for (int e = 0; e < D; e++)
-        t = Fm[(size_t)i * D + e], Fm[(size_t)i * D + e] = Fm[(size_t)j * D + e], Fm[(size_t)j * D + e] = t;
+        t = Fm[(size_t)e * N + i], Fm[(size_t)e * N + i] = Fm[(size_t)e * N + j], Fm[(size_t)e * N + j] = t;
+}
+
+/* a[t], the entry in block column s of row r0 + t after the block's steps
+   0..j-1, for the ColumnRows rows from r0 on (of those past the last, any
+   value): the stored value through the steps the row has not received, uc[i]
+   being the pivot column's entry in the pivot row of step i.  Tracked
+   entries need no lookup: they received the same operations in the same
+   order. */
+static void PivotColumn(int r0, int s, int j, const double *uc, double *a)
+{
+    for (int t = 0; t < ColumnRows; t++) {
+        int r = r0 + t;
+        a[t] = r < N ? A[r][s] : 0;
+        if (r + ColumnRows < N)
+            __builtin_prefetch(A[r + ColumnRows] + s, 1);
+    }
+    Kr->column(a, Fm + r0, N, uc, j);
+}
+
+/* row r at block step j, its pivot-column entry a now exact: the entry in
+   place, its multiplier, its right-hand side, its tracked entries and its
+   bound */
+static void DeferRow(int r, int j, double a, double piv, const double *u, double um)
+{
+    const int s = Cur[K0 + j];
+    A[r][s] = a;
+    double f = a / piv;
+    Fm[(size_t)j * N + r] = f;
+    double *tv = Tv + (size_t)r * Kt;
+    int *tc = Tc + (size_t)r * Kt;
+    for (int t = 0; t < Kt; t++)
+        if (tc[t] == s)
+            tc[t] = -1;
+    if (std::fabs(f) < DBL_MIN) {
+        Tm[r] = TrackedMax(r);
+        return;
+    }
+    B[r] -= f * B[K0 + j];
+    for (int t = 0; t < Kt; t++)
+        if (tc[t] >= 0) {
+            double w = f * u[tc[t]];
+            tv[t] = tv[t] - w;
+        }
+    Tm[r] = TrackedMax(r);
+    if (std::isnan(f))
+        Rb[r] = -1; /* every other entry is NaN now, and stays so */
+    else if (Rb[r] >= 0)
+        Rb[r] = Grow(Rb[r], std::fabs(f), um);
 }
 
 /* step k with pivot (p, q), deferred: the exchanges, the pivot row kept for
@@ -292,78 +365,54 @@ static void Defer(int k, int p, int q, int *Pc)
     double *uc = Sv; /* the pivot column's entries in the block's pivot rows */
     for (int i = 0; i < j; i++)
         uc[i] = Up[(size_t)i * N + s];
-    for (int r = k + 1; r < N; r++) {
-        if (r + 6 < N)
-            __builtin_prefetch(A[r + 6] + s, 1);
-        double a = Exact(r, s, k, uc);
-        A[r][s] = a;
-        double f = a / piv;
-        Fm[(size_t)r * D + j] = f;
-        double *tv = Tv + (size_t)r * Kt;
-        int *tc = Tc + (size_t)r * Kt;
-        for (int t = 0; t < Kt; t++)
-            if (tc[t] == s)
-                tc[t] = -1;
-        if (std::fabs(f) < DBL_MIN) {
-            Tm[r] = TrackedMax(r);
-            continue;
-        }
-        B[r] -= f * B[k];
-        for (int t = 0; t < Kt; t++)
-            if (tc[t] >= 0) {
-                double w = f * u[tc[t]];
-                tv[t] = tv[t] - w;
-            }
-        Tm[r] = TrackedMax(r);
-        if (std::isnan(f))
-            Rb[r] = -1; /* every other entry is NaN now, and stays so */
-        else if (Rb[r] >= 0)
-            Rb[r] = Grow(Rb[r], std::fabs(f), um);
+    for (int r0 = k + 1; r0 < N; r0 += ColumnRows) {
+        double a[ColumnRows];
+        PivotColumn(r0, s, j, uc, a);
+        int nr = N - r0 < ColumnRows ? N - r0 : ColumnRows;
+        for (int t = 0; t < nr; t++)
+            DeferRow(r0 + t, j, a[t], piv, u, um);
     }
 }
 
-/* ends the block at step k1: every remaining row receives its pending steps
-   (rows in groups that stay in cache, the pivot rows in column panels),
-   then the block's column exchanges, and is tracked anew (when track is
-   false, only its largest magnitude is taken, to Tm) */
+/* the block's column exchanges on the entries of one row, in step order:
+   from the block's layout to the final one */
+static void Exchange(double *a, int k1)
+{
+    for (int i = K0; i < k1; i++) {
+        int q = (int)X[i];
+        double t = a[i];
+        a[i] = a[q], a[q] = t;
+    }
+}
+
+/* ends the block at step k1: the block's column exchanges, which put the
+   eliminated columns K0..k1-1 apart, then every remaining row receives the
+   block's steps on the columns that stay (rows in groups that stay in
+   cache, the pivot rows in column panels) and is tracked anew (when track
+   is false, only its largest magnitude is taken, to Tm).  An exchange
+   moves an entry with its column, so before or after the steps is the
+   same. */
 static void EndBlock(int k1, bool track)
 {
     const int m = k1 - K0, P = 512;
+    for (int i = 0; i < m; i++)
+        Exchange(Up + (size_t)i * N, k1);
     for (int g = k1; g < N; g += Group) {
         int ge = g + Group < N ? g + Group : N;
-        for (int r = g; r < ge; r++) {
-            for (int i = K0; i < k1; i++)
-                Sv[(r - g) * D + i - K0] = A[r][Cur[i]];
-            /* skipped steps leave a row as it is: it is current past them */
-            const double *f = Fm + (size_t)r * D;
-            while (Ts[r] < k1 && std::fabs(f[Ts[r] - K0]) < DBL_MIN)
-                Ts[r]++;
-        }
-        for (int c0 = K0; c0 < N; c0 += P) {
+        for (int r = g; r < ge; r++)
+            Exchange(A[r], k1);
+        /* every row from the block's first step: a refresh has set the
+           multipliers of the steps it applied to 0 */
+        for (int c0 = k1; c0 < N; c0 += P) {
             int c1 = c0 + P < N ? c0 + P : N;
-            for (int r = g; r < ge;) {
-                int nr = 1;
-                while (nr < 4 && r + nr < ge && Ts[r + nr] == Ts[r])
-                    nr++;
-                int t = Ts[r] - K0;
-                if (t < m)
-                    Kr->block(A + r, nr, Fm + (size_t)r * D + t, D, Up + (size_t)t * N, N, m - t, c0, c1);
-                r += nr;
-            }
+            for (int r = g; r < ge; r += 4)
+                Kr->block(A + r, ge - r < 4 ? ge - r : 4, Fm + r, N, Up, N, m, c0, c1);
         }
         for (int r = g; r < ge; r++) {
-            double *a = A[r];
-            for (int i = K0; i < k1; i++)
-                a[Cur[i]] = Sv[(r - g) * D + i - K0];
-            for (int i = K0; i < k1; i++) {
-                int q = (int)X[i];
-                double t = a[i];
-                a[i] = a[q], a[q] = t;
-            }
             if (track)
-                Track(r, a, k1, N);
+                Track(r, A[r], k1, N);
             else
-                Tm[r] = Kr->max(a + k1, N - k1);
+                Tm[r] = Kr->max(A[r] + k1, N - k1);
             Ts[r] = k1;
         }
     }
@@ -390,11 +439,13 @@ static int DeferredSteps(int *Pc)
         nref += Pivot(k, &p, &q);
         Defer(k, p, q, Pc);
         k++;
-        /* a block that refreshes on demand more than one row in twenty per
+        /* a block that refreshes on demand more than one row in four per
            step counts against deferring, one that refreshes more than one
-           in four counts twice; two counts end it */
+           in two counts twice; two counts end it.  (A refresh costs about
+           one pass over its row, and the bursts of refreshes where the
+           largest entries run out pass.) */
         double load = (double)(n - K0) * (k - K0);
-        int bad = (double)nref * 4 > load ? 2 : (double)nref * 20 > load;
+        int bad = (double)nref * 2 > load ? 2 : (double)nref * 4 > load;
         if (k - K0 == D || k == n - 1 || n - k <= Tail || bad) {
             strikes += bad;
             bool last = n - k <= Tail || strikes >= 2;

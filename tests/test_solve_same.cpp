@@ -441,6 +441,19 @@ TEST(RowKernels, EverySetAsThePlainLoop)
                     }
                     EXPECT_PRED2(Same, k->max(a.data() + off, m), plain->max(a.data() + off, m))
                         << "max, length " << m << " offset " << off << " kind " << kind;
+                    if (m <= BlockSteps) { /* m steps on one entry of each of 8 rows, f strided by 11 */
+                        std::mt19937 h(m * 8 + kind);
+                        std::vector<double> f(11 * m + 8), x1(a.begin(), a.begin() + 8), x2 = x1;
+                        for (double &v : f)
+                            v = kind == 1 && Pick(h, 3) == 0 ? specials[Pick(h, 9)] : Pick(h, 5) == 0 ? Tiny : Uniform(h);
+                        plain->column(x1.data(), f.data(), 11, p.data() + off, m);
+                        k->column(x2.data(), f.data(), 11, p.data() + off, m);
+                        for (int t = 0; t < 8; t++)
+                            ASSERT_PRED2(Same, x2[t], x1[t]) << "column, row " << t << " steps " << m << " kind " << kind;
+                    }
+                    for (double th : {-1.0, 0.5, 0.99, 1.5, 1e308})
+                        EXPECT_EQ(k->above(a.data() + off, m, th), plain->above(a.data() + off, m, th))
+                            << "above " << th << ", length " << m << " offset " << off << " kind " << kind;
                 }
     }
     /* the plain loop's own answers: NaN left out, -1 with nothing else */
@@ -448,4 +461,7 @@ TEST(RowKernels, EverySetAsThePlainLoop)
     EXPECT_EQ(plain->max(row, 4), 3.0);
     EXPECT_EQ(plain->max(none, 2), -1.0);
     EXPECT_EQ(plain->max(row, 0), -1.0);
+    EXPECT_EQ(plain->above(row, 4, 2.5), 1);
+    EXPECT_EQ(plain->above(row, 4, 3), 4);
+    EXPECT_EQ(plain->above(none, 2, -1), 2);
 }
