@@ -161,7 +161,7 @@ std::string Format(const char *fmt, ...)
     std::string s;
     va_list ap;
     va_start(ap, fmt);
-    Vformat(s, fmt, ap);
+    Vformat([](void *ctx, const char *t, size_t n) { ((std::string *)ctx)->append(t, n); }, &s, fmt, ap);
     va_end(ap);
     return s;
 }

@@ -43,12 +43,17 @@ TEST(Driver, WrongArgumentCount)
 
 TEST(Driver, MissingInputFile)
 {
-    Scratch d;
-    Outcome r = d.Kavor({"nope.dat"});
-    EXPECT_EQ(r.rc, 1);
-    EXPECT_EQ(r.out, Banner() + "input file: nope.dat\n");
-    EXPECT_EQ(r.err, Fatal(1055, "can't open input file"));
-    EXPECT_TRUE(d.Files().empty());
+    std::string deep; /* a name far longer than any line the program prints, in full */
+    for (int i = 0; i < 300; i++)
+        deep += "nope/";
+    for (const std::string &name : {std::string("nope.dat"), deep + "nope.dat"}) {
+        Scratch d;
+        Outcome r = d.Kavor({name});
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_EQ(r.out, Banner() + "input file: " + name + "\n");
+        EXPECT_EQ(r.err, Fatal(1055, "can't open input file"));
+        EXPECT_TRUE(d.Files().empty());
+    }
 }
 
 TEST(Reader, ValidRunReportsCountsAndMemory)
