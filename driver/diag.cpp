@@ -45,6 +45,12 @@ void FreeArray(void *p)
     std::free(p);
 }
 
+void FreeScratch(void *p, size_t count, size_t size)
+{
+    Nbytes -= count * size;
+    std::free(p);
+}
+
 void PrintLabel(FILE *f, const char *fmt, ...)
 {
     static const char Dots[] = "................................................."; /* 49 */

@@ -163,6 +163,15 @@ TEST(Memory, AllocationIsCountedAndStaysCounted)
     EXPECT_EQ(Nbytes - before, 8000u);
 }
 
+TEST(Memory, ScratchGivenBackLeavesTheCount)
+{
+    uint64_t before = Nbytes;
+    int *t = (int *)AllocArray(1230, 300, sizeof(int));
+    EXPECT_EQ(Nbytes - before, 1200u);
+    FreeScratch(t, 300, sizeof(int));
+    EXPECT_EQ(Nbytes, before);
+}
+
 TEST(MemoryDeathTest, FailedAllocationNamesItsBlock)
 {
 #ifdef KAVOR_SANITIZE
