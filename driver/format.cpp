@@ -237,16 +237,17 @@ size_t FormatG9(char *buf, double v)
     }
     int e2;
     std::frexp(a, &e2);
-    int X = (int)std::floor((e2 - 1) * 0.30102999566398120); /* log10 of a, or one less */
+    /* X starts at the decimal exponent of a or one below it, never above,
+       so s is never below 1e8: the exact s is not, and rounding to nearest
+       keeps it at 1e8 or above.  Nor after an s that rounded up to 1e9: it
+       lacked less than half a unit there (2^-34), a tenth of that is less
+       than half a unit at 1e8 (2^-37). */
+    int X = (int)std::floor((e2 - 1) * 0.30102999566398120);
     long double s;
-    for (;;) {
+    for (;; X++) {
         int k = 8 - X;
         s = k >= 0 ? (long double)a * Pow10L[k] : (long double)a / Pow10L[-k];
-        if (s < 1e8L)
-            X--;
-        else if (s >= 1e9L)
-            X++;
-        else
+        if (s < 1e9L)
             break;
     }
     uint64_t N = (uint64_t)s;
