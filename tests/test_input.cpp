@@ -133,6 +133,7 @@ TEST(Reader, FatalErrors)
         {"not a number", "t\n4 0\n0 nan 0 0\n", 1102, "scan error on Xb,Yb,Bc,Ub at line 3"},
         {"overflowing real", "t\n4 0\n0 1e999 0 0\n", 1102, "scan error on Xb,Yb,Bc,Ub at line 3"},
         {"hexadecimal real", "t\n4 0\n0x1p3 0 0 0\n", 1102, "scan error on Xb,Yb,Bc,Ub at line 3"},
+        {"exponent without digits", "t\n4 0\n0 1e 0 0\n", 1102, "scan error on Xb,Yb,Bc,Ub at line 3"},
         /* reals are zero or of magnitude 1E-100 to 1E+100 */
         {"coordinate past 1E+100", "t\n4 0\n1.000000000000001e100 0 0 0\n", 1102,
          "scan error on Xb,Yb,Bc,Ub at line 3"},
