@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <string>
 #include <unistd.h>
 
 uint64_t Nbytes = 0;
@@ -46,18 +45,20 @@ void FreeArray(void *p)
     std::free(p);
 }
 
+void FreeScratch(void *p, size_t count, size_t size)
+{
+    Nbytes -= count * size;
+    std::free(p);
+}
+
 void PrintLabel(FILE *f, const char *fmt, ...)
 {
-    std::string s;
+    static const char Dots[] = "................................................."; /* 49 */
     va_list ap;
     va_start(ap, fmt);
-    size_t L = Vformat(s, fmt, ap);
+    size_t L = Vfprint(f, fmt, ap);
     va_end(ap);
-    s += ' ';
-    if (L < 49)
-        s.append(49 - L, '.');
-    s += ' ';
-    Fprint(f, "%s", s.c_str());
+    Fprint(f, " %s ", Dots + (L < 49 ? L : 49));
 }
 
 uint64_t KBytes(uint64_t n)

@@ -23,6 +23,11 @@ void *AllocArray(int code, size_t count, size_t size);
 /* releases a counted block; Nbytes keeps counting it */
 void FreeArray(void *p);
 
+/* releases a counted block of count*size bytes and takes them off Nbytes:
+   scratch given back before the next memory report, which shows the model
+   alone */
+void FreeScratch(void *p, size_t count, size_t size);
+
 /* prints a label and its dot leader so that the value starts in column 52 */
 void PrintLabel(FILE *f, const char *fmt, ...) KAVOR_PRINTF(2, 3);
 

@@ -6,37 +6,69 @@
 #include <cstdint>
 #include <cstring>
 
-/* widens the exponent of a formatted real to three digits: 1E-05 -> 1E-005 */
-static void WidenExponent(std::string &s)
+/* widens the exponent of the formatted real s[0..n) to three digits in
+   place, 1E-05 -> 1E-005; s has room for two characters more; returns the
+   new length */
+static size_t WidenExponent(char *s, size_t n)
 {
-    size_t e = s.find_first_of("eE");
-    if (e == std::string::npos || e + 1 >= s.size())
-        return;
+    size_t e = 0;
+    while (e < n && s[e] != 'e' && s[e] != 'E')
+        e++;
+    if (e + 1 >= n)
+        return n;
     size_t d = e + 1;
     if (s[d] == '+' || s[d] == '-')
         d++;
-    size_t n = 0;
-    while (d + n < s.size() && s[d + n] >= '0' && s[d + n] <= '9')
-        n++;
-    if (n > 0 && n < 3)
-        s.insert(d, 3 - n, '0');
+    size_t k = 0;
+    while (d + k < n && s[d + k] >= '0' && s[d + k] <= '9')
+        k++;
+    if (k == 0 || k >= 3)
+        return n;
+    size_t w = 3 - k;
+    std::memmove(s + d + w, s + d, n - d);
+    std::memset(s + d, '0', w);
+    return n + w;
 }
 
-/* pads a converted field to the given width as printf would */
-static void PadField(std::string &s, int width, bool left, bool zero)
+/* passes n copies of the character c to put */
+static void PutRun(PutText put, void *ctx, char c, size_t n)
 {
-    if (width <= 0 || s.size() >= (size_t)width)
-        return;
-    size_t pad = (size_t)width - s.size();
-    if (left) {
-        s.append(pad, ' ');
-    } else if (zero && s.find_first_of("0123456789") != std::string::npos
-               && s.find_first_of("nN") == std::string::npos) {
-        size_t at = (!s.empty() && (s[0] == '-' || s[0] == '+' || s[0] == ' ')) ? 1 : 0;
-        s.insert(at, pad, '0');
-    } else {
-        s.insert(0, pad, ' ');
+    static const char Blanks[] = "                                ", Zeros[] = "00000000000000000000000000000000";
+    const char *run = c == '0' ? Zeros : Blanks;
+    while (n > 0) {
+        size_t k = n < sizeof Blanks - 1 ? n : sizeof Blanks - 1;
+        put(ctx, run, k);
+        n -= k;
     }
+}
+
+/* whether s[0..n) holds any character of set */
+static bool HasAny(const char *s, size_t n, const char *set)
+{
+    for (; *set; set++)
+        if (std::memchr(s, *set, n))
+            return true;
+    return false;
+}
+
+/* passes the converted field s[0..n) to put, padded to the given width as
+   printf would; returns the number of characters passed */
+static size_t PutField(PutText put, void *ctx, const char *s, size_t n, int width, bool left, bool zero)
+{
+    size_t pad = width > 0 && n < (size_t)width ? (size_t)width - n : 0;
+    if (pad == 0 || left) {
+        put(ctx, s, n);
+        PutRun(put, ctx, ' ', pad);
+    } else if (zero && HasAny(s, n, "0123456789") && !HasAny(s, n, "nN")) {
+        size_t at = (s[0] == '-' || s[0] == '+' || s[0] == ' ') ? 1 : 0;
+        put(ctx, s, at);
+        PutRun(put, ctx, '0', pad);
+        put(ctx, s + at, n - at);
+    } else {
+        PutRun(put, ctx, ' ', pad);
+        put(ctx, s, n);
+    }
+    return n + pad;
 }
 
 /* The conversions of the program's formats, and no others: "%%" and
@@ -45,23 +77,27 @@ static void PadField(std::string &s, int width, bool left, bool zero)
  * it) and the precision applying to reals and strings.  A number is
  * converted by snprintf without the width, a real's exponent is widened to
  * three digits, and then the field is padded to the width.  A conversion
- * outside this list takes no argument and is copied as it stands. */
-size_t Vformat(std::string &out, const char *fmt, va_list ap)
+ * outside this list takes no argument and is copied as it stands.  Texts
+ * and strings go to put as they stand, so a string of any length is passed
+ * in full. */
+size_t Vformat(PutText put, void *ctx, const char *fmt, va_list ap)
 {
-    size_t start = out.size();
-    char cfmt[16], buf[128]; /* a real takes its precision + 9 characters */
+    size_t total = 0;
+    char cfmt[16], buf[130]; /* a real takes its precision + 9 characters, + 2 to widen */
     const char *p = fmt;
     while (*p) {
         if (*p != '%') {
             const char *q = std::strchr(p, '%');
             size_t n = q ? (size_t)(q - p) : std::strlen(p);
-            out.append(p, n);
+            put(ctx, p, n);
+            total += n;
             p += n;
             continue;
         }
         const char *conv = p++;
         if (*p == '%') {
-            out += '%';
+            put(ctx, "%", 1);
+            total++;
             p++;
             continue;
         }
@@ -87,16 +123,17 @@ size_t Vformat(std::string &out, const char *fmt, va_list ap)
         if (lng)
             p++;
         char c = *p ? *p++ : '\0';
-        std::string field;
+        const char *field = buf;
+        size_t n;
         switch (c) {
         case 'd':
         case 'i':
-            std::snprintf(buf, sizeof buf, "%ld", lng ? va_arg(ap, long) : (long)va_arg(ap, int));
-            field = buf;
+            std::snprintf(buf, 128, "%ld", lng ? va_arg(ap, long) : (long)va_arg(ap, int));
+            n = std::strlen(buf);
             break;
         case 'u':
-            std::snprintf(buf, sizeof buf, "%lu", lng ? va_arg(ap, unsigned long) : (unsigned long)va_arg(ap, unsigned));
-            field = buf;
+            std::snprintf(buf, 128, "%lu", lng ? va_arg(ap, unsigned long) : (unsigned long)va_arg(ap, unsigned));
+            n = std::strlen(buf);
             break;
         case 'E':
         case 'e':
@@ -105,51 +142,55 @@ size_t Vformat(std::string &out, const char *fmt, va_list ap)
             double v = va_arg(ap, double);
             FuzzNumber(v);
             std::snprintf(cfmt, sizeof cfmt, "%%.%d%c", prec < 0 ? 6 : prec, c);
-            std::snprintf(buf, sizeof buf, cfmt, v);
-            field = buf;
-            WidenExponent(field);
+            std::snprintf(buf, 128, cfmt, v);
+            n = WidenExponent(buf, std::strlen(buf));
+            buf[n] = '\0';
             break;
         }
         case 'c':
-            field.assign(1, (char)va_arg(ap, int));
+            buf[0] = (char)va_arg(ap, int);
+            buf[1] = '\0';
+            n = 1;
             break;
-        case 's': {
-            const char *s = va_arg(ap, const char *);
-            size_t n = std::strlen(s);
+        case 's':
+            field = va_arg(ap, const char *);
+            n = std::strlen(field);
             if (prec >= 0 && (size_t)prec < n)
                 n = (size_t)prec;
-            field.assign(s, n);
             zero = false;
             break;
-        }
         default:
-            field.assign(conv, (size_t)(p - conv));
+            field = conv;
+            n = (size_t)(p - conv);
             width = 0;
             break;
         }
-        PadField(field, width, left, zero);
-        out += field;
+        total += PutField(put, ctx, field, n, width, left, zero);
     }
-    return out.size() - start;
+    return total;
 }
 
-void Vfprint(FILE *f, const char *fmt, va_list ap)
+/* writes a piece to a console stream as it stands */
+static void PutStream(void *f, const char *s, size_t n)
 {
-    std::string s;
-    Vformat(s, fmt, ap);
-    if (f == stdout || f == stderr) {
-        std::fwrite(s.data(), 1, s.size(), f);
-        return;
+    std::fwrite(s, 1, n, (FILE *)f);
+}
+
+/* writes a piece to a file with "\r\n" for every "\n" */
+static void PutFile(void *f, const char *s, size_t n)
+{
+    while (const char *nl = (const char *)std::memchr(s, '\n', n)) {
+        std::fwrite(s, 1, (size_t)(nl - s), (FILE *)f);
+        std::fwrite("\r\n", 1, 2, (FILE *)f);
+        n -= (size_t)(nl + 1 - s);
+        s = nl + 1;
     }
-    size_t a = 0;
-    for (size_t i = 0; i < s.size(); i++) {
-        if (s[i] == '\n') {
-            std::fwrite(s.data() + a, 1, i - a, f);
-            std::fwrite("\r\n", 1, 2, f);
-            a = i + 1;
-        }
-    }
-    std::fwrite(s.data() + a, 1, s.size() - a, f);
+    std::fwrite(s, 1, n, (FILE *)f);
+}
+
+size_t Vfprint(FILE *f, const char *fmt, va_list ap)
+{
+    return Vformat(f == stdout || f == stderr ? PutStream : PutFile, f, fmt, ap);
 }
 
 void Fprint(FILE *f, const char *fmt, ...)
@@ -171,11 +212,10 @@ static size_t FormatG9Printf(char *buf, double v)
 {
     FuzzNumber(v);
     char t[32];
-    std::snprintf(t, sizeof t, "%.9G", v);
-    std::string s = t;
-    WidenExponent(s);
-    std::memcpy(buf, s.data(), s.size());
-    return s.size();
+    std::snprintf(t, 30, "%.9G", v);
+    size_t n = WidenExponent(t, std::strlen(t));
+    std::memcpy(buf, t, n);
+    return n;
 }
 
 size_t FormatG9(char *buf, double v)
@@ -197,16 +237,17 @@ size_t FormatG9(char *buf, double v)
     }
     int e2;
     std::frexp(a, &e2);
-    int X = (int)std::floor((e2 - 1) * 0.30102999566398120); /* log10 of a, or one less */
+    /* X starts at the decimal exponent of a or one below it, never above,
+       so s is never below 1e8: the exact s is not, and rounding to nearest
+       keeps it at 1e8 or above.  Nor after an s that rounded up to 1e9: it
+       lacked less than half a unit there (2^-34), a tenth of that is less
+       than half a unit at 1e8 (2^-37). */
+    int X = (int)std::floor((e2 - 1) * 0.30102999566398120);
     long double s;
-    for (;;) {
+    for (;; X++) {
         int k = 8 - X;
         s = k >= 0 ? (long double)a * Pow10L[k] : (long double)a / Pow10L[-k];
-        if (s < 1e8L)
-            X--;
-        else if (s >= 1e9L)
-            X++;
-        else
+        if (s < 1e9L)
             break;
     }
     uint64_t N = (uint64_t)s;

@@ -10,17 +10,22 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <string>
 
 #define KAVOR_PRINTF(f, a) __attribute__((format(printf, f, a)))
 
-/* appends the formatted text to out; returns the number of characters
-   added.  The conversions: "%%" and %[-][0][width][.precision][l]C, C one
-   of d i u c s E e G g */
-size_t Vformat(std::string &out, const char *fmt, va_list ap);
+/* the receiver of formatted text, given its pieces one after another */
+typedef void (*PutText)(void *ctx, const char *s, size_t n);
 
-/* writes the formatted text to f; a file gets "\r\n" for every "\n" */
-void Vfprint(FILE *f, const char *fmt, va_list ap);
+/* passes the formatted text to put(ctx, ...) piece by piece, strings as
+   they stand and numbers from a small stack buffer, so a text of any length
+   needs no heap; returns the number of characters passed.  The
+   conversions: "%%" and %[-][0][width][.precision][l]C, C one of
+   d i u c s E e G g */
+size_t Vformat(PutText put, void *ctx, const char *fmt, va_list ap);
+
+/* writes the formatted text to f; a file gets "\r\n" for every "\n";
+   returns the number of characters formatted */
+size_t Vfprint(FILE *f, const char *fmt, va_list ap);
 void Fprint(FILE *f, const char *fmt, ...) KAVOR_PRINTF(2, 3);
 
 /* writes v as printf's "%.9G" would, but with an exponent of at least three

@@ -126,8 +126,8 @@ static const ElementConst *Els; /* the table while EvaluateField runs */
 
 void FieldAt(double x, double y, double *U, double *Ux, double *Uy)
 {
-    /* outside EvaluateField the table is made for this one point */
-    const ElementConst *E = Els ? Els : PrepareElements(&Table, 828);
+    /* called outside EvaluateField: the table is made for this one point */
+    const ElementConst *E = PrepareElements(&Table, 828);
     double px[MaxLanes], py[MaxLanes], u[MaxLanes], ux[MaxLanes], uy[MaxLanes];
     for (int i = 0; i < MaxLanes; i++)
         px[i] = x, py[i] = y;
@@ -190,8 +190,6 @@ static void EvaluatePoints(FILE *f)
 
 int GridCount(double lo, double hi, double h)
 {
-    if (!(hi >= lo))
-        return 0;
     if ((hi - lo) / h >= 2.0 * INT_MAX) /* far too many: don't count them */
         ErrorExit(820, "grid too fine (spacing does not advance or too many grid points)");
     long n = 0;

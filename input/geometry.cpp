@@ -165,17 +165,6 @@ static int First(int p)
     return Pnt[p] > 0 ? p : NextNode(p);
 }
 
-/* scratch of n entries of the given size, released by the caller; not
-   counted, so that the memory reports show the model alone */
-static void *Temporary(size_t n, size_t size)
-{
-    void *t = std::calloc(n ? n : 1, size);
-    if (!t)
-        ErrorExit(1230, "can't allocate memory [%lux%u=%lu]", (unsigned long)n, (unsigned)size,
-                  (unsigned long)(n * size));
-    return t;
-}
-
 /* the faulty pair of positions first in input order so far: the pair whose
    later member comes first; its members p (earlier in the input) and q */
 struct FirstPair {
@@ -372,10 +361,10 @@ static int *Order; /* the sorting scratch; held here, so a fatal error leaves no
 
 void CheckGeometry(void)
 {
-    Order = (int *)Temporary((size_t)Nb, sizeof(int));
+    Order = (int *)AllocArray(1230, (size_t)Nb, sizeof(int));
     CheckCoincident(Order);
     CheckCrossings(Order);
-    std::free(Order);
+    FreeScratch(Order, (size_t)Nb, sizeof(int));
     Order = NULL;
     CheckNesting();
     CheckPieces();

@@ -84,7 +84,7 @@ const char *ScanReal(const char *s, double *v)
     std::memcpy(tok, s, n);
     tok[n] = '\0';
     double x = std::strtod(tok, NULL);
-    if (nonzero ? !(std::fabs(x) >= RealMin && std::fabs(x) <= RealMax) : x != 0)
+    if (nonzero && !(std::fabs(x) >= RealMin && std::fabs(x) <= RealMax)) /* zero digits read as 0 */
         return NULL;
     *v = x;
     return p;

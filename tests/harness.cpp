@@ -77,7 +77,7 @@ std::vector<std::string> Scratch::Files() const
     return v;
 }
 
-static std::string Quote(const std::string &s)
+std::string Quote(const std::string &s)
 {
     std::string q = "'";
     for (char c : s)
@@ -85,20 +85,25 @@ static std::string Quote(const std::string &s)
     return q + "'";
 }
 
-Outcome Scratch::Kavor(const std::vector<std::string> &args, const std::string &extra) const
+Outcome Shell(const Scratch &d, const std::string &cmd)
 {
-    std::string cmd = "cd " + Quote(dir) + " && " + extra + " exec " + Quote(KAVOR_EXE);
-    for (const auto &a : args)
-        cmd += " " + Quote(a);
-    cmd += " >.stdout 2>.stderr";
-    int st = std::system(cmd.c_str());
+    std::string c = "cd " + Quote(d.dir) + " && " + cmd + " >.stdout 2>.stderr";
+    int st = std::system(c.c_str());
     Outcome r;
     r.rc = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    r.out = Read(".stdout");
-    r.err = Read(".stderr");
-    unlink(Path(".stdout").c_str());
-    unlink(Path(".stderr").c_str());
+    r.out = d.Read(".stdout");
+    r.err = d.Read(".stderr");
+    unlink(d.Path(".stdout").c_str());
+    unlink(d.Path(".stderr").c_str());
     return r;
+}
+
+Outcome Scratch::Kavor(const std::vector<std::string> &args, const std::string &extra) const
+{
+    std::string cmd = extra + " exec " + Quote(KAVOR_EXE);
+    for (const auto &a : args)
+        cmd += " " + Quote(a);
+    return Shell(*this, cmd);
 }
 
 Outcome Scratch::KavorOn(const std::string &input) const
@@ -161,7 +166,7 @@ std::string Format(const char *fmt, ...)
     std::string s;
     va_list ap;
     va_start(ap, fmt);
-    Vformat(s, fmt, ap);
+    Vformat([](void *ctx, const char *t, size_t n) { ((std::string *)ctx)->append(t, n); }, &s, fmt, ap);
     va_end(ap);
     return s;
 }

@@ -30,6 +30,12 @@ struct Scratch {
     Outcome KavorOn(const std::string &input) const;
 };
 
+/* s quoted for the shell */
+std::string Quote(const std::string &s);
+
+/* runs a shell command in the directory, with its output caught */
+Outcome Shell(const Scratch &d, const std::string &cmd);
+
 /* reads an input into this process's model, with its console output
    swallowed */
 void LoadModel(const std::string &input);

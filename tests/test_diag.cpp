@@ -40,6 +40,11 @@ TEST(Format, IntegersStringsAndText)
 {
     EXPECT_EQ(Format("%li|%5li|%-4i|%u|%lu%%", 42L, -7L, 3, 9u, 12UL), "42|   -7|3   |9|12%");
     EXPECT_EQ(Format("[%s] %.2s", "abc", "xyz"), "[abc] xy");
+    /* strings of any length in full, fields padded past any buffer */
+    const std::string text(5000, 't');
+    EXPECT_EQ(Format("<%s>", text.c_str()), "<" + text + ">");
+    EXPECT_EQ(Format("%-70s|%70li|%070i", "a", 5L, -3),
+              "a" + std::string(69, ' ') + "|" + std::string(69, ' ') + "5|-" + std::string(68, '0') + "3");
 }
 
 /* printf's text of a real, its exponent widened to three digits before the
@@ -156,6 +161,15 @@ TEST(Memory, AllocationIsCountedAndStaysCounted)
     EXPECT_EQ(Nbytes - before, 8000u);
     FreeArray(d);
     EXPECT_EQ(Nbytes - before, 8000u);
+}
+
+TEST(Memory, ScratchGivenBackLeavesTheCount)
+{
+    uint64_t before = Nbytes;
+    int *t = (int *)AllocArray(1230, 300, sizeof(int));
+    EXPECT_EQ(Nbytes - before, 1200u);
+    FreeScratch(t, 300, sizeof(int));
+    EXPECT_EQ(Nbytes, before);
 }
 
 TEST(MemoryDeathTest, FailedAllocationNamesItsBlock)

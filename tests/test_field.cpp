@@ -160,6 +160,9 @@ TEST(Field, GridThatCannotBeCounted)
         /* a net area of 4% with 2147483647 points: 10^10 grid points */
         {"too many points", "dense\n8 -2147483647\n0 0 0 0\n10 0 0 0\n10 10 0 0\n0 10 3 0\n"
                             "0.1 0.1 1 0\n0.1 9.9 1 0\n9.9 9.9 1 0\n9.9 0.1 1 0\n"},
+        /* a strip 1e10 by 1 with 2147483647 points: 4.6e9 positions along it,
+           too many to be counted one by one */
+        {"too many along one side", "strip\n4 -2147483647\n0 0 0 0\n10000000000 0 0 0\n10000000000 1 0 0\n0 1 3 0\n"},
     };
     for (auto &c : cases) {
         Scratch d;

@@ -43,12 +43,17 @@ TEST(Driver, WrongArgumentCount)
 
 TEST(Driver, MissingInputFile)
 {
-    Scratch d;
-    Outcome r = d.Kavor({"nope.dat"});
-    EXPECT_EQ(r.rc, 1);
-    EXPECT_EQ(r.out, Banner() + "input file: nope.dat\n");
-    EXPECT_EQ(r.err, Fatal(1055, "can't open input file"));
-    EXPECT_TRUE(d.Files().empty());
+    std::string deep; /* a name far longer than any line the program prints, in full */
+    for (int i = 0; i < 300; i++)
+        deep += "nope/";
+    for (const std::string &name : {std::string("nope.dat"), deep + "nope.dat"}) {
+        Scratch d;
+        Outcome r = d.Kavor({name});
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_EQ(r.out, Banner() + "input file: " + name + "\n");
+        EXPECT_EQ(r.err, Fatal(1055, "can't open input file"));
+        EXPECT_TRUE(d.Files().empty());
+    }
 }
 
 TEST(Reader, ValidRunReportsCountsAndMemory)
@@ -128,6 +133,7 @@ TEST(Reader, FatalErrors)
         {"not a number", "t\n4 0\n0 nan 0 0\n", 1102, "scan error on Xb,Yb,Bc,Ub at line 3"},
         {"overflowing real", "t\n4 0\n0 1e999 0 0\n", 1102, "scan error on Xb,Yb,Bc,Ub at line 3"},
         {"hexadecimal real", "t\n4 0\n0x1p3 0 0 0\n", 1102, "scan error on Xb,Yb,Bc,Ub at line 3"},
+        {"exponent without digits", "t\n4 0\n0 1e 0 0\n", 1102, "scan error on Xb,Yb,Bc,Ub at line 3"},
         /* reals are zero or of magnitude 1E-100 to 1E+100 */
         {"coordinate past 1E+100", "t\n4 0\n1.000000000000001e100 0 0 0\n", 1102,
          "scan error on Xb,Yb,Bc,Ub at line 3"},

@@ -84,6 +84,15 @@ static void Put(const Scratch &d, const std::string &name, const std::string &te
 static const std::string V2Mount = "30 23 0:26 / /sys/fs/cgroup rw,nosuid - cgroup2 cgroup2 rw,nsdelegate\n";
 static const std::string V1Mount = "36 32 0:33 / /sys/fs/cgroup/memory rw,relatime - cgroup cgroup rw,memory\n";
 
+/* a mount line of 4095 characters and more (an overlay's long option list)
+   whose rest, were it read as a line of its own, would be a cgroup2 mount
+   of the directory "other" */
+static std::string LongMount()
+{
+    std::string head = "21 1 0:40 / / rw - overlay overlay rw,lowerdir=";
+    return head + std::string(4095 - head.size(), 'x') + " 99 1 0:50 / /sys/fs/cgroup/other rw - cgroup2 cgroup2 rw\n";
+}
+
 TEST(MemoryCap, CgroupLimitOfSampleSystems)
 {
     const uint64_t None = UINT64_MAX;
@@ -142,6 +151,14 @@ TEST(MemoryCap, CgroupLimitOfSampleSystems)
           {"sys/fs/cgroup/memory/memory.limit_in_bytes", "4294967296\n"},
           {"sys/fs/cgroup/unified/memory.max", "805306368\n"}},
          805306368},
+        /* an overlong line skipped whole, lines that are not records, last
+           lines without a line end */
+        {"long, malformed and unterminated lines",
+         {{"proc/self/cgroup", "garbage\n0::/"},
+          {"proc/self/mountinfo", LongMount() + "junk\n" + V2Mount.substr(0, V2Mount.size() - 1)},
+          {"sys/fs/cgroup/memory.max", "536870912\n"},
+          {"sys/fs/cgroup/other/memory.max", "1048576\n"}},
+         536870912},
         /* a cgroup2 mount whose limit belongs to no group of the process */
         {"v1 limit on another controller's mount",
          {{"proc/self/cgroup", "3:cpu:/\n"},

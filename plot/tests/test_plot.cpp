@@ -21,28 +21,6 @@
 
 /* --- running the programs */
 
-static std::string Quote(const std::string &s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-/* runs a shell command in the directory, with its output caught */
-static Outcome Shell(const Scratch &d, const std::string &cmd)
-{
-    std::string c = "cd " + Quote(d.dir) + " && " + cmd + " >.stdout 2>.stderr";
-    int st = std::system(c.c_str());
-    Outcome r;
-    r.rc = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    r.out = d.Read(".stdout");
-    r.err = d.Read(".stderr");
-    unlink(d.Path(".stdout").c_str());
-    unlink(d.Path(".stderr").c_str());
-    return r;
-}
-
 static Outcome Plot(const Scratch &d, const std::string &args = "")
 {
     return Shell(d, Quote(KAVOR_PLOT_EXE) + (args.empty() ? "" : " " + args));
