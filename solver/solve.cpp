@@ -106,9 +106,7 @@ static void AllocWork(int n)
 static double Floor(const double *a, int lo, int hi)
 {
     double m[TrackMax + 1];
-    int cnt = 0, w = 32;
-    while ((hi - lo) / w > 64)
-        w *= 2;
+    int cnt = 0, w = 32 * (1 + (hi - lo) / 2048); /* 32 to 64 stretches */
     for (int j = lo; j + w <= hi; j += w) {
         double v = Kr->max(a + j, w);
         if (cnt == Kt + 1 && !(v > m[Kt]))
