@@ -43,6 +43,7 @@ static const char *const Singular = "simultaneous equations are singular (no sol
 
 /* steps per block, tracked entries per row, rows left for the eager steps */
 enum { TrackMax = 16, Group = 16 };
+static double Near = 8; /* a row is tracked anew when its bound is 1/Near of the last pivot or more */
 static int D = 64, Kt = 8, Tail = 256;
 
 static int N, K0;           /* order of the system; first step of the block */
@@ -60,6 +61,7 @@ static int *Ts;             /* the step the row's storage is current at; of a
 /* by step or column of the block: */
 static double *Up;          /* the pivot rows of the block, D rows of N */
 static int *Cur, *Inv;      /* block layout column at each position, and back */
+static double Pv;           /* the magnitude of the last pivot */
 static double *Sv;          /* D entries kept aside for a moment */
 
 void SetSolveBlocks(int d, int k, int tail)
@@ -152,18 +154,6 @@ static void Track(int r, const double *a, int lo, int hi)
     Rb[r] = cnt == Kt + 1 ? m[Kt] : -1;
 }
 
-/* the largest magnitude among row r's live tracked entries, NaN left out */
-static double TrackedMax(int r)
-{
-    const double *tv = Tv + (size_t)r * Kt;
-    const int *tc = Tc + (size_t)r * Kt;
-    double m = -1;
-    for (int t = 0; t < Kt; t++)
-        if (tc[t] >= 0 && std::fabs(tv[t]) > m)
-            m = std::fabs(tv[t]);
-    return m;
-}
-
 /* the value at step k of row r's entry in block column s: tracked, or the
    stored value through the row's pending steps */
 static double Exact(int r, int s, int k)
@@ -239,11 +229,13 @@ static int Pivot(int k, int *p, int *q)
             v = Tm[r], *p = r;
     /* every row that may hold a larger magnitude, or an equal one before the
        candidate, is made exact; one pass in row order suffices, since v only
-       grows and the candidate only moves to a row already passed */
+       grows and the candidate only moves to a row already passed.  (A row
+       just tracked never qualifies: its bound is at most its Tm, so at most
+       v, and equal to v only at or after the candidate.) */
     int nref = 0;
     for (int r = k; r < N; r++) {
         double R = Rb[r];
-        if (Ts[r] == k || !(std::isnan(R) || (R >= DBL_MIN && (R > v || (R == v && r < *p)))))
+        if (!(std::isnan(R) || (R >= DBL_MIN && (R > v || (R == v && r < *p)))))
             continue;
         Refresh(r, k);
         nref++;
@@ -311,20 +303,24 @@ static void DeferRow(int r, int j, double a, double piv, const double *u, double
     Fm[(size_t)j * N + r] = f;
     double *tv = Tv + (size_t)r * Kt;
     int *tc = Tc + (size_t)r * Kt;
-    for (int t = 0; t < Kt; t++)
+    const bool skip = std::fabs(f) < DBL_MIN;
+    double mx = -1;
+    for (int t = 0; t < Kt; t++) {
         if (tc[t] == s)
-            tc[t] = -1;
-    if (std::fabs(f) < DBL_MIN) {
-        Tm[r] = TrackedMax(r);
-        return;
-    }
-    B[r] -= f * B[K0 + j];
-    for (int t = 0; t < Kt; t++)
-        if (tc[t] >= 0) {
+            tc[t] = -1; /* eliminated: out of the tracking */
+        if (tc[t] < 0)
+            continue;
+        if (!skip) {
             double w = f * u[tc[t]];
             tv[t] = tv[t] - w;
         }
-    Tm[r] = TrackedMax(r);
+        if (std::fabs(tv[t]) > mx)
+            mx = std::fabs(tv[t]);
+    }
+    Tm[r] = mx;
+    if (skip)
+        return;
+    B[r] -= f * B[K0 + j];
     if (std::isnan(f))
         Rb[r] = -1; /* every other entry is NaN now, and stays so */
     else if (Rb[r] >= 0)
@@ -350,6 +346,7 @@ static void Defer(int k, int p, int q, int *Pc)
     const int s = Cur[k], j = k - K0;
     const double *ak = A[k];
     const double piv = ak[s];
+    Pv = std::fabs(piv);
     double *u = Up + (size_t)j * N;
     for (int c = K0; c < N; c++)
         u[c] = ak[c];
@@ -383,11 +380,23 @@ static void Exchange(double *a, int k1)
     }
 }
 
+/* row r's tracked entries and bound kept through the block's end, their
+   columns moved to the final layout: they received every step, and the
+   bound holds whatever the layout */
+static void Keep(int r)
+{
+    int *tc = Tc + (size_t)r * Kt;
+    for (int t = 0; t < Kt; t++)
+        if (tc[t] >= 0)
+            tc[t] = Inv[tc[t]];
+}
+
 /* ends the block at step k1: the block's column exchanges, which put the
    eliminated columns K0..k1-1 apart, then every remaining row receives the
    block's steps on the columns that stay (rows in groups that stay in
    cache, the pivot rows in column panels) and is tracked anew (when track
-   is false, only its largest magnitude is taken, to Tm).  An exchange
+   is false, only its largest magnitude is taken, to Tm).  A row whose
+   bound lies far below the pivots keeps its tracked entries instead.  An exchange
    moves an entry with its column, so before or after the steps is the
    same. */
 static void EndBlock(int k1, bool track)
@@ -407,10 +416,12 @@ static void EndBlock(int k1, bool track)
                 Kr->block(A + r, ge - r < 4 ? ge - r : 4, Fm + r, N, Up, N, m, c0, c1);
         }
         for (int r = g; r < ge; r++) {
-            if (track)
-                Track(r, A[r], k1, N);
-            else
+            if (!track)
                 Tm[r] = Kr->max(A[r] + k1, N - k1);
+            else if (Rb[r] * Near < Pv)
+                Keep(r);
+            else
+                Track(r, A[r], k1, N);
             Ts[r] = k1;
         }
     }
