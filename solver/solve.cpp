@@ -256,6 +256,21 @@ static int Pivot(int k, int *p, int *q)
     return nref;
 }
 
+/* whether the bounds of more than half the rows from k on reach the
+   largest tracked magnitude: then most of them would be refreshed for the
+   pivot, and one pass per step costs less.  (Asked in the first block
+   only: later, such bursts pass, and the strikes judge them.) */
+static bool Crowded(int k)
+{
+    double v = -1;
+    for (int r = k; r < N; r++)
+        v = Tm[r] > v ? Tm[r] : v;
+    int c = 0;
+    for (int r = k; r < N; r++)
+        c += std::isnan(Rb[r]) || (Rb[r] >= DBL_MIN && Rb[r] >= v);
+    return 2 * c > N - k;
+}
+
 /* exchanges every per-row quantity of row positions i and j */
 static void SwapRows(int i, int j)
 {
@@ -443,6 +458,10 @@ static int DeferredSteps(int *Pc)
         Track(c, A[c], 0, n);
     }
     while (k < n - 1) {
+        if (K0 == 0 && Crowded(k)) { /* a matrix like a random one */
+            EndBlock(k, false);
+            break;
+        }
         Fprint(stderr, "\rsolving simultaneous equation %li", (long)(k + 1));
         int p, q;
         nref += Pivot(k, &p, &q);
