@@ -41,9 +41,12 @@
 
 static const char *const Singular = "simultaneous equations are singular (no solution)";
 
-/* steps per block, tracked entries per row, rows left for the eager steps */
+/* the most tracked entries per row; rows of a group of the block update */
 enum { TrackMax = 16, Group = 16 };
-static double Near = 8; /* a row is tracked anew when its bound is 1/Near of the last pivot or more */
+/* at a block's end a row is tracked anew when its bound is 1/Near of the
+   last pivot's magnitude or more */
+static const double Near = 8;
+/* steps per block, tracked entries per row, rows left for the eager steps */
 static int D = 64, Kt = 8, Tail = 256;
 
 static int N, K0;           /* order of the system; first step of the block */
