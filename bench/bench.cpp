@@ -319,9 +319,9 @@ enum { Plain, Fused, Now_ }; /* the plain solver, the replaced one, SolveLinear 
 /* the solver SolveLinear replaced: its eager pass from the first step on */
 static void SolveLinearFused(double **A, double *b, double *x, int n)
 {
-    SetSolveBlocks(64, 8, INT_MAX);
+    SetSolveBlocks(SolveSteps, SolveTracked, INT_MAX);
     SolveLinear(A, b, x, n);
-    SetSolveBlocks(64, 8, 256);
+    SetSolveBlocks(SolveSteps, SolveTracked, SolveTail);
 }
 
 static Solved RunSolver(const System &s, int which, bool keep)

@@ -182,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int d = in.ConsumeIntegralInRange<int>(1, 8), k = in.ConsumeIntegralInRange<int>(1, 4);
     int tail = in.ConsumeIntegralInRange<int>(1, 6);
     if (in.ConsumeIntegralInRange<int>(0, 15) == 0)
-        d = 64, k = 8, tail = 256; /* the program's own shape */
+        d = SolveSteps, k = SolveTracked, tail = SolveTail; /* the program's own shape */
     int isa = in.ConsumeIntegralInRange<int>(0, KernelCount - 1);
     if (!UseKernels(isa))
         UseKernels(KernelScalar);

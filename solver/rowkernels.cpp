@@ -52,14 +52,13 @@ static double MaxScalar(const double *a, int m)
     return mx;
 }
 
-static void ColumnScalar(double *a, const double *f, int ldf, const double *u, int m)
+static void ColumnScalar(double *a, const double *f, double u, int m)
 {
-    for (int i = 0; i < m; i++, f += ldf)
-        for (int t = 0; t < ColumnRows; t++)
-            if (!(std::fabs(f[t]) < DBL_MIN)) {
-                double w = f[t] * u[i];
-                a[t] = a[t] - w;
-            }
+    for (int r = 0; r < m; r++)
+        if (!(std::fabs(f[r]) < DBL_MIN)) {
+            double w = f[r] * u;
+            a[r] = a[r] - w;
+        }
 }
 
 static int AboveScalar(const double *a, int m, double th)
@@ -230,20 +229,16 @@ __attribute__((target("avx2"))) static void Update2AVX2(double *a, double *b, co
 
 /* a skipped step subtracts +0 (the product masked to zero bits), which
    leaves every value as it was, -0 and NaN included */
-__attribute__((target("avx2"))) static void ColumnAVX2(double *a, const double *f, int ldf, const double *u, int m)
+__attribute__((target("avx2"))) static void ColumnAVX2(double *a, const double *f, double u, int m)
 {
-    const __m256d S = _mm256_set1_pd(-0.0), T = _mm256_set1_pd(DBL_MIN);
-    __m256d x0 = _mm256_loadu_pd(a), x1 = _mm256_loadu_pd(a + 4);
-    for (int i = 0; i < m; i++, f += ldf) {
-        __m256d w = _mm256_broadcast_sd(u + i);
-        __m256d g0 = _mm256_loadu_pd(f), g1 = _mm256_loadu_pd(f + 4);
-        __m256d k0 = _mm256_cmp_pd(_mm256_andnot_pd(S, g0), T, _CMP_NLT_UQ);
-        __m256d k1 = _mm256_cmp_pd(_mm256_andnot_pd(S, g1), T, _CMP_NLT_UQ);
-        x0 = _mm256_sub_pd(x0, _mm256_and_pd(_mm256_mul_pd(g0, w), k0));
-        x1 = _mm256_sub_pd(x1, _mm256_and_pd(_mm256_mul_pd(g1, w), k1));
+    const __m256d S = _mm256_set1_pd(-0.0), T = _mm256_set1_pd(DBL_MIN), w = _mm256_set1_pd(u);
+    int r = 0;
+    for (; r + 4 <= m; r += 4) {
+        __m256d g = _mm256_loadu_pd(f + r);
+        __m256d k = _mm256_cmp_pd(_mm256_andnot_pd(S, g), T, _CMP_NLT_UQ);
+        _mm256_storeu_pd(a + r, _mm256_sub_pd(_mm256_loadu_pd(a + r), _mm256_and_pd(_mm256_mul_pd(g, w), k)));
     }
-    _mm256_storeu_pd(a, x0);
-    _mm256_storeu_pd(a + 4, x1);
+    ColumnScalar(a + r, f + r, u, m - r);
 }
 
 __attribute__((target("avx2"))) static int AboveAVX2(const double *a, int m, double th)
@@ -408,17 +403,17 @@ __attribute__((target("avx512f"))) static double MaxAVX512(const double *a, int 
     return _mm512_reduce_max_pd(_mm512_max_pd(M0, M1));
 }
 
-__attribute__((target("avx512f"))) static void ColumnAVX512(double *a, const double *f, int ldf, const double *u,
-                                                            int m)
+/* a skipped step leaves its lanes as they were under a zero mask */
+__attribute__((target("avx512f"))) static void ColumnAVX512(double *a, const double *f, double u, int m)
 {
-    const __m512d T = _mm512_set1_pd(DBL_MIN);
-    __m512d x = _mm512_loadu_pd(a);
-    for (int i = 0; i < m; i++, f += ldf) {
-        __m512d g = _mm512_loadu_pd(f);
-        __mmask8 k = _mm512_cmp_pd_mask(_mm512_abs_pd(g), T, _CMP_NLT_UQ);
-        x = _mm512_mask_sub_pd(x, k, x, _mm512_mul_pd(g, _mm512_set1_pd(u[i])));
+    const __m512d T = _mm512_set1_pd(DBL_MIN), w = _mm512_set1_pd(u);
+    for (int r = 0; r < m; r += 8) {
+        __mmask8 l = m - r >= 8 ? (__mmask8)0xFF : Lanes(m - r);
+        __m512d g = _mm512_maskz_loadu_pd(l, f + r);
+        __mmask8 k = _mm512_mask_cmp_pd_mask(l, _mm512_abs_pd(g), T, _CMP_NLT_UQ);
+        __m512d x = _mm512_maskz_loadu_pd(l, a + r);
+        _mm512_mask_storeu_pd(a + r, k, _mm512_sub_pd(x, _mm512_mul_pd(g, w)));
     }
-    _mm512_storeu_pd(a, x);
 }
 
 __attribute__((target("avx512f"))) static int AboveAVX512(const double *a, int m, double th)
@@ -434,12 +429,52 @@ __attribute__((target("avx512f"))) static int AboveAVX512(const double *a, int m
     return c + AboveScalar(a + c, m - c, th);
 }
 
-/* R rows by 32 entries held in registers through all m steps; a skipped step
-   leaves its lanes as they were under a zero mask */
-template <int R>
-__attribute__((target("avx512f"))) static int BlockTileAVX512(double *const *a, const double *f, int ldf,
-                                                             const double *u, int ldu, int m, int c0, int c1)
+/* R rows by V vectors of entries from column c held in registers through all
+   m steps, lanes outside k[v] neither read nor written; a skipped step leaves
+   its lanes as they were under a zero mask */
+template <int R, int V, bool Ragged>
+__attribute__((target("avx512f"), always_inline)) static inline void
+TileAVX512(double *const *a, const double (*F)[BlockSteps], const __mmask8 (*M)[BlockSteps], const double *u,
+           int ldu, int m, int c, const __mmask8 *k)
 {
+    __m512d x[R][V];
+    #pragma GCC unroll 8
+    for (int t = 0; t < R; t++)
+        #pragma GCC unroll 8
+        for (int v = 0; v < V; v++)
+            x[t][v] = Ragged ? _mm512_maskz_loadu_pd(k[v], a[t] + c + 8 * v) : _mm512_loadu_pd(a[t] + c + 8 * v);
+    const double *ui = u + c;
+    for (int i = 0; i < m; i++, ui += ldu) {
+        __m512d w[V];
+        #pragma GCC unroll 8
+        for (int v = 0; v < V; v++)
+            w[v] = Ragged ? _mm512_maskz_loadu_pd(k[v], ui + 8 * v) : _mm512_loadu_pd(ui + 8 * v);
+        #pragma GCC unroll 8
+        for (int t = 0; t < R; t++) {
+            __m512d g = _mm512_set1_pd(F[t][i]);
+            #pragma GCC unroll 8
+            for (int v = 0; v < V; v++)
+                x[t][v] = _mm512_mask_sub_pd(x[t][v], M[t][i], x[t][v], _mm512_mul_pd(g, w[v]));
+        }
+    }
+    #pragma GCC unroll 8
+    for (int t = 0; t < R; t++)
+        #pragma GCC unroll 8
+        for (int v = 0; v < V; v++)
+            if (Ragged)
+                _mm512_mask_storeu_pd(a[t] + c + 8 * v, k[v], x[t][v]);
+            else
+                _mm512_storeu_pd(a[t] + c + 8 * v, x[t][v]);
+}
+
+/* the block update of R rows: tiles of V vectors (a single row takes twice
+   as many, so that enough independent sums hide the latency of each), the
+   last tile under masks */
+template <int R>
+__attribute__((target("avx512f"))) static void BlockRowsAVX512(double *const *a, const double *f, int ldf,
+                                                              const double *u, int ldu, int m, int c0, int c1)
+{
+    enum { V = R == 1 ? 8 : 4 };
     __mmask8 M[R][BlockSteps];
     double F[R][BlockSteps]; /* the multipliers at hand, f being strided */
     #pragma GCC unroll 4
@@ -449,60 +484,29 @@ __attribute__((target("avx512f"))) static int BlockTileAVX512(double *const *a, 
             M[t][i] = std::fabs(F[t][i]) < DBL_MIN ? 0 : 0xFF;
         }
     int c = c0;
-    for (; c + 32 <= c1; c += 32) {
-        __m512d x[R][4];
-        #pragma GCC unroll 4
-        for (int t = 0; t < R; t++)
-            #pragma GCC unroll 4
-            for (int v = 0; v < 4; v++)
-                x[t][v] = _mm512_loadu_pd(a[t] + c + 8 * v);
-        const double *ui = u + c;
-        for (int i = 0; i < m; i++, ui += ldu) {
-            __m512d w[4];
-            #pragma GCC unroll 4
-            for (int v = 0; v < 4; v++)
-                w[v] = _mm512_loadu_pd(ui + 8 * v);
-            #pragma GCC unroll 4
-            for (int t = 0; t < R; t++) {
-                __m512d g = _mm512_set1_pd(F[t][i]);
-                #pragma GCC unroll 4
-                for (int v = 0; v < 4; v++)
-                    x[t][v] = _mm512_mask_sub_pd(x[t][v], M[t][i], x[t][v], _mm512_mul_pd(g, w[v]));
-            }
+    for (; c + 8 * V <= c1; c += 8 * V)
+        TileAVX512<R, V, false>(a, F, M, u, ldu, m, c, NULL);
+    if (c < c1) {
+        __mmask8 k[V];
+        for (int v = 0; v < V; v++) {
+            int l = c1 - c - 8 * v;
+            k[v] = l >= 8 ? (__mmask8)0xFF : l > 0 ? Lanes(l) : 0;
         }
-        #pragma GCC unroll 4
-        for (int t = 0; t < R; t++)
-            #pragma GCC unroll 4
-            for (int v = 0; v < 4; v++)
-                _mm512_storeu_pd(a[t] + c + 8 * v, x[t][v]);
+        TileAVX512<R, V, true>(a, F, M, u, ldu, m, c, k);
     }
-    for (; c + 8 <= c1; c += 8) {
-        __m512d x[R];
-        #pragma GCC unroll 4
-        for (int t = 0; t < R; t++)
-            x[t] = _mm512_loadu_pd(a[t] + c);
-        const double *ui = u + c;
-        for (int i = 0; i < m; i++, ui += ldu) {
-            __m512d w = _mm512_loadu_pd(ui);
-            #pragma GCC unroll 4
-            for (int t = 0; t < R; t++)
-                x[t] = _mm512_mask_sub_pd(x[t], M[t][i], x[t], _mm512_mul_pd(_mm512_set1_pd(F[t][i]), w));
-        }
-        #pragma GCC unroll 4
-        for (int t = 0; t < R; t++)
-            _mm512_storeu_pd(a[t] + c, x[t]);
-    }
-    return c;
 }
 
 __attribute__((target("avx512f"))) static void BlockAVX512(double *const *a, int nr, const double *f, int ldf,
                                                            const double *u, int ldu, int m, int c0, int c1)
 {
-    int c = nr == 4   ? BlockTileAVX512<4>(a, f, ldf, u, ldu, m, c0, c1)
-            : nr == 3 ? BlockTileAVX512<3>(a, f, ldf, u, ldu, m, c0, c1)
-            : nr == 2 ? BlockTileAVX512<2>(a, f, ldf, u, ldu, m, c0, c1)
-                      : BlockTileAVX512<1>(a, f, ldf, u, ldu, m, c0, c1);
-    BlockScalar(a, nr, f, ldf, u, ldu, m, c, c1);
+    if (nr == 4)
+        BlockRowsAVX512<4>(a, f, ldf, u, ldu, m, c0, c1);
+    else if (nr == 3)
+        BlockRowsAVX512<3>(a, f, ldf, u, ldu, m, c0, c1);
+    else if (nr == 2)
+        BlockRowsAVX512<2>(a, f, ldf, u, ldu, m, c0, c1);
+    else
+        BlockRowsAVX512<1>(a, f, ldf, u, ldu, m, c0, c1);
 }
 
 #endif /* KAVOR_X86 */

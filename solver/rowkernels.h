@@ -9,8 +9,8 @@
 #ifndef KAVOR_ROWKERNELS_H
 #define KAVOR_ROWKERNELS_H
 
-/* the most steps one call of block takes; the rows one call of column takes */
-enum { BlockSteps = 64, ColumnRows = 8 };
+/* the most steps one call of block takes */
+enum { BlockSteps = 64 };
 
 /* the instruction sets, from the plainest up */
 enum { KernelScalar, KernelSSE2, KernelAVX2, KernelAVX512, KernelCount };
@@ -32,9 +32,9 @@ struct RowKernels {
        whose multiplier has magnitude below DBL_MIN left out entirely */
     void (*block)(double *const *a, int nr, const double *f, int ldf, const double *u, int ldu, int m, int c0,
                   int c1);
-    /* the same m steps on one entry of each of ColumnRows rows: for i =
-       0..m-1 in order, a[t] = a[t] - f[t+i*ldf]*u[i], skipped steps left out */
-    void (*column)(double *a, const double *f, int ldf, const double *u, int m);
+    /* one step on the pivot-column entries of m rows: a[r] = a[r] -
+       f[r]*u, a multiplier of magnitude below DBL_MIN left out */
+    void (*column)(double *a, const double *f, double u, int m);
     const char *name;
 };
 

@@ -16,7 +16,7 @@
  * has not received.  The pivot search refreshes (brings up to date) only the
  * rows whose bound could beat or tie the best exact candidate.  A row's
  * multiplier needs only its pivot-column entry, replayed through the steps
- * it has pending (eight rows at once, as independent chains).  Every D steps
+ * it has pending (a step at a time over many rows).  Every D steps
  * a block update brings all rows up to date at once, from cache, with the
  * block's column exchanges; a row is thus read once per block instead of
  * once per step.
@@ -41,13 +41,14 @@
 
 static const char *const Singular = "simultaneous equations are singular (no solution)";
 
-/* the most tracked entries per row; rows of a group of the block update */
-enum { TrackMax = 16, Group = 16 };
+/* the most tracked entries per row; rows of a group of the block update;
+   rows whose pivot-column entries are replayed together */
+enum { TrackMax = 16, Group = 16, Chunk = 256 };
 /* at a block's end a row is tracked anew when its bound is 1/Near of the
    last pivot's magnitude or more */
 static const double Near = 8;
 /* steps per block, tracked entries per row, rows left for the eager steps */
-static int D = 64, Kt = 8, Tail = 256;
+static int D = SolveSteps, Kt = SolveTracked, Tail = SolveTail;
 
 static int N, K0;           /* order of the system; first step of the block */
 static double **A, *B, *X;  /* the system; X[k] of a step done: its column exchange */
@@ -66,6 +67,7 @@ static double *Up;          /* the pivot rows of the block, D rows of N */
 static int *Cur, *Inv;      /* block layout column at each position, and back */
 static double Pv;           /* the magnitude of the last pivot */
 static double *Sv;          /* D entries kept aside for a moment */
+static double *Ac;          /* pivot-column entries of a chunk of rows */
 
 void SetSolveBlocks(int d, int k, int tail)
 {
@@ -79,7 +81,7 @@ static size_t WorkCount(int n)
 {
     size_t m = (size_t)n;
     size_t ints = m * Kt + 3 * m;
-    return 2 * m * D + ColumnRows + m * Kt + 2 * m + D + (ints + 1) / 2;
+    return 2 * m * D + m * Kt + 2 * m + D + Chunk + (ints + 1) / 2;
 }
 
 size_t SolveWorkBytes(int n)
@@ -92,12 +94,13 @@ static void AllocWork(int n)
 {
     double *w = (double *)AllocArray(149, WorkCount(n), sizeof(double));
     size_t m = (size_t)n;
-    Fm = w, w += m * D + ColumnRows; /* the column kernel reads past the last row */
+    Fm = w, w += m * D;
     Up = w, w += m * D;
     Tv = w, w += m * Kt;
     Tm = w, w += m;
     Rb = w, w += m;
     Sv = w, w += D;
+    Ac = w, w += Chunk;
     int *i = (int *)w;
     Tc = i, i += m * Kt;
     Ts = i, i += m;
@@ -293,21 +296,20 @@ static void SwapRows(int i, int j)
         t = Fm[(size_t)e * N + i], Fm[(size_t)e * N + i] = Fm[(size_t)e * N + j], Fm[(size_t)e * N + j] = t;
 }
 
-/* a[t], the entry in block column s of row r0 + t after the block's steps
-   0..j-1, for the ColumnRows rows from r0 on (of those past the last, any
-   value): the stored value through the steps the row has not received, uc[i]
-   being the pivot column's entry in the pivot row of step i.  Tracked
-   entries need no lookup: they received the same operations in the same
-   order. */
-static void PivotColumn(int r0, int s, int j, const double *uc, double *a)
+/* a[r - r0], the entry in block column s of each row r0..r1-1 after the
+   block's steps 0..j-1: the stored value through the steps the row has not
+   received (a refresh has set the multipliers of the others to 0), a step
+   at a time over all the rows.  Tracked entries need no lookup: they
+   received the same operations in the same order. */
+static void PivotColumn(int r0, int r1, int s, int j, double *a)
 {
-    for (int t = 0; t < ColumnRows; t++) {
-        int r = r0 + t;
-        a[t] = r < N ? A[r][s] : 0;
-        if (r + ColumnRows < N)
-            __builtin_prefetch(A[r + ColumnRows] + s, 1);
+    for (int r = r0; r < r1; r++) {
+        a[r - r0] = A[r][s];
+        if (r + 16 < N)
+            __builtin_prefetch(A[r + 16] + s, 1);
     }
-    Kr->column(a, Fm + r0, N, uc, j);
+    for (int i = 0; i < j; i++)
+        Kr->column(a, Fm + (size_t)i * N + r0, Up[(size_t)i * N + s], r1 - r0);
 }
 
 /* row r at block step j, its pivot-column entry a now exact: the entry in
@@ -375,15 +377,11 @@ static void Defer(int k, int p, int q, int *Pc)
         um = 0;
     Ts[k] = K0; /* finished, in the block's column layout */
 
-    double *uc = Sv; /* the pivot column's entries in the block's pivot rows */
-    for (int i = 0; i < j; i++)
-        uc[i] = Up[(size_t)i * N + s];
-    for (int r0 = k + 1; r0 < N; r0 += ColumnRows) {
-        double a[ColumnRows];
-        PivotColumn(r0, s, j, uc, a);
-        int nr = N - r0 < ColumnRows ? N - r0 : ColumnRows;
-        for (int t = 0; t < nr; t++)
-            DeferRow(r0 + t, j, a[t], piv, u, um);
+    for (int r0 = k + 1; r0 < N; r0 += Chunk) {
+        int r1 = r0 + Chunk < N ? r0 + Chunk : N;
+        PivotColumn(r0, r1, s, j, Ac);
+        for (int r = r0; r < r1; r++)
+            DeferRow(r, j, Ac[r - r0], piv, u, um);
     }
 }
 

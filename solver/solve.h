@@ -23,8 +23,10 @@ size_t SolveWorkBytes(int n);
 
 /* the shape of the deferred elimination: steps per block (1 to 64), tracked
    entries per row (1 to 16) and the rows left to the eager pass at the end
-   (at least 1); the defaults are 64, 8 and 256.  Tests shrink them so that
-   small systems take every path. */
+   (at least 1).  Tests shrink it so that small systems take every path. */
 void SetSolveBlocks(int steps, int tracked, int tail);
+
+/* the program's own shape */
+enum { SolveSteps = 32, SolveTracked = 4, SolveTail = 256 };
 
 #endif

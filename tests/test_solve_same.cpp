@@ -208,15 +208,17 @@ struct Shape {
     int d, k, tail;
 };
 
-/* the program's shape first; then blocks of one step and of a few, one
-   tracked entry and many, a tail of one row (the last step deferred too) */
-const Shape Shapes[] = {{64, 8, 256}, {16, 4, 40}, {3, 1, 2}, {1, 1, 1}, {2, 2, 1}, {5, 3, 4}, {4, 16, 3}, {7, 2, 1}};
-const int LargeShapes = 2; /* the shapes for systems of more than 100 rows */
+/* the program's shape first, and the longest blocks; then blocks of one step
+   and of a few, one tracked entry and many, a tail of one row (the last step
+   deferred too) */
+const Shape Shapes[] = {{SolveSteps, SolveTracked, SolveTail}, {64, 8, 256}, {16, 4, 40}, {3, 1, 2}, {1, 1, 1},
+                        {2, 2, 1},  {5, 3, 4},  {4, 16, 3}, {7, 2, 1}};
+const int LargeShapes = 3; /* the shapes for systems of more than 100 rows */
 
 /* puts a block shape in use for one scope */
 struct Shaped {
     explicit Shaped(const Shape &s) { SetSolveBlocks(s.d, s.k, s.tail); }
-    ~Shaped() { SetSolveBlocks(64, 8, 256); }
+    ~Shaped() { SetSolveBlocks(SolveSteps, SolveTracked, SolveTail); }
 };
 
 } // namespace
@@ -441,15 +443,16 @@ TEST(RowKernels, EverySetAsThePlainLoop)
                     }
                     EXPECT_PRED2(Same, k->max(a.data() + off, m), plain->max(a.data() + off, m))
                         << "max, length " << m << " offset " << off << " kind " << kind;
-                    if (m <= BlockSteps) { /* m steps on one entry of each of 8 rows, f strided by 11 */
+                    { /* one step on the pivot-column entries of m rows, some multipliers tiny */
                         std::mt19937 h(m * 8 + kind);
-                        std::vector<double> f(11 * m + 8), x1(a.begin(), a.begin() + 8), x2 = x1;
+                        std::vector<double> f(m + 16), x1 = a, x2 = a;
                         for (double &v : f)
                             v = kind == 1 && Pick(h, 3) == 0 ? specials[Pick(h, 9)] : Pick(h, 5) == 0 ? Tiny : Uniform(h);
-                        plain->column(x1.data(), f.data(), 11, p.data() + off, m);
-                        k->column(x2.data(), f.data(), 11, p.data() + off, m);
-                        for (int t = 0; t < 8; t++)
-                            ASSERT_PRED2(Same, x2[t], x1[t]) << "column, row " << t << " steps " << m << " kind " << kind;
+                        double u = kind == 1 && m % 3 == 0 ? specials[Pick(h, 9)] : Uniform(h);
+                        plain->column(x1.data() + off, f.data() + 1, u, m);
+                        k->column(x2.data() + off, f.data() + 1, u, m);
+                        for (int c = 0; c < m + 16; c++)
+                            ASSERT_PRED2(Same, x2[c], x1[c]) << "column, entry " << c << " length " << m << " kind " << kind;
                     }
                     for (double th : {-1.0, 0.5, 0.99, 1.5, 1e308})
                         EXPECT_EQ(k->above(a.data() + off, m, th), plain->above(a.data() + off, m, th))
