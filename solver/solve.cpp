@@ -380,8 +380,11 @@ static void Defer(int k, int p, int q, int *Pc)
     for (int r0 = k + 1; r0 < N; r0 += Chunk) {
         int r1 = r0 + Chunk < N ? r0 + Chunk : N;
         PivotColumn(r0, r1, s, j, Ac);
-        for (int r = r0; r < r1; r++)
+        for (int r = r0; r < r1; r++) {
+            if (r + Chunk < N) /* the next chunk's pivot-column entries */
+                __builtin_prefetch(A[r + Chunk] + s, 1);
             DeferRow(r, j, Ac[r - r0], piv, u, um);
+        }
     }
 }
 
