@@ -454,6 +454,28 @@ TEST(RowKernels, EverySetAsThePlainLoop)
                         for (int c = 0; c < m + 16; c++)
                             ASSERT_PRED2(Same, x2[c], x1[c]) << "column, entry " << c << " length " << m << " kind " << kind;
                     }
+                    { /* steps on the entries off..off+m-1 of nr rows: every ragged end, for 1 to 4 rows */
+                        const int nr = 1 + m % 4, steps = (m * 7 + kind) % (BlockSteps + 1), ld = nr + 3;
+                        std::mt19937 h(m * 4 + kind + 1000);
+                        std::vector<double> f(ld * steps + 4), u((size_t)steps * (m + 16) + 1);
+                        for (double &v : f)
+                            v = kind == 1 && Pick(h, 3) == 0 ? specials[Pick(h, 9)] : Pick(h, 5) == 0 ? Tiny : Uniform(h);
+                        for (double &v : u)
+                            v = kind == 1 && Pick(h, 8) == 0 ? specials[Pick(h, 9)] : Uniform(h);
+                        std::vector<std::vector<double>> r1(nr, a), r2(nr, a);
+                        std::vector<double *> p1, p2;
+                        for (int t = 0; t < nr; t++) {
+                            std::rotate(r1[t].begin(), r1[t].begin() + t, r1[t].end());
+                            r2[t] = r1[t];
+                            p1.push_back(r1[t].data()), p2.push_back(r2[t].data());
+                        }
+                        plain->block(p1.data(), nr, f.data(), ld, u.data(), m + 16, steps, off, off + m);
+                        k->block(p2.data(), nr, f.data(), ld, u.data(), m + 16, steps, off, off + m);
+                        for (int t = 0; t < nr; t++)
+                            for (int c = 0; c < m + 16; c++)
+                                ASSERT_PRED2(Same, r2[t][c], r1[t][c]) << "block, row " << t << " of " << nr << " entry "
+                                                                      << c << " length " << m << " steps " << steps;
+                    }
                     for (double th : {-1.0, 0.5, 0.99, 1.5, 1e308})
                         EXPECT_EQ(k->above(a.data() + off, m, th), plain->above(a.data() + off, m, th))
                             << "above " << th << ", length " << m << " offset " << off << " kind " << kind;
