@@ -70,7 +70,8 @@ static int AboveScalar(const double *a, int m, double th)
 }
 
 /* the block update one entry column at a time: the plain form, and the
-   tail of the vector forms past their last full vector */
+   tail of the AVX2 form past its last full vector (AVX-512 ends under
+   masks) */
 static void BlockScalar(double *const *a, int nr, const double *f, int ldf, const double *u, int ldu, int m, int c0,
                         int c1)
 {
