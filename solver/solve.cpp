@@ -305,7 +305,7 @@ static void PivotColumn(int r0, int r1, int s, int j, double *a)
 {
     for (int r = r0; r < r1; r++) {
         a[r - r0] = A[r][s];
-        if (r + 16 < N)
+        if (r + 16 < N) /* the first chunk's entries a few rows ahead */
             __builtin_prefetch(A[r + 16] + s, 1);
     }
     for (int i = 0; i < j; i++)
