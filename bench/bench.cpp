@@ -60,14 +60,14 @@
 #include <vector>
 
 #include "bench/yardstick.h"
-#include "driver/diag.h"
-#include "driver/format.h"
+#include "base/diag.h"
+#include "base/format.h"
 #include "field/field.h"
 #include "input/input.h"
 #include "model/model.h"
 #include "output/output.h"
 #include "output/plots.h"
-#include "output/rows.h"
+#include "base/rows.h"
 #include "solver/assemble.h"
 #include "solver/elements.h"
 #include "solver/rowkernels.h"

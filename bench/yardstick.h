@@ -11,7 +11,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "model/model.h"
 #include "solver/integrals.h"
 

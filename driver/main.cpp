@@ -1,5 +1,5 @@
 /* main.cpp: the run of one input file, phase after phase */
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "field/field.h"
 #include "input/input.h"
 #include "model/model.h"

@@ -14,11 +14,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "field/fieldint.h"
 #include "input/input.h"
 #include "model/model.h"
-#include "output/rows.h"
+#include "base/rows.h"
 #include "solver/elements.h"
 
 static const double TwoPi = 6.283185307179586;

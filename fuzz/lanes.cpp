@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "field/field.h"
 #include "input/input.h"
 #include "model/model.h"

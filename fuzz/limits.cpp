@@ -1,16 +1,16 @@
-/* limits.cpp: the hooks of driver/fuzz.h in the fuzzing build.
+/* limits.cpp: the hooks of base/fuzz.h in the fuzzing build.
  *
  * That build runs small problems only, so that a long computation is never
  * taken for a hang: at most 300 boundary points, and at most two hundred
  * thousand element evaluations at the internal or grid points.
  */
-#include "driver/fuzz.h"
+#include "base/fuzz.h"
 
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "model/model.h"
 
 static const double FuzzWork = 2e5;

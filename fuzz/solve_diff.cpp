@@ -26,7 +26,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "bench/yardstick.h"
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "solver/rowkernels.h"
 #include "tests/uselanes.h"
 #include "solver/solve.h"

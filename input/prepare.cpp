@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "input/input.h"
 #include "model/model.h"
 

@@ -9,8 +9,8 @@
 
 #include <climits>
 
-#include "driver/diag.h"
-#include "driver/fuzz.h"
+#include "base/diag.h"
+#include "base/fuzz.h"
 #include "model/model.h"
 
 void ReadLine(char *buf, int size, FILE *f)

@@ -7,10 +7,10 @@
  */
 #include <cfloat>
 
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "model/model.h"
 #include "output/plots.h"
-#include "output/rows.h"
+#include "base/rows.h"
 
 double Umin, Umax, Xpmin, Xpmax, Ypmin, Ypmax;
 

@@ -1,7 +1,7 @@
 /* results.cpp: the results table and the boundary outline */
 #include <cstdlib>
 
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "model/model.h"
 #include "output/output.h"
 

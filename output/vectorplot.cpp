@@ -1,7 +1,7 @@
 /* vectorplot.cpp: the vector command file, naming the velocity file and the
  * boundary outline in a window fitted to the boundaries
  */
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "model/model.h"
 #include "output/plots.h"
 

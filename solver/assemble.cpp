@@ -9,7 +9,7 @@
  */
 #include "solver/assemble.h"
 
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "model/model.h"
 #include "solver/elements.h"
 #include "solver/integrals.h"

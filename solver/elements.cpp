@@ -3,7 +3,7 @@
  */
 #include "solver/elements.h"
 
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "model/model.h"
 
 const ElementConst *PrepareElements(ElementTable *t, int code)

@@ -13,7 +13,7 @@
 
 #include <cmath>
 
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "model/model.h"
 #include "solver/terms.h"
 

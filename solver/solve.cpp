@@ -36,7 +36,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "solver/rowkernels.h"
 
 static const char *const Singular = "simultaneous equations are singular (no solution)";

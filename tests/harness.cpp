@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/format.h"
+#include "base/format.h"
 #include "field/field.h"
 #include "input/input.h"
 #include "model/model.h"

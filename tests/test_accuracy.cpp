@@ -10,7 +10,7 @@
 #include <string>
 
 #include "bench/yardstick.h"
-#include "driver/format.h"
+#include "base/format.h"
 #include "field/field.h"
 #include "harness.h"
 #include "model/model.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/format.h"
+#include "base/format.h"
 #include "harness.h"
 #include "input/input.h"
 #include "model/model.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "harness.h"
 
 TEST(Format, ExponentsHaveThreeDigits)

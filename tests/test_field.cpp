@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/format.h"
+#include "base/format.h"
 #include "field/field.h"
 #include "harness.h"
 #include "input/input.h"

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "input/input.h"
 #include "model/model.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bench/yardstick.h"
-#include "driver/format.h"
+#include "base/format.h"
 #include "field/field.h"
 #include "field/fieldint.h"
 #include "harness.h"

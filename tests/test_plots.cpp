@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "harness.h"
 #include "model/model.h"
 #include "output/plots.h"

@@ -11,9 +11,9 @@
 #include <random>
 #include <string>
 
-#include "driver/format.h"
+#include "base/format.h"
 #include "harness.h"
-#include "output/rows.h"
+#include "base/rows.h"
 
 namespace {
 

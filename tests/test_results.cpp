@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/format.h"
+#include "base/format.h"
 #include "harness.h"
 
 static std::vector<std::string> Lines(const std::string &text)

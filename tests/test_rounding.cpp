@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench/yardstick.h"
-#include "driver/format.h"
+#include "base/format.h"
 #include "harness.h"
 #include "model/model.h"
 

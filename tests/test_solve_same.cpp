@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "bench/yardstick.h"
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "solver/rowkernels.h"
 #include "solver/solve.h"
 #include "tests/uselanes.h"

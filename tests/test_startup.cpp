@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "harness.h"
 
 /* a square with a grid of about 30 points: every result file is written */

@@ -1,6 +1,6 @@
 /* format.cpp: printf-style output with exponents of at least three digits */
-#include "driver/format.h"
-#include "driver/fuzz.h"
+#include "base/format.h"
+#include "base/fuzz.h"
 
 #include <cmath>
 #include <cstdint>

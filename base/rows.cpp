@@ -1,7 +1,7 @@
 /* rows.cpp: rows of reals in the velocity and triangle files */
-#include "output/rows.h"
+#include "base/rows.h"
 
-#include "driver/format.h"
+#include "base/format.h"
 
 void WriteRow(FILE *f, const double *v, int n)
 {

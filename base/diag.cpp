@@ -1,5 +1,5 @@
 /* diag.cpp: fatal errors, counted allocation, progress labels, open files */
-#include "driver/diag.h"
+#include "base/diag.h"
 
 #include <cerrno>
 #include <cstdlib>

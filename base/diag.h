@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "driver/format.h"
+#include "base/format.h"
 
 extern uint64_t Nbytes; /* bytes obtained through counted allocations */
 

@@ -14,7 +14,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "driver/diag.h"
+#include "base/diag.h"
 
 enum { LINE = 4096 };
 
