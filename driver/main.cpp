@@ -7,7 +7,7 @@
 #include "output/plots.h"
 #include "solver/assemble.h"
 
-static const char *Version = "2.31";
+static const char *Version = KAVOR_VERSION;
 
 int main(int argc, char **argv)
 {
