@@ -11,6 +11,13 @@ uint64_t Nbytes = 0;
 
 enum { MAXFILES = 8 };
 static FILE *Open[MAXFILES]; /* files that ErrorExit must close */
+static const char *NoteFmt, *NoteArg; /* the line after the message, if any */
+
+void SetErrorNote(const char *fmt, const char *arg)
+{
+    NoteFmt = fmt;
+    NoteArg = arg;
+}
 
 void ErrorExit(int code, const char *fmt, ...)
 {
@@ -21,6 +28,10 @@ void ErrorExit(int code, const char *fmt, ...)
     Vfprint(stderr, fmt, ap);
     va_end(ap);
     Fprint(stderr, "\n");
+    if (NoteFmt) {
+        Fprint(stderr, NoteFmt, NoteArg);
+        Fprint(stderr, "\n");
+    }
     for (int i = 0; i < MAXFILES; i++)
         if (Open[i]) {
             std::fclose(Open[i]);

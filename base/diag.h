@@ -17,6 +17,10 @@ extern uint64_t Nbytes; /* bytes obtained through counted allocations */
 /* prints the numbered message to stderr, closes every open file, exits 1 */
 [[noreturn]] void ErrorExit(int code, const char *fmt, ...) KAVOR_PRINTF(2, 3);
 
+/* a line that ErrorExit prints after its message, fmt taking the one string
+   arg: the advice that follows one particular failure */
+void SetErrorNote(const char *fmt, const char *arg);
+
 /* count*size zero bytes, counted in Nbytes; ErrorExit(code) if they don't fit */
 void *AllocArray(int code, size_t count, size_t size);
 

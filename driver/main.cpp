@@ -7,11 +7,41 @@
 #include "output/plots.h"
 #include "solver/assemble.h"
 
+#include <cstdlib>
+#include <cstring>
+
 static const char *Version = KAVOR_VERSION;
+
+static const char *Usage =
+    "usage: kavor INPUTFILE\n"
+    "Solves the potential problem of INPUTFILE by boundary elements and writes\n"
+    "KAVOR.OUT, KAVOR.P2D, KAVOR.QM4 and, when the input asks for points or a\n"
+    "grid, KAVOR.V2D, KAVOR.TRI and KAV0R.QM4 into the current directory.\n"
+    "kavor-mesh makes INPUTFILE from a Gmsh mesh; kavor-plot draws the results.\n"
+    "  --help     print this text and exit\n"
+    "  --version  print the version and exit\n";
+
+/* the single arguments --help and --version, answered on standard output
+   before any run (exit 1 if that output fails); every other argument is an
+   input file, whatever its name */
+static void AnswerOption(int argc, char **argv)
+{
+    if (argc != 2)
+        return;
+    if (!std::strcmp(argv[1], "--help")) {
+        Fprint(stdout, "%s", Usage);
+        std::exit(std::fflush(stdout) ? 1 : 0);
+    }
+    if (!std::strcmp(argv[1], "--version")) {
+        Fprint(stdout, "kavor %s\n", Version);
+        std::exit(std::fflush(stdout) ? 1 : 0);
+    }
+}
 
 int main(int argc, char **argv)
 {
     OpenStandardStreams();
+    AnswerOption(argc, argv);
     LimitMemory("");
     Fprint(stdout, "KAVOR/%s: Boundary Element Method for Potential Fields\n", Version);
     Fprint(stdout, "  written by the KAVOR developers\n");

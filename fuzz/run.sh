@@ -23,7 +23,7 @@ if ! command -v afl-fuzz >/dev/null 2>&1; then
   apt-get update >/dev/null && apt-get install -y afl++ >/dev/null
 fi
 CC=afl-clang-fast CXX=afl-clang-fast++ cmake -S "$root" -B "$build" -DKAVOR_FUZZ=ON \
-  -DKAVOR_SANITIZE=ON -DKAVOR_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  -DKAVOR_SANITIZE=ON -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j2 --target $target >/dev/null
 
 seeds=$build/seeds

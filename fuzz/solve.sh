@@ -9,7 +9,7 @@ set -e
 secs=${1:?usage: fuzz/solve.sh SECONDS}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-fuzz-solve
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DKAVOR_FUZZ_SOLVE=ON -DKAVOR_TESTS=OFF \
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DKAVOR_FUZZ_SOLVE=ON -DBUILD_TESTING=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j2 --target fuzz_solve >/dev/null
 mkdir -p "$build/corpus"

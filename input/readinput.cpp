@@ -8,6 +8,8 @@
 #include "input/input.h"
 
 #include <climits>
+#include <cstring>
+#include <strings.h>
 
 #include "base/diag.h"
 #include "base/fuzz.h"
@@ -43,8 +45,27 @@ void ReadLine(char *buf, int size, FILE *f)
     }
 }
 
+/* 1 if the name ends in tail, in either case */
+static int EndsIn(const char *name, const char *tail)
+{
+    size_t n = std::strlen(name), t = std::strlen(tail);
+    return n >= t && !strcasecmp(name + n - t, tail);
+}
+
+/* a line after the scan error of a Gmsh file (a mesh starts with
+   "$MeshFormat"), telling how kavor-mesh makes an input file of it */
+static void NoteGmsh(const char *path)
+{
+    if (EndsIn(path, ".geo"))
+        SetErrorNote("%s is a Gmsh geometry file: gmsh -1 meshes it and kavor-mesh turns the mesh into an "
+                     "input file",
+                     path);
+    else if (EndsIn(path, ".msh") || !std::strncmp(Title, "$MeshFormat", 11))
+        SetErrorNote("%s is a Gmsh mesh file: kavor-mesh turns it into an input file", path);
+}
+
 /* the counts line "Nb Ni"; both must fit a 32-bit count */
-static void ReadCounts(FILE *f)
+static void ReadCounts(FILE *f, const char *path)
 {
     long nb, ni;
     bool r1, r2;
@@ -52,8 +73,10 @@ static void ReadCounts(FILE *f)
     const char *p = ScanLong(Line, &nb, &r1);
     if (p)
         p = ScanLong(p, &ni, &r2);
-    if (!p || !r1 || !r2 || nb < INT_MIN || nb > INT_MAX || ni < -INT_MAX || ni > INT_MAX)
+    if (!p || !r1 || !r2 || nb < INT_MIN || nb > INT_MAX || ni < -INT_MAX || ni > INT_MAX) {
+        NoteGmsh(path);
         ErrorExit(1063, "scan error reading Nb,Ni");
+    }
     Nb = (int)nb;
     Ni = (int)ni;
 }
@@ -85,7 +108,7 @@ static void AllocModel(void)
 }
 
 /* the Nb boundary lines "x, y, type, value" */
-static void ReadBoundaryPoints(FILE *f)
+static void ReadBoundaryPoints(FILE *f, const char *path)
 {
     for (int p = 0; p < Nb; p++) {
         ReadLine(Line, sizeof Line, f);
@@ -104,8 +127,10 @@ static void ReadBoundaryPoints(FILE *f)
             s = ScanSep(s);
         if (s)
             s = ScanReal(s, &Ub[p]);
-        if (!s)
+        if (!s) {
+            NoteGmsh(path);
             ErrorExit(1102, "scan error on Xb,Yb,Bc,Ub at line %li", Nline);
+        }
         if (!range || type < 0 || type > 5)
             ErrorExit(1104, "unexpected boundary condition type (expected 0-5)");
         Bc[p] = (int)type;
@@ -140,7 +165,7 @@ void ReadInput(const char *path)
         ErrorExit(1055, "can't open input file");
     ReadLine(Title, sizeof Title, f);
     Fprint(stdout, "title: %s\n", Title);
-    ReadCounts(f);
+    ReadCounts(f, path);
     PrintLabel(stdout, "number of boundary points");
     Fprint(stdout, "%li\n", (long)Nb);
     PrintLabel(stdout, "number of internal points");
@@ -152,7 +177,7 @@ void ReadInput(const char *path)
     AllocModel();
     PrintMemory();
     PrintLabel(stdout, "reading boundary points");
-    ReadBoundaryPoints(f);
+    ReadBoundaryPoints(f, path);
     Fprint(stdout, "OK\n");
     PrepareBoundaries();
     FuzzLimit(1);

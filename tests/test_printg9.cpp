@@ -1,12 +1,14 @@
 /* test_printg9.cpp: the writer of the rows of reals against printf's "%.9G"
- * (with the exponent widened to three digits) on 10^7 random and edge
- * values, byte for byte.
+ * (with the exponent widened to three digits) on 10^6 random values (10^7
+ * in the long run, "ctest -C Long -L long") and on edge values, byte for
+ * byte.
  */
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -50,11 +52,13 @@ double FromBits(uint64_t b)
     return x;
 }
 
-#ifdef KAVOR_SANITIZE
-const long Count = 1000000; /* the checked build is some ten times slower */
-#else
-const long Count = 10000000;
-#endif
+/* the number of random values: KAVOR_PRINTG9_VALUES when set (the long
+   run sets 10^7), else 10^6 */
+long Count()
+{
+    const char *n = std::getenv("KAVOR_PRINTG9_VALUES");
+    return n ? std::atol(n) : 1000000;
+}
 
 } // namespace
 
@@ -62,8 +66,8 @@ TEST(PrintG9, AsPrintfOnRandomValues)
 {
     std::mt19937_64 g(12);
     std::uniform_real_distribution<double> u(-10, 10), e(-20, 28);
-    long bad = 0;
-    for (long i = 0; i < Count && bad < 10; i++) {
+    long bad = 0, count = Count();
+    for (long i = 0; i < count && bad < 10; i++) {
         double v;
         switch (i % 4) {
         case 0: /* any bit pattern */

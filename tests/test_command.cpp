@@ -1,0 +1,133 @@
+/* test_command.cpp: the program's options, and the line that follows a scan
+ * error when the input is a Gmsh file
+ */
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "harness.h"
+
+static const char *Usage = "usage: kavor INPUTFILE\n"
+                           "Solves the potential problem of INPUTFILE by boundary elements and writes\n"
+                           "KAVOR.OUT, KAVOR.P2D, KAVOR.QM4 and, when the input asks for points or a\n"
+                           "grid, KAVOR.V2D, KAVOR.TRI and KAV0R.QM4 into the current directory.\n"
+                           "kavor-mesh makes INPUTFILE from a Gmsh mesh; kavor-plot draws the results.\n"
+                           "  --help     print this text and exit\n"
+                           "  --version  print the version and exit\n";
+
+TEST(Options, HelpAndVersionAnswerOnStandardOutput)
+{
+    Scratch d;
+    Outcome r = d.Kavor({"--help"});
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.out, Usage);
+    EXPECT_EQ(r.err, "");
+    r = d.Kavor({"--version"});
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.out, "kavor 2.31\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(d.Files().empty());
+    /* an answer that cannot be written is a failure */
+    for (const char *opt : {"--help", "--version"})
+        EXPECT_EQ(Shell(d, "{ " + Quote(KAVOR_EXE) + " " + opt + " >/dev/full; }").rc, 1) << opt;
+}
+
+TEST(Options, AnyOtherArgumentIsTheInputFile)
+{
+    Scratch d;
+    for (const char *arg : {"--foo", "-h", "-v", "--Help", "--help=1", "--versions", "-", "--"}) {
+        Outcome r = d.Kavor({arg});
+        EXPECT_EQ(r.rc, 1) << arg;
+        EXPECT_EQ(r.out, Banner() + "input file: " + arg + "\n") << arg;
+        EXPECT_EQ(r.err, Fatal(1055, "can't open input file")) << arg;
+    }
+    /* with a second argument the options are a wrong number of parameters */
+    for (auto args : {std::vector<std::string>{"--help", "in.dat"}, std::vector<std::string>{"--version", "--help"}}) {
+        Outcome r = d.Kavor(args);
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_EQ(r.out, Banner());
+        EXPECT_EQ(r.err, "wrong number of parameters... try\nKAVOR d:\\path\\file.ext\n");
+    }
+    /* a file of that name is read like any other */
+    d.Write("--help.dat", "square\n4 0\n0 0 0 0\n1 0 0 1\n1 1 0 1\n0 1 3 0\n");
+    Outcome r = d.Kavor({"--help.dat"});
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_TRUE(d.Exists("KAVOR.OUT"));
+}
+
+/* a run of the file name on the text, its exit code 1 and the standard error
+   expected in full */
+struct GmshCase {
+    const char *name, *text;
+    std::string err;
+};
+
+static const char *Square = "0 0 0 0\n1 0 0 1\n1 1 0 1\n0 1 3 0\n";
+
+static std::string MeshHint(const std::string &name)
+{
+    return name + " is a Gmsh mesh file: kavor-mesh turns it into an input file\n";
+}
+
+TEST(GmshHint, FollowsTheScanErrorOfAGmshFile)
+{
+    const std::string scan1063 = Fatal(1063, "scan error reading Nb,Ni");
+    const std::string msh = "$MeshFormat\n4.1 0 8\n$EndMeshFormat\n$Entities\n0 0 1 0\n";
+    const std::string sq = Square;
+    const std::string badLine = "square\n4 0\n0 0 0 0\n1 0 0 1\n$Nodes\n0 1 3 0\n";
+    const GmshCase cases[] = {
+        {"shape.msh", msh.c_str(), scan1063 + MeshHint("shape.msh")},
+        {"mesh.txt", msh.c_str(), scan1063 + MeshHint("mesh.txt")},
+        {"dir.v2/SHAPE.MSH", "square\nlc\n", scan1063 + MeshHint("dir.v2/SHAPE.MSH")},
+        {"shape.geo", "// two cylinders\nlc = 0.1;\nPoint(1) = {0, 0, 0, lc};\n",
+         scan1063 + "shape.geo is a Gmsh geometry file: gmsh -1 meshes it and kavor-mesh turns the mesh into "
+                    "an input file\n"},
+        {"square.msh", badLine.c_str(), Fatal(1102, "scan error on Xb,Yb,Bc,Ub at line 5") + MeshHint("square.msh")},
+        /* not a Gmsh file, or not an error of reading: the error alone */
+        {"in.dat", badLine.c_str(), Fatal(1102, "scan error on Xb,Yb,Bc,Ub at line 5")},
+        {"shape.geo.dat", "// a comment\nlc = 0.1;\n", scan1063},
+        {"msh", "title\nlc = 0.1;\n", scan1063},
+        {"in.dat", "title $MeshFormat\n4.1 0 8\n", scan1063},
+        {"square.msh", "square\n4 0\n0 0 0 0\n1 0 7 1\n1 1 0 1\n0 1 3 0\n",
+         Fatal(1104, "unexpected boundary condition type (expected 0-5)")},
+        {"square.msh", "square\n2 0\n", Fatal(1071, "less than 3 boundary points")},
+    };
+    for (const GmshCase &c : cases) {
+        Scratch d;
+        std::string name = c.name;
+        if (name.find('/') != std::string::npos)
+            Shell(d, "mkdir dir.v2");
+        d.Write(name, c.text);
+        Outcome r = d.Kavor({name});
+        EXPECT_EQ(r.rc, 1) << name;
+        EXPECT_EQ(r.err, c.err) << name << ": " << c.text;
+    }
+    /* the hint changes nothing on standard output, and a good input file of
+       that name runs */
+    Scratch d;
+    d.Write("shape.msh", msh);
+    EXPECT_EQ(d.Kavor({"shape.msh"}).out, Banner() + "input file: shape.msh\ntitle: $MeshFormat\n");
+    d.Write("square.msh", "square\n4 0\n" + sq);
+    Outcome r = d.Kavor({"square.msh"});
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.err.find("Gmsh"), std::string::npos) << r.err;
+    EXPECT_TRUE(d.Exists("KAVOR.OUT"));
+}
+
+TEST(GmshHint, MeshesOfGmshItself)
+{
+    if (std::system("command -v gmsh >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "gmsh is not installed (Debian package gmsh): its own files not checked";
+    Scratch d;
+    std::string geo = std::string(KAVOR_EXAMPLES) + "/cylinders.geo";
+    for (const char *format : {"msh22", "msh41"}) {
+        std::string mesh = std::string(format) + ".msh";
+        Outcome g = Shell(d, "gmsh -1 " + Quote(geo) + " -format " + format + " -o " + mesh);
+        ASSERT_EQ(g.rc, 0) << g.err;
+        Outcome r = d.Kavor({mesh});
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_EQ(r.out, Banner() + "input file: " + mesh + "\ntitle: $MeshFormat\n");
+        EXPECT_EQ(r.err, Fatal(1063, "scan error reading Nb,Ni") + MeshHint(mesh));
+    }
+}
