@@ -1,0 +1,49 @@
+/* threads.h: the thread count of a run and a pool of worker threads.
+ *
+ * The count is KAVOR_THREADS when it is set to a whole number from 1 to
+ * 1024, otherwise the processors the process may use: those of its
+ * affinity mask, fewer when its control group's cpu.max quota (version 2)
+ * or cpu.cfs_quota_us over cpu.cfs_period_us (version 1) allows fewer, a
+ * quota rounded up.  Any other value of KAVOR_THREADS (empty, zero,
+ * negative, not a number, trailing text, above 1024) counts as unset.
+ *
+ * The pool runs a routine over the chunks of a range, each chunk a fixed
+ * stretch that does not depend on the thread count; its workers sleep on a
+ * condition variable between jobs and never spin.  The caller takes part
+ * in every job.  Storage per thread is obtained through AllocArray.
+ */
+#ifndef KAVOR_THREADS_H
+#define KAVOR_THREADS_H
+
+#include <cstddef>
+
+/* the thread count: KAVOR_THREADS when valid (see above), else the
+   processors allowed; the group's files are read under root ("" for the
+   running system), the variable's text is env (NULL when unset) */
+int ThreadCount(const char *root, const char *env);
+
+/* the quota of processors of the process's control group, rounded up;
+   0 when there is none */
+int CgroupCpus(const char *root);
+
+/* the routine of a job: chunk k of the range, run by thread t */
+typedef void (*ChunkFn)(void *ctx, long k, int t);
+
+/* starts the pool of n threads, the caller counted: n - 1 workers */
+void StartPool(int n);
+
+/* the pool's thread count, 1 before StartPool */
+int PoolThreads(void);
+
+/* runs fn(ctx, k, t) for every chunk k of 0..nchunk-1, t the thread that
+   runs it; returns when every chunk is done */
+void RunChunks(long nchunk, ChunkFn fn, void *ctx);
+
+/* per-thread storage: PoolThreads() blocks of size bytes, zero-filled and
+   counted under code; block t at the result plus t * size */
+void *ThreadStorage(int code, size_t size);
+
+/* ends the workers and waits for them */
+void StopPool(void);
+
+#endif
