@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <sched.h>
 #include <thread>
 
@@ -169,7 +170,7 @@ static void TakeChunks(std::unique_lock<std::mutex> &lk, int t)
 static void Work(int t)
 {
     std::unique_lock<std::mutex> lk(Pool.m);
-    long seen = 0;
+    long seen = Pool.gen;
     for (;;) {
         Pool.work.wait(lk, [&] { return Pool.stop || Pool.gen != seen; });
         if (Pool.stop)

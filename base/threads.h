@@ -36,7 +36,8 @@ void StartPool(int n);
 int PoolThreads(void);
 
 /* runs fn(ctx, k, t) for every chunk k of 0..nchunk-1, t the thread that
-   runs it; returns when every chunk is done */
+   runs it; returns when every chunk is done.  One caller at a time, and
+   fn must not call it. */
 void RunChunks(long nchunk, ChunkFn fn, void *ctx);
 
 /* per-thread storage: PoolThreads() blocks of size bytes, zero-filled and
