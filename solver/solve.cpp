@@ -43,9 +43,13 @@ static const char *const Singular = "simultaneous equations are singular (no sol
 
 /* the most tracked entries per row; rows of a group of the block update;
    rows whose pivot-column entries are replayed together */
-enum { TrackMax = 16, Group = 16, Chunk = 256 };
+enum {
+    TrackMax = 16, /* the largest shape the tests set; it sizes the lists of Floor and Track */
+    Group = 16,    /* 16 rows of n entries (1 MB at n = 8000) stay in L2 from exchanges to tracking */
+    Chunk = 256    /* its 2 KB stay in L1 through the steps, its work hides the next chunk's fetch */
+};
 /* at a block's end a row is tracked anew when its bound is 1/Near of the
-   last pivot's magnitude or more */
+   last pivot's magnitude or more (one that far below seldom nears a pivot within a block) */
 static const double Near = 8;
 
 /* the shape the next solve takes: steps per block, tracked entries per row,
@@ -133,7 +137,7 @@ static double Floor(const Elim &S, const double *a, int lo, int hi)
 {
     const int Kt = S.Kt;
     double m[TrackMax + 1];
-    int cnt = 0, w = 32 * (1 + (hi - lo) / 2048); /* 32 to 64 stretches */
+    int cnt = 0, w = 32 * (1 + (hi - lo) / 2048); /* 32 to 63 stretches from 1024 entries on, fewer below */
     for (int j = lo; j + w <= hi; j += w) {
         double v = S.Kr->max(a + j, w);
         if (cnt == Kt + 1 && !(v > m[Kt]))
@@ -336,7 +340,7 @@ static void PivotColumn(const Elim &S, int r0, int r1, int s, int j, double *a)
     double *const *A = S.A;
     for (int r = r0; r < r1; r++) {
         a[r - r0] = A[r][s];
-        if (r + 16 < N) /* the first chunk's entries a few rows ahead */
+        if (r + 16 < N) /* the first chunk's entries 16 rows ahead: about the misses a core keeps in flight */
             __builtin_prefetch(A[r + 16] + s, 1);
     }
     for (int i = 0; i < j; i++)
@@ -449,6 +453,7 @@ static void Keep(Elim &S, int r)
    keeps its tracked entries instead. */
 static void UpdateRows(Elim &S, int k1, int g0, int g1, bool track)
 {
+    /* panels of P columns: the D pivot rows' 4 KB each stay in L2, four rows' 16 KB in L1 */
     const int N = S.N, m = k1 - S.K0, P = 512;
     double **A = S.A;
     for (int g = g0; g < g1; g += Group) {
@@ -591,7 +596,7 @@ static void EagerSteps(Elim &S, int k0, double *x)
         int rw = 0;
         for (int r = k + 1; r < n; r++) {
             double *ar = a_[r];
-            if (r + 2 < n) { /* the entries of a row ahead that are read alone */
+            if (r + 2 < n) { /* a row ahead's entries read alone: rows go in pairs, a pair outlasts a miss */
                 __builtin_prefetch(a_[r + 2] + k, 1);
                 __builtin_prefetch(a_[r + 2] + q, 1);
             }
