@@ -33,8 +33,10 @@
  */
 #include "solver/solve.h"
 
+#include <cassert>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "base/diag.h"
 #include "solver/rowkernels.h"
@@ -126,7 +128,8 @@ static double *AllocWork(Elim &S, ElimWork &W)
     S.Tc = i, i += m * S.Kt;
     S.Ts = i, i += m;
     S.Cur = i, i += m;
-    S.Inv = i;
+    S.Inv = i, i += m;
+    assert((char *)i <= (char *)(w0 + WorkCount(S.N))); /* the ints in whole doubles */
     return w0;
 }
 
@@ -136,6 +139,7 @@ static double *AllocWork(Elim &S, ElimWork &W)
 static double Floor(const Elim &S, const double *a, int lo, int hi)
 {
     const int Kt = S.Kt;
+    assert(Kt <= TrackMax);
     double m[TrackMax + 1];
     int cnt = 0, w = 32 * (1 + (hi - lo) / 2048); /* 32 to 63 stretches from 1024 entries on, fewer below */
     for (int j = lo; j + w <= hi; j += w) {
@@ -182,7 +186,56 @@ static void Track(Elim &S, int r, const double *a, int lo, int hi)
     }
     S.Tm[r] = cnt > 0 ? m[0] : -1;
     S.Rb[r] = cnt == Kt + 1 ? m[Kt] : -1;
+    assert(S.Rb[r] <= S.Tm[r]); /* so a row just tracked never needs a refresh for the pivot */
 }
+
+#ifndef NDEBUG
+/* the same bits, or NaN in both */
+static bool SameBits(double p, double q)
+{
+    return (std::isnan(p) && std::isnan(q)) || std::memcmp(&p, &q, sizeof p) == 0;
+}
+
+/* whether row r, its entries a up to date, agrees with its tracking: each
+   tracked entry (its column c stored at at[c], or at c when at is NULL)
+   holds the bits of the stored one, and the bound reaches every other entry
+   of the columns lo..hi-1 that is not NaN */
+static bool Agrees(const Elim &S, int r, const double *a, int lo, int hi, const int *at)
+{
+    const double *tv = S.Tv + (size_t)r * S.Kt;
+    const int *tc = S.Tc + (size_t)r * S.Kt;
+    for (int c = lo; c < hi; c++) {
+        int t = 0;
+        while (t < S.Kt && !(tc[t] >= 0 && (at ? at[tc[t]] : tc[t]) == c))
+            t++;
+        if (t < S.Kt ? !SameBits(tv[t], a[c]) : std::fabs(a[c]) > S.Rb[r])
+            return false;
+    }
+    return true;
+}
+
+/* whether (v, p) is the pivot of step k: no row from k on has a tracked
+   magnitude or a bound above v, nor v itself before row p, nor a NaN bound */
+static bool Settled(const Elim &S, int k, double v, int p)
+{
+    for (int r = k; r < S.N; r++) {
+        double R = S.Rb[r], T = S.Tm[r];
+        if (std::isnan(R) || T > v || (T == v && r < p) || (R >= DBL_MIN && (R > v || (R == v && r < p))))
+            return false;
+    }
+    return true;
+}
+
+/* whether x[r] is the largest magnitude of row r over the columns k..n-1
+   (NaN left out, -1 when none) for every row from k on */
+static bool RowMaxima(const Elim &S, int k, const double *x)
+{
+    for (int r = k; r < S.N; r++)
+        if (!SameBits(x[r], S.Kr->max(S.A[r] + k, S.N - k)))
+            return false;
+    return true;
+}
+#endif
 
 /* the value at step k of row r's entry in block column s: tracked, or the
    stored value through the row's pending steps */
@@ -192,6 +245,7 @@ static double Exact(const Elim &S, int r, int s, int k)
     for (int t = 0; t < S.Kt; t++)
         if (tc[t] == s)
             return S.Tv[(size_t)r * S.Kt + t];
+    assert(S.K0 <= S.Ts[r] && S.Ts[r] <= k && k - S.K0 <= S.D);
     double a = S.A[r][s];
     for (int i = S.Ts[r] - S.K0; i < k - S.K0; i++) {
         double f = S.Fm[(size_t)i * S.N + r];
@@ -211,6 +265,7 @@ static void Refresh(Elim &S, ElimWork &W, int r, int k)
 {
     const int N = S.N, K0 = S.K0, *Cur = S.Cur;
     double *a = S.A[r], *sv = W.Sv;
+    assert(K0 <= S.Ts[r] && S.Ts[r] <= k && k - K0 <= S.D); /* sv holds D entries */
     for (int i = K0; i < k; i++)
         sv[i - K0] = a[Cur[i]];
     if (S.Ts[r] < k)
@@ -220,6 +275,7 @@ static void Refresh(Elim &S, ElimWork &W, int r, int k)
         S.Fm[(size_t)i * N + r] = 0;
     for (int i = K0; i < k; i++)
         a[Cur[i]] = NAN; /* out of the tracking */
+    assert(Agrees(S, r, a, K0, N, NULL));
     Track(S, r, a, K0, N);
     for (int i = K0; i < k; i++)
         a[Cur[i]] = sv[i - K0];
@@ -276,6 +332,7 @@ static int Pivot(Elim &S, ElimWork &W, int k, int *p, int *q)
         if (Tm[r] > v || (Tm[r] == v && r < *p))
             v = Tm[r], *p = r;
     }
+    assert(Settled(S, k, v, *p));
     if (v < DBL_MIN)
         ErrorExit(175, "%s", Singular);
     if (S.Ts[*p] < k)
@@ -283,8 +340,11 @@ static int Pivot(Elim &S, ElimWork &W, int k, int *p, int *q)
     if (*p != k || v != std::fabs(d)) {
         const double *a = S.A[*p];
         int c = k;
-        while (!(std::fabs(a[S.Cur[c]]) == v))
+        assert(S.Ts[*p] == k); /* row p is exact and holds v at a live column */
+        while (!(std::fabs(a[S.Cur[c]]) == v)) {
             c++;
+            assert(c < N);
+        }
         *q = c;
     }
     return nref;
@@ -338,6 +398,7 @@ static void PivotColumn(const Elim &S, int r0, int r1, int s, int j, double *a)
 {
     const int N = S.N;
     double *const *A = S.A;
+    assert(0 < r1 - r0 && r1 - r0 <= Chunk && j < S.D); /* a holds a chunk */
     for (int r = r0; r < r1; r++) {
         a[r - r0] = A[r][s];
         if (r + 16 < N) /* the first chunk's entries 16 rows ahead: about the misses a core keeps in flight */
@@ -378,8 +439,11 @@ static void DeferRow(Elim &S, int r, int j, double a, double piv, const double *
     S.B[r] -= f * S.B[S.K0 + j];
     if (std::isnan(f))
         S.Rb[r] = -1; /* every other entry is NaN now, and stays so */
-    else if (S.Rb[r] >= 0)
-        S.Rb[r] = Grow(S.Rb[r], std::fabs(f), um);
+    else if (S.Rb[r] >= 0) {
+        double R = S.Rb[r];
+        S.Rb[r] = Grow(R, std::fabs(f), um);
+        assert(S.Rb[r] >= R && S.Rb[r] >= std::fabs(f) * um);
+    }
 }
 
 /* step k with pivot (p, q), deferred: the exchanges, the pivot row kept for
@@ -399,6 +463,7 @@ static void Defer(Elim &S, ElimWork &W, int k, int p, int q)
         Inv[Cur[k]] = k, Inv[Cur[q]] = q;
     }
     const int s = Cur[k], j = k - K0;
+    assert(k <= q && q < N && Inv[s] == k && 0 <= j && j < S.D); /* the block holds D steps */
     const double *ak = S.A[k];
     const double piv = ak[s];
     S.Pv = std::fabs(piv);
@@ -456,6 +521,7 @@ static void UpdateRows(Elim &S, int k1, int g0, int g1, bool track)
     /* panels of P columns: the D pivot rows' 4 KB each stay in L2, four rows' 16 KB in L1 */
     const int N = S.N, m = k1 - S.K0, P = 512;
     double **A = S.A;
+    assert(0 <= m && m <= S.D && S.D <= BlockSteps && k1 <= g0 && g1 <= N);
     for (int g = g0; g < g1; g += Group) {
         int ge = g + Group < g1 ? g + Group : g1;
         for (int r = g; r < ge; r++)
@@ -468,6 +534,7 @@ static void UpdateRows(Elim &S, int k1, int g0, int g1, bool track)
                 S.Kr->block(A + r, ge - r < 4 ? ge - r : 4, S.Fm + r, N, S.Up, N, m, c0, c1);
         }
         for (int r = g; r < ge; r++) {
+            assert(Agrees(S, r, A[r], k1, N, S.Inv));
             if (!track)
                 S.Tm[r] = S.Kr->max(A[r] + k1, N - k1);
             else if (S.Rb[r] * Near < S.Pv)
@@ -558,6 +625,7 @@ static void EagerSteps(Elim &S, int k0, double *x)
 
         /* the row-major scan's winner: the first row whose maximum beats all
            before it and the diagonal, at its first entry of that magnitude */
+        assert(RowMaxima(S, k, x));
         double best = std::fabs(a_[k][k]);
         int p = k, q = k;
         bool moved = false;
@@ -567,8 +635,10 @@ static void EagerSteps(Elim &S, int k0, double *x)
                 p = r;
                 moved = true;
             }
-        if (moved)
+        if (moved) {
             q = FirstAt(a_[p], k, n, best);
+            assert(std::fabs(a_[p][q]) == best);
+        }
         if (best < DBL_MIN)
             ErrorExit(175, "%s", Singular);
 
@@ -639,6 +709,7 @@ static void BackSubstitute(const Elim &S, int ke, double *x)
         double *a = S.A[r];
         for (int k = r < ke && S.Ts ? S.Ts[r] : r + 1; k < n - 1; k++) {
             int q = Q[k];
+            assert(k <= q && q < n);
             if (q != k) {
                 double v = a[k];
                 a[k] = a[q];
