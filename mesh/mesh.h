@@ -15,8 +15,13 @@
 
 /* --- text.cpp: lines of a file, with file and line in messages */
 
-/* prints "kavor-mesh: " and the message on standard error, exits with 1 */
+/* prints "kavor-mesh: " and the message on standard error, exits with 1;
+   in the fuzzer's build it throws MeshFailure instead */
 [[noreturn]] void Fail(const char *fmt, ...);
+
+#ifdef KAVOR_FUZZ_MESH
+struct MeshFailure {};
+#endif
 
 /* a file read whole and taken line by line (LF or CR LF line ends) */
 struct Lines {
@@ -104,6 +109,9 @@ struct Mesh {
 
 /* reads the mesh file; fails on anything it cannot take */
 void ReadMsh(const char *name, Mesh &m);
+
+/* reads the mesh file already loaded into m.src */
+void ParseMsh(Mesh &m);
 
 /* --- boundary.cpp: closed boundaries and their nodes */
 

@@ -168,8 +168,8 @@ static void Entities(Reader &r)
         v = Need(r, 8, what);
         long tag = Long(r, v[0], what);
         long k = Count(r, v[7], what);
-        if ((long)v.size() < 8 + k)
-            Bad(r, "expected %s", what);
+        if (k > (long)v.size() - 8) /* not 8 + k, which a huge count overflows */
+            Bad(r, "a curve entity gives %s physical tags and has fewer fields", std::to_string(k));
         std::vector<long> ph;
         for (long j = 0; j < k; j++)
             ph.push_back(Long(r, v[8 + j], what));
@@ -259,8 +259,8 @@ static void Elements22(Reader &r)
     for (long i = 0; i < n; i++) {
         v = Need(r, 3, what);
         long id = Long(r, v[0], what), type = Long(r, v[1], what), nt = Count(r, v[2], what);
-        if ((long)v.size() < 3 + nt)
-            Bad(r, "expected %s", what);
+        if (nt > (long)v.size() - 3) /* not 3 + nt, which a huge count overflows */
+            Bad(r, "an element gives %s tags and has fewer fields", std::to_string(nt));
         long phys = nt > 0 ? Long(r, v[3], what) : 0;
         if (type == 15 || Surface(type))
             continue;
@@ -356,8 +356,13 @@ static void Resolve(Reader &r, Mesh &m)
 
 void ReadMsh(const char *name, Mesh &m)
 {
+    LoadLines(m.src, name);
+    ParseMsh(m);
+}
+
+void ParseMsh(Mesh &m)
+{
     Lines &f = m.src;
-    LoadLines(f, name);
     Reader r(f, m.cond);
     while (NextLine(f)) {
         std::vector<std::string> v = Fields(f.s);

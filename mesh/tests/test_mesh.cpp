@@ -218,7 +218,12 @@ TEST(MeshRead, FailuresNameTheFileAndLineAndWriteNothing)
          "line 28: expected a node block: dimension, entity, parametric, count"},
         {"41 node twice", Replace(b, "7\r\n8\r\n9", "7\r\n8\r\n8"), "line 41: node 8 appears twice"},
         {"41 entity", Replace(b, "3 0 0 0 2 2 0 1 2 0", "3 0 0 0 2 2 0 2 2"),
-         "line 15: expected a curve entity: tag, its box, its physical tags and bounding points"},
+         "line 15: a curve entity gives 2 physical tags and has fewer fields"},
+        /* counts so large that adding the fields before them overflows */
+        {"41 huge tag count", Replace(b, "3 0 0 0 2 2 0 1 2 0", "3 0 0 0 2 2 0 9223372036854775801 2 0"),
+         "line 15: a curve entity gives 9223372036854775801 physical tags and has fewer fields"},
+        {"huge tag count", Replace(a, "1 15 2 9 1 1", "1 15 9223372036854775807"),
+         "line 28: an element gives 9223372036854775807 tags and has fewer fields"},
     };
     for (const Case &c : cases) {
         Scratch d;
