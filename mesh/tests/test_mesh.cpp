@@ -321,11 +321,24 @@ TEST(MeshExpressions, ValuesAndPrecedence)
         {"atan(1)*4 + abs(-x)", 3, 0, 4 * std::atan(1.0) + 3},
         {"sinh(pi*x)*cos(pi*y)/sinh(pi)", 0.3, 0.2, std::sinh(pi * 0.3) * std::cos(pi * 0.2) / std::sinh(pi)},
         {"1/x", 0, 0, INFINITY},
+        /* polar coordinates and the functions of two arguments */
+        {"r", 3, -4, 5},
+        {"theta", -1, 0, pi},
+        {"theta", 0, -2, -pi / 2},
+        {"r^2*cos(2*theta)", 0.3, 0.7, 0.3 * 0.3 - 0.7 * 0.7},
+        {"atan2(y, x)", -1, -1, -3 * pi / 4},
+        {"atan2 ( x - 1 , ( y ) )", 1, -2, pi},
+        {"hypot(x, 2*y) - min(x, y) + max(x, -y)", 3, 2, 5 - 2 + 3},
+        {"min(max(x, 1), 2)^2", 5, 0, 4},
+        {"max(0/0, 1) - max(1, 0/0)", 0, 0, NAN},
     };
     for (const Case &c : ok) {
         Expr e;
         EXPECT_EQ(ParseExpr(c.text, e), "") << c.text;
-        EXPECT_DOUBLE_EQ(EvalExpr(e, c.x, c.y), c.v) << c.text;
+        if (std::isnan(c.v))
+            EXPECT_TRUE(std::isnan(EvalExpr(e, c.x, c.y))) << c.text;
+        else
+            EXPECT_DOUBLE_EQ(EvalExpr(e, c.x, c.y), c.v) << c.text;
     }
     struct Bad {
         std::string text, err;
@@ -339,6 +352,11 @@ TEST(MeshExpressions, ValuesAndPrecedence)
         {"sin x", "expected ( after sin at character 5"},
         {"ln(x)", "unknown name 'ln' at character 1"},
         {"X", "unknown name 'X' at character 1"},
+        {"1 + rho", "unknown name 'rho' at character 5"},
+        {"atan2(y)", "expected , at character 8"},
+        {"min(1, 2, 3)", "expected ) at character 9"},
+        {"hypot 1", "expected ( after hypot at character 7"},
+        {"max(1,)", "unexpected ')' at character 7"},
         {"1 # 2", "expected an operator at character 3"},
         {"#", "unexpected '#' at character 1"},
         {".", "a point without digits at character 1"},
