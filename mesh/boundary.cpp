@@ -8,18 +8,29 @@
  * runs against keeps its own direction for dU/dT, whose value is negated
  * there.  A node's condition belongs to the element that ends at it.
  *
+ * A dU/dT node's value is the mean of the derivative over the segment from
+ * the node written before it, the difference quotient KAVOR's condition is.
+ *
  * Corners.  Where two physical groups meet, one node per side: the node
  * itself with the condition of the side that ends there, and a second one
  * moved a small fraction along the next element with that side's
- * condition, so that each side has its own values of U and dU/dN there.
- * Without splitting the node takes the U condition when either side gives
- * U, and otherwise the condition of the side that ends there.
+ * condition, so that each side has its own values of U and dU/dN there;
+ * not when the next side gives dU/dT, which has its own dU/dN at every node
+ * anyway.  The second node lies clear of every node by KAVOR's resolution,
+ * or the corner is refused.  Without splitting the node takes the U
+ * condition when either side gives U, the mean of the two when both give
+ * dU/dN, and otherwise the condition of the side that ends there.
  */
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
+#include "base/resolution.h"
 #include "mesh/mesh.h"
 
+/* small enough that the second node's value stands for its side's value at
+   the corner (the shift is far below the elements' own error), large enough
+   to stay clear of rounding at ordinary coordinates */
 const double SplitFraction = 1e-5;
 
 /* a closed chain: element k runs from node v[k] to node v[k+1] (v[0] after
@@ -95,16 +106,207 @@ static int Inside(const Mesh &m, const Chain &c, double x, double y)
 
 /* the given value of a condition at (x, y), for an element run forward or
    not; fails when it is not a number KAVOR takes */
-static double Given(const Mesh &m, long phys, const Elem &e, int fw, double x, double y)
+static double Given(const Mesh &m, const Elem &e, int fw, double x, double y)
 {
-    const Cond &c = m.cond.at(phys);
+    const Cond &c = m.cond.at(e.phys);
     double v = EvalExpr(c.e, x, y);
     if (c.kind == KindT && !fw)
         v = -v;
+    /* KAVOR reads magnitudes up to 1E+100 and no more */
     if (!std::isfinite(v) || std::fabs(v) > 1e100)
-        BadAt(m.src, c.line, "physical curve %ld \"%s\" gives %g at (%.9g, %.9g) on element %ld", phys,
+        BadAt(m.src, c.line, "physical curve %ld \"%s\" gives %g at (%.9g, %.9g) on element %ld", e.phys,
               c.name.c_str(), v, x, y, e.id);
     return v;
+}
+
+/* the mean of a dU/dT condition over the segment from (ax, ay) to (bx, by)
+   of element e: KAVOR's tangential condition is a difference quotient over
+   the element that ends at the node, so it stands for the derivative's mean
+   there, not its value at the node.  Gauss-Legendre quadrature of five
+   points, exact for polynomials up to degree nine, summed as the middle
+   value and the weighted departures of the symmetric pairs from it, so that
+   a constant comes out exactly and a linear function all but exactly. */
+static double MeanAlong(const Mesh &m, const Elem &e, int fw, double ax, double ay, double bx, double by)
+{
+    static const double xi[2] = {0.9061798459386640, 0.5384693101056831}; /* the points, as fractions of 1 */
+    static const double w[2] = {0.2369268850561891, 0.4786286704993665}; /* their weights, of 2 in all */
+    double mx = 0.5 * (ax + bx), my = 0.5 * (ay + by), hx = 0.5 * (bx - ax), hy = 0.5 * (by - ay);
+    double c = Given(m, e, fw, mx, my), v = c;
+    for (int k = 0; k < 2; k++) {
+        double lo = Given(m, e, fw, mx - xi[k] * hx, my - xi[k] * hy);
+        double hi = Given(m, e, fw, mx + xi[k] * hx, my + xi[k] * hy);
+        v += 0.5 * w[k] * ((lo - c) + (hi - c));
+    }
+    return v;
+}
+
+/* a node to write: where it is, the element whose condition it takes and
+   the boundary's direction along it; for --no-split, where two sides of
+   dU/dN meet, the other side's element (else -1); for the second node of a
+   split corner, the corner's node (else -1) */
+struct Spot {
+    double x, y;
+    int el, fw, other, ofw, corner;
+};
+
+/* the points sorted by the square cell of the given size they fall in,
+   for finding the points near a place */
+struct Cells {
+    double x0, y0, size;
+    std::vector<std::pair<std::pair<long, long>, int>> at; /* (cell, point), sorted */
+};
+
+static std::pair<long, long> CellOf(const Cells &c, double x, double y)
+{
+    double i = std::floor((x - c.x0) / c.size), j = std::floor((y - c.y0) / c.size);
+    assert(i >= 0 && j >= 0 && i < 0x1p50 && j < 0x1p50); /* within the model's box */
+    return {(long)i, (long)j};
+}
+
+/* the cells of the points xy (x, y pairs), origin (x0, y0) at the model's
+   least corner */
+static Cells MakeCells(const std::vector<double> &xy, double x0, double y0, double size)
+{
+    Cells c{x0, y0, size, {}};
+    for (size_t i = 0; i < xy.size() / 2; i++)
+        c.at.push_back({CellOf(c, xy[2 * i], xy[2 * i + 1]), (int)i});
+    std::sort(c.at.begin(), c.at.end());
+    return c;
+}
+
+/* a point of xy other than skip closer than r (at most the cell size) to
+   (x, y) as KAVOR measures it, or -1 */
+static int Near(const Cells &c, const std::vector<double> &xy, double x, double y, double r, int skip)
+{
+    std::pair<long, long> k = CellOf(c, x, y);
+    for (long i = k.first - 1; i <= k.first + 1; i++)
+        for (long j = k.second - 1; j <= k.second + 1; j++) {
+            auto lo = std::lower_bound(c.at.begin(), c.at.end(), std::make_pair(std::make_pair(i, j), -1));
+            for (auto a = lo; a != c.at.end() && a->first == std::make_pair(i, j); ++a)
+                if (a->second != skip && std::hypot(x - xy[2 * a->second], y - xy[2 * a->second + 1]) < r)
+                    return a->second;
+        }
+    return -1;
+}
+
+/* the model's box and resolution */
+struct Box {
+    double x0, y0, tau;
+};
+
+static Box MakeBox(const Mesh &m)
+{
+    double x0 = m.node[0].x, x1 = x0, y0 = m.node[0].y, y1 = y0;
+    for (const Node &p : m.node) {
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    return Box{x0, y0, NodeResolutionOf(std::max(x1 - x0, y1 - y0))};
+}
+
+/* the second node of the corner at chain node i, on the element from node
+   p to node q: SplitFraction of the element along, or 2^8 resolutions if
+   that is more, and further out, doubling, until the rounded point lies
+   two resolutions clear of every node; within a quarter of the element */
+static Spot SplitNode(const Mesh &m, const Chain &ch, size_t i, const Box &bx, const Cells &cells,
+                      const std::vector<double> &xy)
+{
+    const Elem &eb = m.el[ch.e[i]];
+    int n = ch.v[i];
+    const Node &p = m.node[n], &q = m.node[ch.v[(i + 1) % ch.v.size()]];
+    double len = std::hypot(q.x - p.x, q.y - p.y);
+    /* 2^8: far beyond the few roundings of the coordinates */
+    double d = std::max(SplitFraction * len, 256 * bx.tau);
+    /* a quarter at most: the element keeps most of its length, and the
+       second nodes of its two ends never meet */
+    if (d > 0.25 * len)
+        BadAt(m.src, eb.line, "element %ld is too short to split the corner at (%.9g, %.9g) (node %ld, length %g): "
+              "use --no-split", eb.id, p.x, p.y, m.tag[n], len);
+    for (double t = d / len; t <= 0.25; t *= 2) {
+        double x = p.x + t * (q.x - p.x), y = p.y + t * (q.y - p.y);
+        if (Near(cells, xy, x, y, 2 * bx.tau, -1) < 0)
+            return Spot{x, y, ch.e[i], ch.fw[i], -1, 0, n};
+    }
+    BadAt(m.src, eb.line, "the corner at (%.17g, %.17g) (node %ld) cannot be split: no point within a quarter of "
+          "element %ld (length %g) is clear of the nodes by kavor's resolution, %g: use --no-split", p.x, p.y,
+          m.tag[n], eb.id, len, bx.tau);
+}
+
+/* the nodes to write on one chain */
+static std::vector<Spot> Spots(const Mesh &m, const Chain &ch, int split, const Box &bx, const Cells &cells,
+                               const std::vector<double> &xy, int *corners)
+{
+    std::vector<Spot> b;
+    size_t n = ch.v.size();
+    for (size_t i = 0; i < n; i++) {
+        size_t h = (i + n - 1) % n; /* the element that ends at node i */
+        const Elem &ea = m.el[ch.e[h]], &eb = m.el[ch.e[i]];
+        const Node &p = m.node[ch.v[i]];
+        int ka = m.cond.at(ea.phys).kind, kb = m.cond.at(eb.phys).kind;
+        Spot s{p.x, p.y, ch.e[h], ch.fw[h], -1, 0, -1};
+        if (ea.phys != eb.phys && !split && ka != KindU && kb == KindU)
+            s.el = ch.e[i], s.fw = ch.fw[i];
+        if (ea.phys != eb.phys && !split && ka == KindN && kb == KindN)
+            s.other = ch.e[i], s.ofw = ch.fw[i];
+        b.push_back(s);
+        /* no second node for a side that begins with dU/dT: its condition
+           would tie that node to the corner across a sliver of an element,
+           and leave its flux to two all but equal equations */
+        if (ea.phys != eb.phys && split && kb != KindT) {
+            b.push_back(SplitNode(m, ch, i, bx, cells, xy));
+            ++*corners;
+        }
+    }
+    return b;
+}
+
+/* fails when two nodes to write are closer than KAVOR's resolution */
+static void CheckApart(const Mesh &m, const std::vector<std::vector<Spot>> &sp, const Box &bx)
+{
+    std::vector<double> xy;
+    std::vector<const Spot *> at;
+    for (const auto &b : sp)
+        for (const Spot &s : b) {
+            xy.push_back(s.x), xy.push_back(s.y);
+            at.push_back(&s);
+        }
+    Cells c = MakeCells(xy, bx.x0, bx.y0, 2 * bx.tau);
+    for (size_t i = 0; i < at.size(); i++) {
+        int j = Near(c, xy, at[i]->x, at[i]->y, bx.tau, (int)i);
+        if (j < 0)
+            continue;
+        /* the second node of a corner first, else the one written first */
+        int first = at[j]->corner >= 0 || (at[i]->corner < 0 && j < (int)i);
+        const Spot &a = first ? *at[j] : *at[i], &b = first ? *at[i] : *at[j];
+        if (a.corner >= 0)
+            BadAt(m.src, m.el[a.el].line, "the corner at (%.17g, %.17g) (node %ld) cannot be split: its second node "
+                  "falls within kavor's resolution, %g, of the node at (%.17g, %.17g): use --no-split",
+                  m.node[a.corner].x, m.node[a.corner].y, m.tag[a.corner], bx.tau, b.x, b.y);
+        BadAt(m.src, m.el[a.el].line, "the nodes at (%.17g, %.17g) and (%.17g, %.17g) are closer than kavor's "
+              "resolution, %g (2^-40 of the model's extent): kavor would take them for one", a.x, a.y, b.x, b.y,
+              bx.tau);
+    }
+}
+
+/* the boundary nodes of one chain with their given values; a dU/dT node
+   takes the mean over the segment from the node written before it */
+static std::vector<Bnode> Values(const Mesh &m, const std::vector<Spot> &sp)
+{
+    std::vector<Bnode> b;
+    for (size_t i = 0; i < sp.size(); i++) {
+        const Spot &s = sp[i], &r = sp[(i + sp.size() - 1) % sp.size()];
+        const Elem &e = m.el[s.el];
+        int kind = m.cond.at(e.phys).kind;
+        double v;
+        if (kind == KindT)
+            v = MeanAlong(m, e, s.fw, r.x, r.y, s.x, s.y);
+        else if (s.other >= 0) /* one node for two fluxes: their mean */
+            v = 0.5 * (Given(m, e, s.fw, s.x, s.y) + Given(m, m.el[s.other], s.ofw, s.x, s.y));
+        else
+            v = Given(m, e, s.fw, s.x, s.y);
+        b.push_back(Bnode{s.x, s.y, kind, v});
+    }
+    return b;
 }
 
 std::vector<std::vector<Bnode>> MakeBoundaries(const Mesh &m, int split, int *corners)
@@ -118,46 +320,25 @@ std::vector<std::vector<Bnode>> MakeBoundaries(const Mesh &m, int split, int *co
         const Node &p = m.node[c[i].v[0]];
         if (i != ext && !Inside(m, c[ext], p.x, p.y))
             BadAt(m.src, m.el[c[i].e[0]].line,
-                  "the closed curve of element %ld is not inside that of element %ld (the largest): the curves "
-                  "must be one exterior boundary with holes inside it",
-                  m.el[c[i].e[0]].id, m.el[c[ext].e[0]].id);
+                  "the closed curve through (%.9g, %.9g) (element %ld) is not inside that through (%.9g, %.9g) "
+                  "(element %ld, the largest): the curves must be one exterior boundary with holes inside it",
+                  p.x, p.y, m.el[c[i].e[0]].id, m.node[c[ext].v[0]].x, m.node[c[ext].v[0]].y,
+                  m.el[c[ext].e[0]].id);
     }
     std::rotate(c.begin(), c.begin() + ext, c.begin() + ext + 1);
 
-    /* the nearest two nodes KAVOR tells apart, with a wide margin */
-    double x0 = m.node[0].x, x1 = x0, y0 = m.node[0].y, y1 = y0;
-    for (const Node &p : m.node) {
-        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
-        y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
-    }
-    double gap = 256 * std::max(std::ldexp(1.0, -52), std::ldexp(std::max(x1 - x0, y1 - y0), -40));
-
+    Box bx = MakeBox(m);
+    std::vector<double> xy;
+    for (const Node &p : m.node)
+        xy.push_back(p.x), xy.push_back(p.y);
+    Cells cells = MakeCells(xy, bx.x0, bx.y0, 2 * bx.tau);
     *corners = 0;
+    std::vector<std::vector<Spot>> sp;
+    for (const Chain &ch : c)
+        sp.push_back(Spots(m, ch, split, bx, cells, xy, corners));
+    CheckApart(m, sp, bx);
     std::vector<std::vector<Bnode>> out;
-    for (const Chain &ch : c) {
-        std::vector<Bnode> b;
-        size_t n = ch.v.size();
-        for (size_t i = 0; i < n; i++) {
-            size_t h = (i + n - 1) % n; /* the element that ends at node i */
-            const Elem &ea = m.el[ch.e[h]], &eb = m.el[ch.e[i]];
-            const Node &p = m.node[ch.v[i]], &q = m.node[ch.v[(i + 1) % n]];
-            int ka = m.cond.at(ea.phys).kind, kb = m.cond.at(eb.phys).kind;
-            if (ea.phys != eb.phys && !split && ka != KindU && kb == KindU) {
-                b.push_back(Bnode{p.x, p.y, kb, Given(m, eb.phys, eb, ch.fw[i], p.x, p.y)});
-                continue;
-            }
-            b.push_back(Bnode{p.x, p.y, ka, Given(m, ea.phys, ea, ch.fw[h], p.x, p.y)});
-            if (ea.phys == eb.phys || !split)
-                continue;
-            double len = std::hypot(q.x - p.x, q.y - p.y), d = std::max(SplitFraction * len, gap);
-            if (d > 0.25 * len)
-                BadAt(m.src, eb.line, "element %ld is too short to split the corner at node %ld (length %g): use "
-                      "--no-split", eb.id, m.tag[ch.v[i]], len);
-            double t = d / len, x = p.x + t * (q.x - p.x), y = p.y + t * (q.y - p.y);
-            b.push_back(Bnode{x, y, kb, Given(m, eb.phys, eb, ch.fw[i], x, y)});
-            ++*corners;
-        }
-        out.push_back(b);
-    }
+    for (const auto &s : sp)
+        out.push_back(Values(m, s));
     return out;
 }

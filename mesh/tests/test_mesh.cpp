@@ -98,9 +98,9 @@ static const char *Split = "square\r\n"
                            "2 2 1 0\r\n"
                            "0 2 4 0\r\n"
                            "* hole 1\r\n"
-                           "0.5 0.5 2 0.5\r\n"
-                           "1.5 0.5 2 1.5\r\n"
-                           "1 1.5 5 -1\r\n";
+                           "0.5 0.5 2 0.75\r\n"
+                           "1.5 0.5 2 1\r\n"
+                           "1 1.5 5 -1.25\r\n";
 
 /* without splitting each corner takes its U condition */
 static const char *NoSplit = "square\r\n"
@@ -113,9 +113,9 @@ static const char *NoSplit = "square\r\n"
                              "2 2 1 0\r\n"
                              "0 2 4 0\r\n"
                              "* hole 1\r\n"
-                             "0.5 0.5 2 0.5\r\n"
-                             "1.5 0.5 2 1.5\r\n"
-                             "1 1.5 5 -1\r\n";
+                             "0.5 0.5 2 0.75\r\n"
+                             "1.5 0.5 2 1\r\n"
+                             "1 1.5 5 -1.25\r\n";
 
 TEST(MeshRead, BothFormatsGiveTheBoundariesWithTheirConditions)
 {
@@ -206,8 +206,8 @@ TEST(MeshRead, FailuresNameTheFileAndLineAndWriteNothing)
         {"outside",
          Replace(Replace(Replace(a, "7 0.5 0.5 0", "7 5.5 0.5 0"), "8 1.5 0.5 0", "8 6.5 0.5 0"), "9 1 1.5 0",
                  "9 6 1.5 0"),
-         "line 35: the closed curve of element 8 is not inside that of element 2 (the largest): the curves must be "
-         "one exterior boundary with holes inside it"},
+         "line 35: the closed curve through (5.5, 0.5) (element 8) is not inside that through (0, 0) (element 2, "
+         "the largest): the curves must be one exterior boundary with holes inside it"},
         {"41 two groups", Replace(b, "2 2 0 0 2 1 0 1 1 0", "2 2 0 0 2 1 0 2 1 2 0"),
          "line 49: curve 2 is in more than one physical group: give each curve one condition"},
         {"41 volume", Replace(b, "2 1 2 1\r\n7 1 2 3", "3 1 4 1\r\n7 1 2 3 4"),
@@ -405,7 +405,102 @@ TEST(MeshCorners, SecondNodeStaysClearOfTheResolution)
     d.Write("m.msh", ShortElement("9e-10"));
     o = Mesh(d, "-o in2.dat m.msh");
     EXPECT_EQ(o.rc, 1);
-    EXPECT_EQ(o.err, "kavor-mesh: m.msh line 18: element 1 is too short to split the corner at node 1 (length 9e-10): "
-                     "use --no-split\n");
+    EXPECT_EQ(o.err, "kavor-mesh: m.msh line 18: element 1 is too short to split the corner at (0, 0) (node 1, length "
+                     "9e-10): use --no-split\n");
     EXPECT_FALSE(d.Exists("in2.dat"));
+}
+
+/* a mesh file of format 2.2: closed loops of nodes "x y", a line element
+   from each node to the next in its loop, in the physical groups listed,
+   one an element in loop order */
+static std::string Polygon(const std::vector<std::vector<std::string>> &loops, const std::vector<std::string> &names,
+                           const std::vector<int> &group)
+{
+    std::string s = "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n$PhysicalNames\n" + std::to_string(names.size()) + "\n";
+    for (size_t i = 0; i < names.size(); i++)
+        s += "1 " + std::to_string(i + 1) + " \"" + names[i] + "\"\n";
+    std::string nodes, els;
+    size_t n = 0;
+    for (const auto &l : loops) {
+        for (size_t i = 0; i < l.size(); i++) {
+            nodes += std::to_string(n + i + 1) + " " + l[i] + " 0\n";
+            els += std::to_string(n + i + 1) + " 1 2 " + std::to_string(group[n + i]) + " 1 " +
+                   std::to_string(n + i + 1) + " " + std::to_string(n + (i + 1) % l.size() + 1) + "\n";
+        }
+        n += l.size();
+    }
+    return s + "$EndPhysicalNames\n$Nodes\n" + std::to_string(n) + "\n" + nodes + "$EndNodes\n$Elements\n" +
+           std::to_string(n) + "\n" + els + "$EndElements\n";
+}
+
+TEST(MeshCorners, WhichCornersSplitAndWhatOneNodeTakes)
+{
+    Scratch d;
+    /* the square 0..2: U = x below, dU/dT = y up the right side, dU/dN = 1
+       along the top, U = x down the left side.  No second node where dU/dT
+       begins; dU/dT at (2, 2) is the mean of y up the side, 1. */
+    d.Write("a.msh", Polygon({{"0 0", "2 0", "2 2", "0 2"}}, {"U=x", "dU/dT=y", "dU/dN=1"}, {1, 2, 3, 1}));
+    Outcome o = Mesh(d, "--title t a.msh");
+    EXPECT_EQ(o.out, "t\r\n6 0\r\n* exterior boundary\r\n0 0 0 0\r\n2 0 0 2\r\n2 2 2 1\r\n"
+                     "1.9999800000000001 2 1 1\r\n0 2 1 1\r\n0 1.9999800000000001 3 0\r\n") << o.err;
+    o = Mesh(d, "--no-split --title t a.msh");
+    EXPECT_EQ(o.out, "t\r\n4 0\r\n* exterior boundary\r\n0 0 0 0\r\n2 0 0 2\r\n2 2 2 1\r\n0 2 3 0\r\n") << o.err;
+
+    /* the triangle (0,0), (1,0), (0,1) with two fluxes meeting at (1, 0):
+       one node there takes their mean, (1 + 3) / 2 */
+    d.Write("b.msh", Polygon({{"0 0", "0.5 0", "1 0", "0 1"}}, {"dU/dN=1", "dU/dN=3*x", "U=0"}, {1, 1, 2, 3}));
+    o = Mesh(d, "--no-split --title t b.msh");
+    EXPECT_EQ(o.out, "t\r\n4 0\r\n* exterior boundary\r\n0 0 0 0\r\n0.5 0 1 1\r\n1 0 1 2\r\n0 1 3 0\r\n") << o.err;
+    d.Write("in.dat", o.out);
+    EXPECT_EQ(d.Kavor({"in.dat"}).rc, 0);
+}
+
+TEST(MeshCorners, SecondNodesKavorTellsApartOrAClearRefusal)
+{
+    Scratch d;
+    const std::vector<std::string> names = {"U=0", "dU/dN=0", "U=1"};
+    /* a square of side 1/8 at x = 1e11, where a step of 1e-5 of an element
+       rounds back onto the corner: the second node goes further out, to
+       the next number there, and kavor takes the file */
+    d.Write("a.msh", Polygon({{"1e11 0", "100000000000.125 0", "100000000000.125 0.125", "1e11 0.125"}}, names,
+                             {1, 2, 3, 2}));
+    Outcome o = Mesh(d, "--title t -o in.dat a.msh");
+    EXPECT_EQ(o.rc, 0) << o.err;
+    EXPECT_NE(d.Read("in.dat").find("\r\n100000000000.12498 0.125 0 1\r\n"), std::string::npos) << d.Read("in.dat");
+    o = d.Kavor({"in.dat"});
+    EXPECT_EQ(o.rc, 0) << o.err;
+
+    /* a hole whose node lies where the second node of a corner would go,
+       1e-5 down the left side from (0, 1): the second node moves past it */
+    d.Write("b.msh", Polygon({{"0 0", "1 0", "1 1", "0 1"}, {"0.5 0.5", "0.5 0.8", "0 0.99999"}}, names,
+                             {1, 2, 3, 2, 3, 3, 3}));
+    o = Mesh(d, "--title t -o in.dat b.msh");
+    EXPECT_EQ(o.rc, 0) << o.err;
+    EXPECT_NE(d.Read("in.dat").find("\r\n0 1 0 1\r\n0 0.99997999999999998 4 0\r\n"), std::string::npos)
+        << d.Read("in.dat");
+    o = d.Kavor({"in.dat"});
+    EXPECT_EQ(o.rc, 0) << o.err;
+
+    /* refused with the corner's coordinates: an element one number long at
+       x = 1e11, where no point of it is clear of its ends; and two nodes of
+       the user's closer than kavor tells apart */
+    struct Case {
+        std::string msh, args, err;
+    } bad[] = {
+        {Polygon({{"1e11 0", "100000000000.00002 0", "100000000001 0", "100000000001 1", "1e11 1"}}, names,
+                 {1, 1, 2, 3, 2}),
+         "",
+         "line 20: the corner at (100000000000, 0) (node 1) cannot be split: no point within a quarter of element 1 "
+         "(length 1.52588e-05) is clear of the nodes by kavor's resolution, 9.09495e-13: use --no-split"},
+        {Polygon({{"0 0", "1e-13 0", "1 0", "0 1"}}, names, {1, 1, 2, 2}), "--no-split ",
+         "line 19: the nodes at (0, 0) and (1e-13, 0) are closer than kavor's resolution, "
+         "9.09495e-13 (2^-40 of the model's extent): kavor would take them for one"},
+    };
+    for (const Case &c : bad) {
+        d.Write("c.msh", c.msh);
+        o = Mesh(d, c.args + "-o c.dat c.msh");
+        EXPECT_EQ(o.rc, 1);
+        EXPECT_EQ(o.err, "kavor-mesh: c.msh " + c.err + "\n");
+        EXPECT_FALSE(d.Exists("c.dat"));
+    }
 }

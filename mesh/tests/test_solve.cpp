@@ -3,7 +3,8 @@
  *
  * Corners where the flux jumps: with a node per side the max errors over
  * the 99 x 99 grid on [0.01, 0.99]^2 fall as h^2; with one node they fall
- * more slowly, and where the given flux itself jumps only as h.
+ * more slowly.  dU/dT conditions, on straight sides and arcs drawn either
+ * way, converge at second order.
  */
 #include <gtest/gtest.h>
 
@@ -162,22 +163,73 @@ TEST(MeshSolve, SinhSquareCornersSplitConvergeAtSecondOrder)
     EXPECT_NE(a.out.find("\r\n104 0\r\n"), std::string::npos);
 }
 
-TEST(MeshSolve, FluxJumpOneSidedIsFirstOrderSplitIsSecond)
+TEST(MeshSolve, FluxJumpOneNodeTakesTheMeanSplitIsSecondOrder)
 {
     NEED_GMSH();
     Scratch d;
     GridFile(d);
     Errors s[3], o[3];
     Ladder(d, "flux-jump.geo", Quadratic, s, o);
-    /* measured: U 1.51e-4, 3.33e-5, 8.10e-6 split; 1.06e-1, 5.51e-2,
-       2.78e-2 with one node */
+    /* measured: U 1.51e-4, 3.33e-5, 8.10e-6 split; 5.96e-3, 2.12e-3,
+       6.35e-4 with one node, which takes the mean of the two fluxes where
+       the given flux jumps (one side's flux there gave 1.06e-1, 5.51e-2,
+       2.78e-2, first order); its error is then largest at the corner
+       (1, 1), where U meets dU/dN */
     for (int k = 0; k < 2; k++) {
         double rs = s[k].u / s[k + 1].u, ro = o[k].u / o[k + 1].u;
         EXPECT_GT(rs, 3.8) << k;
-        EXPECT_GT(ro, 1.8) << k; /* h */
-        EXPECT_LT(ro, 2.2) << k;
+        EXPECT_GT(ro, 2.6) << k;
     }
     EXPECT_LT(s[2].u, 1e-5);
+    EXPECT_LT(o[2].u, 1e-3);
+}
+
+/* u = x^2 - y^2 + 0.3 x y, the exact solution of tangent-hole.geo */
+static void Saddle(double x, double y, double *u, double *ux, double *uy)
+{
+    *u = x * x - y * y + 0.3 * x * y;
+    *ux = 2 * x + 0.3 * y;
+    *uy = -2 * y + 0.3 * x;
+}
+
+TEST(MeshSolve, TangentialConditionsConvergeAtSecondOrder)
+{
+    NEED_GMSH();
+    Scratch d;
+    /* points of spacing 0.1 in the rectangle, clear of the hole */
+    Points p;
+    for (int i = -14; i <= 14; i++)
+        for (int j = -9; j <= 9; j++)
+            if (i * i + j * j > 25)
+                p.Add(i / 10.0, j / 10.0);
+    d.Write("p.txt", p.s);
+    /* dU/dT on straight and curved curves, drawn with and against the
+       boundary (T=1), and the same problem with dU/dN there (T=0) */
+    Errors t[3], n[3];
+    for (int k = 0; k < 3; k++) {
+        std::string h = k == 0 ? "0.1" : k == 1 ? "0.05" : "0.025";
+        Outcome o = Shell(d, "gmsh -1 " + Quote(Geo("tangent-hole.geo")) + " -setnumber H " + h +
+                                 " -format msh41 -o t.msh && gmsh -1 " + Quote(Geo("tangent-hole.geo")) +
+                                 " -setnumber T 0 -setnumber H " + h + " -format msh22 -o n.msh");
+        ASSERT_EQ(o.rc, 0) << o.err;
+        for (int c = 0; c < 2; c++) {
+            o = Mesh(d, std::string("--points p.txt -o in.dat ") + (c ? "n.msh" : "t.msh"));
+            ASSERT_EQ(o.rc, 0) << o.err;
+            o = d.Kavor({"in.dat"});
+            ASSERT_EQ(o.rc, 0) << o.err;
+            (c ? n : t)[k] = Compare(d, Saddle);
+        }
+        std::printf("tangent-hole H=%s: U %.3e / %.3e (dU/dT / dU/dN only)\n", h.c_str(), t[k].u, n[k].u);
+    }
+    for (int k = 0; k < 2; k++) {
+        EXPECT_GT(t[k].u / t[k + 1].u, 3.5) << k; /* h^2 */
+        EXPECT_GT(n[k].u / n[k + 1].u, 3.5) << k;
+    }
+    /* measured: U 4.43e-3, 1.17e-3, 3.00e-4 with dU/dT; 8.55e-4, 2.40e-4,
+       6.31e-5 with dU/dN only.  The derivative along the arcs costs a few
+       times the error, not an order: each condition is the mean along a
+       chord of the derivative along the circle */
+    EXPECT_LT(t[2].u, 8 * n[2].u);
 }
 
 TEST(MeshSolve, AnnulusLogR)
