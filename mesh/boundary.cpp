@@ -41,6 +41,30 @@ struct Chain {
     double area; /* signed, positive counter-clockwise */
 };
 
+/* a curve in no physical group with an end at p, or null */
+static const Loose *LooseAt(const Mesh &m, const Node &p)
+{
+    for (const Loose &c : m.loose)
+        for (const Node &q : c.ends)
+            /* the geometry's point and the mesh node, each as Gmsh printed it */
+            if (std::fabs(q.x - p.x) <= 1e-9 * (1 + std::fabs(p.x)) && std::fabs(q.y - p.y) <= 1e-9 * (1 + std::fabs(p.y)))
+                return &c;
+    return nullptr;
+}
+
+/* fails at node n, which ends element e and no other */
+[[noreturn]] static void OpenAt(const Mesh &m, int n, const Elem &e)
+{
+    const Node &p = m.node[n];
+    if (const Loose *c = LooseAt(m, p))
+        BadAt(m.src, e.line, "curve %ld is in no physical group (Gmsh writes only curves in physical groups): at its "
+              "end (%.9g, %.9g) node %ld ends element %ld and no other element", c->curve, p.x, p.y, m.tag[n], e.id);
+    std::string curve = e.curve ? " (curve " + std::to_string(e.curve) + ")" : "";
+    BadAt(m.src, e.line, "open curve at (%.9g, %.9g): node %ld ends element %ld%s and no other element; is the "
+          "curve that goes on from there in no physical group? (Gmsh writes only curves in physical groups)", p.x, p.y,
+          m.tag[n], e.id, curve.c_str());
+}
+
 /* the elements at each node; fails on a node of three elements or of one */
 static std::vector<std::vector<int>> Incidence(const Mesh &m)
 {
@@ -49,15 +73,16 @@ static std::vector<std::vector<int>> Incidence(const Mesh &m)
         const Elem &e = m.el[k];
         for (int n : {e.a, e.b}) {
             if (inc[n].size() == 2)
-                BadAt(m.src, e.line, "node %ld is shared by three elements (%ld, %ld and %ld): the curves must be "
-                      "closed and must not meet or branch", m.tag[n], m.el[inc[n][0]].id, m.el[inc[n][1]].id, e.id);
+                BadAt(m.src, e.line, "node %ld at (%.9g, %.9g) is shared by three elements (%ld, %ld and %ld): the "
+                      "curves must be closed and must not meet or branch", m.tag[n], m.node[n].x, m.node[n].y,
+                      m.el[inc[n][0]].id, m.el[inc[n][1]].id, e.id);
             inc[n].push_back((int)k);
         }
     }
     for (const Elem &e : m.el)
         for (int n : {e.a, e.b})
             if (inc[n].size() == 1)
-                BadAt(m.src, e.line, "open curve: node %ld ends element %ld and no other element", m.tag[n], e.id);
+                OpenAt(m, n, e);
     return inc;
 }
 

@@ -96,6 +96,14 @@ struct Elem {
     long phys;
     long line;
     long id;
+    long curve; /* the curve of the geometry it meshes, 0 when the file does not say */
+};
+
+/* a curve of the geometry in no physical group, which Gmsh lists (format
+   4.1) but does not mesh into the file, and the places of its ends */
+struct Loose {
+    long curve;
+    std::vector<Node> ends;
 };
 
 /* what the mesh file holds for kavor-mesh */
@@ -105,6 +113,7 @@ struct Mesh {
     std::vector<long> tag;         /* the file's tag of each node */
     std::vector<Elem> el;          /* the line elements in file order */
     std::map<long, Cond> cond;     /* the condition of each physical group of curves */
+    std::vector<Loose> loose;      /* the curves in no physical group */
 };
 
 /* reads the mesh file; fails on anything it cannot take */

@@ -164,19 +164,23 @@ TEST(MeshRead, FailuresNameTheFileAndLineAndWriteNothing)
         {"no end", Replace(a, "$EndNodes", "$EndNode"), "line 25: expected $EndNodes"},
         {"short file", a.substr(0, a.find("4 1 2 2 2 6 3")),
          "line 30: the file ends here: expected an element: tag, type, tag count, tags, nodes"},
+        {"no elements", a.substr(0, a.find("$Elements")),
+         "line 25: no $Elements section: mesh the curves (gmsh -1) and give the boundary curves Physical Curve groups "
+         "named U=expr, dU/dN=expr or dU/dT=expr: Gmsh writes only the elements of physical groups"},
         {"number", Replace(a, "6 2 1 0", "6 2 1,5 0"), "line 21: '1,5' is not a number"},
         {"huge", Replace(a, "2 2 0 0", "2 2e101 0 0"), "line 17: the coordinate 2e101 is beyond 1E+100"},
         {"count", Replace(a, "$Nodes\n9", "$Nodes\nnine"), "line 15: expected the number of nodes"},
-        {"z", Replace(a, "9 1 1.5 0", "9 1 1.5 0.5"), "line 24: node 9 is off the plane z = 0 (z = 0.5)"},
+        {"z", Replace(a, "9 1 1.5 0", "9 1 1.5 0.5"), "line 24: node 9 at (1, 1.5, 0.5) is off the plane z = 0"},
         {"type", Replace(a, "7 2 2 0 1 1 2 3", "7 4 2 0 1 1 2 3 4"),
          "line 34: element type 4: kavor-mesh takes lines of 2 or 3 nodes (and passes over points and surfaces)"},
         {"node count", Replace(a, "3 1 2 1 2 2 6", "3 1 2 1 2 2 6 7"),
          "line 30: element 3: expected its nodes (2, or 3 for a 3-node line) and nothing more"},
         {"missing node", Replace(a, "10 1 2 3 5 9 7", "10 1 2 3 5 9 17"),
          "line 37: element 10: node 17 is not in the file"},
-        {"loop of one", Replace(a, "8 1 2 3 5 7 8", "8 1 2 3 5 7 7"), "line 35: element 8 joins node 7 to itself"},
+        {"loop of one", Replace(a, "8 1 2 3 5 7 8", "8 1 2 3 5 7 7"), "line 35: element 8 joins node 7 at (0.5, 0.5) to itself"},
         {"two groups", Replace(Replace(a, "10\n1 15", "11\n1 15"), "$EndElements", "11 1 2 2 2 2 6\n$EndElements"),
-         "line 38: element 11 joins the nodes of element 3 (line 30) again: a curve in two physical groups?"},
+         "line 38: element 11 joins (2, 0) and (2, 1) as element 3 (line 30) does: a curve in two physical "
+         "groups?"},
         {"no group", Replace(a, "3 1 2 1 2 2 6", "3 1 2 0 2 2 6"),
          "line 30: element 3 is in no physical group: give every boundary curve a physical group named U=expr, "
          "dU/dN=expr or dU/dT=expr"},
@@ -199,10 +203,11 @@ TEST(MeshRead, FailuresNameTheFileAndLineAndWriteNothing)
         {"infinite", Replace(a, "U = 2*x + y", "U = 1/(x-1)"),
          "line 10: physical curve 1 \"U = 1/(x-1)\" gives inf at (1, 0) on element 2"},
         {"open curve", Replace(Replace(a, "10\n1 15", "9\n1 15"), "10 1 2 3 5 9 7\n", ""),
-         "line 35: open curve: node 7 ends element 8 and no other element"},
+         "line 35: open curve at (0.5, 0.5): node 7 ends element 8 (curve 5) and no other element; is the curve "
+         "that goes on from there in no physical group? (Gmsh writes only curves in physical groups)"},
         {"branch", Replace(Replace(a, "10\n1 15", "11\n1 15"), "$EndElements", "11 1 2 3 5 8 1\n$EndElements"),
-         "line 38: node 8 is shared by three elements (8, 9 and 11): the curves must be closed and must not meet "
-         "or branch"},
+         "line 38: node 8 at (1.5, 0.5) is shared by three elements (8, 9 and 11): the curves must be closed and "
+         "must not meet or branch"},
         {"outside",
          Replace(Replace(Replace(a, "7 0.5 0.5 0", "7 5.5 0.5 0"), "8 1.5 0.5 0", "8 6.5 0.5 0"), "9 1 1.5 0",
                  "9 6 1.5 0"),

@@ -328,3 +328,42 @@ TEST(MeshSolve, CylindersExampleFromGeometryToPictures)
         EXPECT_LT(v, 3.5) << b;
     }
 }
+
+TEST(MeshGmsh, CommonTrapsAreToldInGmshTerms)
+{
+    NEED_GMSH();
+    Scratch d;
+    /* the second Physical Curve of a name already given is dropped by Gmsh
+       (with an error message of its own), and curve 4 with it */
+    d.Write("twice.geo", "Point(1) = {0, 0, 0}; Point(2) = {1, 0, 0}; Point(3) = {1, 1, 0}; Point(4) = {0, 1, 0};\n"
+                         "Line(1) = {1, 2}; Line(2) = {2, 3}; Line(3) = {3, 4}; Line(4) = {4, 1};\n"
+                         "Physical Curve(\"U=0\") = {1, 3};\n"
+                         "Physical Curve(\"dU/dN=0\") = {2};\n"
+                         "Physical Curve(\"dU/dN=0\") = {4};\n");
+    /* a surface mesh whose curves are in no physical group */
+    d.Write("surface.geo", "Point(1) = {0, 0, 0}; Point(2) = {1, 0, 0}; Point(3) = {0, 1, 0};\n"
+                           "Line(1) = {1, 2}; Line(2) = {2, 3}; Line(3) = {3, 1};\n"
+                           "Curve Loop(1) = {1, 2, 3}; Plane Surface(1) = {1};\n"
+                           "Physical Surface(\"region\") = {1};\n");
+    Outcome o = Shell(d, "gmsh -1 twice.geo -format msh41 -o a.msh; gmsh -1 twice.geo -format msh22 -o b.msh; "
+                         "gmsh -2 surface.geo -format msh41 -o c.msh");
+    struct Case {
+        std::string file, err;
+    } cases[] = {
+        {"a.msh", "curve 4 is in no physical group (Gmsh writes only curves in physical groups): at its end (0, 0) "
+                  "node 1 ends element 1 and no other element"},
+        {"b.msh", "open curve at (0, 0): node 1 ends element 1 (curve 1) and no other element; is the curve that goes "
+                  "on from there in no physical group? (Gmsh writes only curves in physical groups)"},
+        {"c.msh", "no line elements: mesh the curves (gmsh -1) and give the boundary curves Physical Curve groups "
+                  "named U=expr, dU/dN=expr or dU/dT=expr: Gmsh writes only the elements of physical groups"},
+    };
+    for (const Case &c : cases) {
+        o = Mesh(d, "-o in.dat " + c.file);
+        EXPECT_EQ(o.rc, 1) << c.file;
+        /* the line number is the file's own */
+        size_t at = o.err.find(": ", std::string("kavor-mesh: ").size());
+        EXPECT_EQ(o.err.substr(0, 12 + c.file.size() + 6), "kavor-mesh: " + c.file + " line ") << o.err;
+        EXPECT_EQ(at == std::string::npos ? o.err : o.err.substr(at + 2), c.err + "\n") << c.file;
+        EXPECT_FALSE(d.Exists("in.dat"));
+    }
+}
