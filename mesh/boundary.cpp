@@ -117,14 +117,20 @@ static std::vector<Chain> Chains(const Mesh &m)
     return c;
 }
 
+/* 1 when the ray from (x, y) in the direction of +x crosses the segment
+   from p to q, its upper end excluded */
+static int Crosses(double px, double py, double qx, double qy, double x, double y)
+{
+    return (py > y) != (qy > y) && x < qx + (y - qy) / (py - qy) * (px - qx);
+}
+
 /* 1 when the point lies inside the chain's polygon (a crossing count) */
 static int Inside(const Mesh &m, const Chain &c, double x, double y)
 {
     int in = 0;
     for (size_t i = 0, j = c.v.size() - 1; i < c.v.size(); j = i++) {
         const Node &p = m.node[c.v[i]], &q = m.node[c.v[j]];
-        if ((p.y > y) != (q.y > y) && x < q.x + (y - q.y) / (p.y - q.y) * (p.x - q.x))
-            in ^= 1;
+        in ^= Crosses(p.x, p.y, q.x, q.y, x, y);
     }
     return in;
 }
@@ -366,4 +372,33 @@ std::vector<std::vector<Bnode>> MakeBoundaries(const Mesh &m, int split, int *co
     for (const auto &s : sp)
         out.push_back(Values(m, s));
     return out;
+}
+
+/* 1 when (x, y) lies within tau of the segment from p to q */
+static int OnSegment(const Bnode &p, const Bnode &q, double x, double y, double tau)
+{
+    double dx = q.x - p.x, dy = q.y - p.y, l2 = dx * dx + dy * dy;
+    double t = l2 > 0 ? ((x - p.x) * dx + (y - p.y) * dy) / l2 : 0;
+    t = std::min(1.0, std::max(0.0, t));
+    return std::hypot(x - (p.x + t * dx), y - (p.y + t * dy)) < tau;
+}
+
+int WhereIs(const std::vector<std::vector<Bnode>> &b, double x, double y)
+{
+    double x0 = b[0][0].x, x1 = x0, y0 = b[0][0].y, y1 = y0;
+    for (const Bnode &p : b[0])
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    double tau = NodeResolutionOf(std::max(x1 - x0, y1 - y0));
+    int in = 0; /* inside the exterior and, so far, in no hole */
+    for (size_t k = 0; k < b.size(); k++) {
+        int c = 0;
+        for (size_t i = 0, j = b[k].size() - 1; i < b[k].size(); j = i++) {
+            const Bnode &p = b[k][i], &q = b[k][j];
+            if (OnSegment(p, q, x, y, tau))
+                return 0;
+            c ^= Crosses(p.x, p.y, q.x, q.y, x, y);
+        }
+        in = k == 0 ? c : in && !c;
+    }
+    return in ? 1 : -1;
 }

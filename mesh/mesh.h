@@ -140,4 +140,8 @@ std::vector<std::vector<Bnode>> MakeBoundaries(const Mesh &m, int split, int *co
    is moved along it */
 extern const double SplitFraction;
 
+/* where (x, y) lies against the boundaries: 1 inside the region, 0 on a
+   boundary (within the model's resolution), -1 outside it or in a hole */
+int WhereIs(const std::vector<std::vector<Bnode>> &b, double x, double y);
+
 #endif

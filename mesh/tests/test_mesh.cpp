@@ -297,6 +297,55 @@ TEST(MeshOptions, GridPointsTitleAndOutputFile)
     o = Mesh(d, "--help");
     EXPECT_EQ(o.rc, 0);
     EXPECT_EQ(o.out.rfind("usage: kavor-mesh [-o FILE]", 0), 0u);
+    EXPECT_EQ(o.err, "");
+
+    /* --version names the program and the project's version; an unknown
+       option names itself before the usage */
+    o = Mesh(d, "--version");
+    EXPECT_EQ(o.rc, 0);
+    EXPECT_EQ(o.out, "kavor-mesh " KAVOR_VERSION "\n");
+    EXPECT_EQ(o.err, "");
+    o = Mesh(d, "--foo a.msh");
+    EXPECT_EQ(o.rc, 1);
+    EXPECT_EQ(o.err.rfind("kavor-mesh: unknown option --foo\nusage: kavor-mesh [-o FILE]", 0), 0u) << o.err;
+    EXPECT_EQ(o.out, "");
+}
+
+TEST(MeshOptions, ListedPointsOutsideTheRegionAreNamed)
+{
+    Scratch d;
+    d.Write("a.msh", Msh22);
+    struct Case {
+        std::string points, err;
+    } cases[] = {
+        {"0.25 1.75\n1.5 0.1\n", ""},
+        {"0.25 1.75\n3 1\n", "1 of the 2 listed points lies outside the region or on its boundary, where kavor gives "
+                              "no field: (3, 1)"},
+        /* outside, in the hole, on the exterior, on the hole, at a node,
+           and a sixth */
+        {"5 5\n0.25 1.75\n1 0.8\n2 1.5\n1 0.5\n0 0\n-1e-3 1\n",
+         "6 of the 7 listed points lie outside the region or on its boundary, where kavor gives no field: (5, 5), "
+         "(1, 0.8), (2, 1.5), (1, 0.5), (0, 0), ..."},
+    };
+    for (const Case &c : cases) {
+        d.Write("p.txt", c.points);
+        Outcome o = Mesh(d, "--points p.txt -o in.dat a.msh");
+        EXPECT_EQ(o.rc, 0);
+        EXPECT_EQ(o.err, c.err.empty() ? "" : "kavor-mesh: warning: " + c.err + "\n");
+        EXPECT_TRUE(d.Exists("in.dat"));
+    }
+}
+
+TEST(MeshOptions, GeometryWithoutGmshSaysHowToGetIt)
+{
+    Scratch d;
+    d.Write("shape.geo", "Point(1) = {0, 0, 0};\n");
+    Outcome o = Shell(d, "PATH=/nonexistent " + Quote(KAVOR_MESH_EXE) + " -o in.dat shape.geo");
+    EXPECT_EQ(o.rc, 1);
+    EXPECT_EQ(o.err, "kavor-mesh: shape.geo is a Gmsh geometry, and gmsh is not on the PATH: install Gmsh (on Debian: "
+                     "apt install gmsh), or mesh it yourself (gmsh -1 shape.geo -format msh41 -o shape.msh) and give "
+                     "kavor-mesh the mesh\n");
+    EXPECT_FALSE(d.Exists("in.dat"));
 }
 
 TEST(MeshExpressions, ValuesAndPrecedence)

@@ -367,3 +367,37 @@ TEST(MeshGmsh, CommonTrapsAreToldInGmshTerms)
         EXPECT_FALSE(d.Exists("in.dat"));
     }
 }
+
+TEST(MeshGmsh, GeometryMeshedDirectly)
+{
+    NEED_GMSH();
+    Scratch d;
+    /* the same input file as from the mesh gmsh -1 makes of it */
+    Gmsh(d, Geo("sinh-square.geo"), 25, "msh41", "m.msh");
+    Outcome a = Mesh(d, "--title t m.msh"), b = Mesh(d, "--title t " + Quote(Geo("sinh-square.geo")));
+    EXPECT_EQ(b.rc, 0) << b.err;
+    EXPECT_EQ(b.err, "");
+    EXPECT_EQ(a.out, b.out);
+
+    /* gmsh's own messages, then kavor-mesh's, in the mesh's terms when
+       gmsh wrote one */
+    d.Write("bad.geo", "Point(1) = {0, 0\n");
+    d.Write("twice.geo", "Point(1) = {0, 0, 0}; Point(2) = {1, 0, 0}; Point(3) = {0, 1, 0};\n"
+                         "Line(1) = {1, 2}; Line(2) = {2, 3}; Line(3) = {3, 1};\n"
+                         "Physical Curve(\"U=0\") = {1};\nPhysical Curve(\"U=0\") = {2, 3};\n");
+    struct Case {
+        std::string geo, err;
+    } cases[] = {
+        {"bad.geo", "kavor-mesh: gmsh could not mesh bad.geo (its messages are above)\n"},
+        {"twice.geo", "kavor-mesh: gmsh's mesh of twice.geo line 44: curve 3 is in no physical group (Gmsh writes only "
+                      "curves in physical groups): at its end (0, 0) node 1 ends element 1 and no other element\n"},
+    };
+    for (const Case &c : cases) {
+        Outcome o = Mesh(d, "-o in.dat " + c.geo);
+        EXPECT_EQ(o.rc, 1);
+        EXPECT_NE(o.err.find("Error"), std::string::npos) << o.err;
+        size_t at = o.err.find("kavor-mesh: ");
+        EXPECT_EQ(at == std::string::npos ? o.err : o.err.substr(at), c.err);
+        EXPECT_FALSE(d.Exists("in.dat"));
+    }
+}
