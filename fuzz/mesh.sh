@@ -22,5 +22,7 @@ mkdir -p "$build/corpus-$what"
 cd "$build"
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
+set -- "corpus-$what" "$root/fuzz/seeds-$what"
+[ -d "$root/fuzz/regressions-$what" ] && set -- "$@" "$root/fuzz/regressions-$what"
 exec nice -n 19 ./fuzz/fuzz_$what -max_total_time="$secs" -max_len=8192 -timeout=10 -print_final_stats=1 \
-  -dict="$root/fuzz/$what.dict" "corpus-$what" "$root/fuzz/seeds-$what" "$root/fuzz/regressions-$what"
+  -dict="$root/fuzz/$what.dict" "$@"

@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
 
 #include "mesh/mesh.h"
 #include "meshtest.h"
@@ -556,5 +560,51 @@ TEST(MeshCorners, SecondNodesKavorTellsApartOrAClearRefusal)
         EXPECT_EQ(o.rc, 1);
         EXPECT_EQ(o.err, "kavor-mesh: c.msh " + c.err + "\n");
         EXPECT_FALSE(d.Exists("c.dat"));
+    }
+}
+
+/* the files of a folder, sorted */
+static std::vector<std::string> Files(const std::string &dir)
+{
+    std::vector<std::string> v;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d))
+            if (e->d_name[0] != '.')
+                v.push_back(dir + "/" + e->d_name);
+        closedir(d);
+    }
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+TEST(MeshFuzzRegressions, InputsThatOnceFoundAFaultEndInAMessage)
+{
+    /* mesh files: kavor-mesh writes an input file or ends with one
+       message, never by a signal */
+    Scratch d;
+    std::vector<std::string> mesh = Files(std::string(KAVOR_FUZZ_DIR) + "/regressions-mesh");
+    EXPECT_GE(mesh.size(), 2u);
+    for (const std::string &f : mesh) {
+        Outcome o = Mesh(d, "-o in.dat " + Quote(f));
+        EXPECT_TRUE(o.rc == 0 || o.rc == 1) << f << " " << o.rc;
+        if (o.rc == 1) {
+            EXPECT_EQ(o.err.rfind("kavor-mesh: ", 0), 0u) << f << o.err;
+            EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << f << o.err;
+        }
+    }
+    /* expressions: a point in the first 16 bytes, as the fuzzer gave it,
+       and the text */
+    for (const std::string &f : Files(std::string(KAVOR_FUZZ_DIR) + "/regressions-expr")) {
+        std::ifstream in(f, std::ios::binary);
+        std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        double x = 0.5, y = -0.25;
+        if (s.size() >= 16) {
+            std::memcpy(&x, s.data(), 8);
+            std::memcpy(&y, s.data() + 8, 8);
+            s.erase(0, 16);
+        }
+        Expr e;
+        if (ParseExpr(s, e).empty())
+            (void)EvalExpr(e, x, y);
     }
 }
