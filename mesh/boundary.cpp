@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <map>
 
 #include "base/resolution.h"
 #include "mesh/mesh.h"
@@ -173,18 +174,18 @@ static double MeanAlong(const Mesh &m, const Elem &e, int fw, double ax, double 
 
 /* a node to write: where it is, the element whose condition it takes and
    the boundary's direction along it; for --no-split, where two sides of
-   dU/dN meet, the other side's element (else -1); for the second node of a
-   split corner, the corner's node (else -1) */
+   dU/dN meet, the other side's element (else -1) */
 struct Spot {
     double x, y;
-    int el, fw, other, ofw, corner;
+    int el, fw, other, ofw;
 };
 
-/* the points sorted by the square cell of the given size they fall in,
-   for finding the points near a place */
+/* points, each in the square cell of the given size it falls in, for
+   finding the points near a place */
 struct Cells {
     double x0, y0, size;
-    std::vector<std::pair<std::pair<long, long>, int>> at; /* (cell, point), sorted */
+    std::vector<double> xy; /* x, y of each point */
+    std::map<std::pair<long, long>, std::vector<int>> at;
 };
 
 static std::pair<long, long> CellOf(const Cells &c, double x, double y)
@@ -194,28 +195,25 @@ static std::pair<long, long> CellOf(const Cells &c, double x, double y)
     return {(long)i, (long)j};
 }
 
-/* the cells of the points xy (x, y pairs), origin (x0, y0) at the model's
-   least corner */
-static Cells MakeCells(const std::vector<double> &xy, double x0, double y0, double size)
+/* adds the point (x, y) */
+static void AddPoint(Cells &c, double x, double y)
 {
-    Cells c{x0, y0, size, {}};
-    for (size_t i = 0; i < xy.size() / 2; i++)
-        c.at.push_back({CellOf(c, xy[2 * i], xy[2 * i + 1]), (int)i});
-    std::sort(c.at.begin(), c.at.end());
-    return c;
+    c.at[CellOf(c, x, y)].push_back((int)(c.xy.size() / 2));
+    c.xy.push_back(x), c.xy.push_back(y);
 }
 
-/* a point of xy other than skip closer than r (at most the cell size) to
-   (x, y) as KAVOR measures it, or -1 */
-static int Near(const Cells &c, const std::vector<double> &xy, double x, double y, double r, int skip)
+/* a point other than skip closer than r (at most the cell size) to (x, y)
+   as KAVOR measures it, or -1 */
+static int Near(const Cells &c, double x, double y, double r, int skip)
 {
     std::pair<long, long> k = CellOf(c, x, y);
     for (long i = k.first - 1; i <= k.first + 1; i++)
         for (long j = k.second - 1; j <= k.second + 1; j++) {
-            auto lo = std::lower_bound(c.at.begin(), c.at.end(), std::make_pair(std::make_pair(i, j), -1));
-            for (auto a = lo; a != c.at.end() && a->first == std::make_pair(i, j); ++a)
-                if (a->second != skip && std::hypot(x - xy[2 * a->second], y - xy[2 * a->second + 1]) < r)
-                    return a->second;
+            auto a = c.at.find({i, j});
+            if (a != c.at.end())
+                for (int n : a->second)
+                    if (n != skip && std::hypot(x - c.xy[2 * n], y - c.xy[2 * n + 1]) < r)
+                        return n;
         }
     return -1;
 }
@@ -238,9 +236,9 @@ static Box MakeBox(const Mesh &m)
 /* the second node of the corner at chain node i, on the element from node
    p to node q: SplitFraction of the element along, or 2^8 resolutions if
    that is more, and further out, doubling, until the rounded point lies
-   two resolutions clear of every node; within a quarter of the element */
-static Spot SplitNode(const Mesh &m, const Chain &ch, size_t i, const Box &bx, const Cells &cells,
-                      const std::vector<double> &xy)
+   two resolutions clear of every node and second node so far; within a
+   quarter of the element.  It joins the cells. */
+static Spot SplitNode(const Mesh &m, const Chain &ch, size_t i, const Box &bx, Cells &cells)
 {
     const Elem &eb = m.el[ch.e[i]];
     int n = ch.v[i];
@@ -255,8 +253,10 @@ static Spot SplitNode(const Mesh &m, const Chain &ch, size_t i, const Box &bx, c
               "use --no-split", eb.id, p.x, p.y, m.tag[n], len);
     for (double t = d / len; t <= 0.25; t *= 2) {
         double x = p.x + t * (q.x - p.x), y = p.y + t * (q.y - p.y);
-        if (Near(cells, xy, x, y, 2 * bx.tau, -1) < 0)
-            return Spot{x, y, ch.e[i], ch.fw[i], -1, 0, n};
+        if (Near(cells, x, y, 2 * bx.tau, -1) < 0) {
+            AddPoint(cells, x, y);
+            return Spot{x, y, ch.e[i], ch.fw[i], -1, 0};
+        }
     }
     BadAt(m.src, eb.line, "the corner at (%.17g, %.17g) (node %ld) cannot be split: no point within a quarter of "
           "element %ld (length %g) is clear of the nodes by kavor's resolution, %g: use --no-split", p.x, p.y,
@@ -264,8 +264,7 @@ static Spot SplitNode(const Mesh &m, const Chain &ch, size_t i, const Box &bx, c
 }
 
 /* the nodes to write on one chain */
-static std::vector<Spot> Spots(const Mesh &m, const Chain &ch, int split, const Box &bx, const Cells &cells,
-                               const std::vector<double> &xy, int *corners)
+static std::vector<Spot> Spots(const Mesh &m, const Chain &ch, int split, const Box &bx, Cells &cells, int *corners)
 {
     std::vector<Spot> b;
     size_t n = ch.v.size();
@@ -274,7 +273,7 @@ static std::vector<Spot> Spots(const Mesh &m, const Chain &ch, int split, const 
         const Elem &ea = m.el[ch.e[h]], &eb = m.el[ch.e[i]];
         const Node &p = m.node[ch.v[i]];
         int ka = m.cond.at(ea.phys).kind, kb = m.cond.at(eb.phys).kind;
-        Spot s{p.x, p.y, ch.e[h], ch.fw[h], -1, 0, -1};
+        Spot s{p.x, p.y, ch.e[h], ch.fw[h], -1, 0};
         if (ea.phys != eb.phys && !split && ka != KindU && kb == KindU)
             s.el = ch.e[i], s.fw = ch.fw[i];
         if (ea.phys != eb.phys && !split && ka == KindN && kb == KindN)
@@ -284,38 +283,29 @@ static std::vector<Spot> Spots(const Mesh &m, const Chain &ch, int split, const 
            would tie that node to the corner across a sliver of an element,
            and leave its flux to two all but equal equations */
         if (ea.phys != eb.phys && split && kb != KindT) {
-            b.push_back(SplitNode(m, ch, i, bx, cells, xy));
+            b.push_back(SplitNode(m, ch, i, bx, cells));
             ++*corners;
         }
     }
     return b;
 }
 
-/* fails when two nodes to write are closer than KAVOR's resolution */
-static void CheckApart(const Mesh &m, const std::vector<std::vector<Spot>> &sp, const Box &bx)
+/* fails when two nodes of the mesh are closer than KAVOR's resolution */
+static void CheckApart(const Mesh &m, const Cells &c, const Box &bx)
 {
-    std::vector<double> xy;
-    std::vector<const Spot *> at;
-    for (const auto &b : sp)
-        for (const Spot &s : b) {
-            xy.push_back(s.x), xy.push_back(s.y);
-            at.push_back(&s);
-        }
-    Cells c = MakeCells(xy, bx.x0, bx.y0, 2 * bx.tau);
-    for (size_t i = 0; i < at.size(); i++) {
-        int j = Near(c, xy, at[i]->x, at[i]->y, bx.tau, (int)i);
+    for (size_t i = 0; i < m.node.size(); i++) {
+        int j = Near(c, m.node[i].x, m.node[i].y, bx.tau, (int)i);
         if (j < 0)
             continue;
-        /* the second node of a corner first, else the one written first */
-        int first = at[j]->corner >= 0 || (at[i]->corner < 0 && j < (int)i);
-        const Spot &a = first ? *at[j] : *at[i], &b = first ? *at[i] : *at[j];
-        if (a.corner >= 0)
-            BadAt(m.src, m.el[a.el].line, "the corner at (%.17g, %.17g) (node %ld) cannot be split: its second node "
-                  "falls within kavor's resolution, %g, of the node at (%.17g, %.17g): use --no-split",
-                  m.node[a.corner].x, m.node[a.corner].y, m.tag[a.corner], bx.tau, b.x, b.y);
-        BadAt(m.src, m.el[a.el].line, "the nodes at (%.17g, %.17g) and (%.17g, %.17g) are closer than kavor's "
-              "resolution, %g (2^-40 of the model's extent): kavor would take them for one", a.x, a.y, b.x, b.y,
-              bx.tau);
+        const Node &a = m.node[std::min((int)i, j)], &b = m.node[std::max((int)i, j)];
+        long line = m.el[0].line; /* the element of the first of the two */
+        for (const Elem &e : m.el)
+            if (e.a == std::min((int)i, j) || e.b == std::min((int)i, j)) {
+                line = e.line;
+                break;
+            }
+        BadAt(m.src, line, "the nodes at (%.17g, %.17g) and (%.17g, %.17g) are closer than kavor's resolution, %g, "
+              "its least distance between nodes: kavor would take them for one", a.x, a.y, b.x, b.y, bx.tau);
     }
 }
 
@@ -359,15 +349,14 @@ std::vector<std::vector<Bnode>> MakeBoundaries(const Mesh &m, int split, int *co
     std::rotate(c.begin(), c.begin() + ext, c.begin() + ext + 1);
 
     Box bx = MakeBox(m);
-    std::vector<double> xy;
+    Cells cells{bx.x0, bx.y0, 2 * bx.tau, {}, {}};
     for (const Node &p : m.node)
-        xy.push_back(p.x), xy.push_back(p.y);
-    Cells cells = MakeCells(xy, bx.x0, bx.y0, 2 * bx.tau);
+        AddPoint(cells, p.x, p.y);
+    CheckApart(m, cells, bx);
     *corners = 0;
     std::vector<std::vector<Spot>> sp;
     for (const Chain &ch : c)
-        sp.push_back(Spots(m, ch, split, bx, cells, xy, corners));
-    CheckApart(m, sp, bx);
+        sp.push_back(Spots(m, ch, split, bx, cells, corners));
     std::vector<std::vector<Bnode>> out;
     for (const auto &s : sp)
         out.push_back(Values(m, s));

@@ -552,7 +552,7 @@ TEST(MeshCorners, SecondNodesKavorTellsApartOrAClearRefusal)
          "(length 1.52588e-05) is clear of the nodes by kavor's resolution, 9.09495e-13: use --no-split"},
         {Polygon({{"0 0", "1e-13 0", "1 0", "0 1"}}, names, {1, 1, 2, 2}), "--no-split ",
          "line 19: the nodes at (0, 0) and (1e-13, 0) are closer than kavor's resolution, "
-         "9.09495e-13 (2^-40 of the model's extent): kavor would take them for one"},
+         "9.09495e-13, its least distance between nodes: kavor would take them for one"},
     };
     for (const Case &c : bad) {
         d.Write("c.msh", c.msh);
