@@ -15,8 +15,13 @@
 
 /* --- text.cpp: lines of a file, with file and line in messages */
 
-/* prints "kavor-mesh: " and the message on standard error, exits with 1 */
+/* prints "kavor-mesh: " and the message on standard error, exits with 1;
+   in the fuzzer's build it throws MeshFailure instead */
 [[noreturn]] void Fail(const char *fmt, ...);
+
+#ifdef KAVOR_FUZZ_MESH
+struct MeshFailure {};
+#endif
 
 /* a file read whole and taken line by line (LF or CR LF line ends) */
 struct Lines {
@@ -91,6 +96,14 @@ struct Elem {
     long phys;
     long line;
     long id;
+    long curve; /* the curve of the geometry it meshes, 0 when the file does not say */
+};
+
+/* a curve of the geometry in no physical group, which Gmsh lists (format
+   4.1) but does not mesh into the file, and the places of its ends */
+struct Loose {
+    long curve;
+    std::vector<Node> ends;
 };
 
 /* what the mesh file holds for kavor-mesh */
@@ -100,10 +113,14 @@ struct Mesh {
     std::vector<long> tag;         /* the file's tag of each node */
     std::vector<Elem> el;          /* the line elements in file order */
     std::map<long, Cond> cond;     /* the condition of each physical group of curves */
+    std::vector<Loose> loose;      /* the curves in no physical group */
 };
 
 /* reads the mesh file; fails on anything it cannot take */
 void ReadMsh(const char *name, Mesh &m);
+
+/* reads the mesh file already loaded into m.src */
+void ParseMsh(Mesh &m);
 
 /* --- boundary.cpp: closed boundaries and their nodes */
 
@@ -122,5 +139,9 @@ std::vector<std::vector<Bnode>> MakeBoundaries(const Mesh &m, int split, int *co
 /* the fraction of the next element by which the second node of a corner
    is moved along it */
 extern const double SplitFraction;
+
+/* where (x, y) lies against the boundaries: 1 inside the region, 0 on a
+   boundary (within the model's resolution), -1 outside it or in a hole */
+int WhereIs(const std::vector<std::vector<Bnode>> &b, double x, double y);
 
 #endif

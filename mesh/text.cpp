@@ -14,11 +14,20 @@ void Fail(const char *fmt, ...)
 {
     va_list a;
     va_start(a, fmt);
+#ifdef KAVOR_FUZZ_MESH
+    /* the fuzzer's build: the message is formatted and dropped, and the
+       failure ends the one input, not the process */
+    char b[2048];
+    std::vsnprintf(b, sizeof b, fmt, a);
+    va_end(a);
+    throw MeshFailure{};
+#else
     std::fputs("kavor-mesh: ", stderr);
     std::vfprintf(stderr, fmt, a);
     std::fputs("\n", stderr);
     va_end(a);
     std::exit(1);
+#endif
 }
 
 void BadAt(const Lines &f, long line, const char *fmt, ...)
