@@ -57,8 +57,7 @@ static int EndsIn(const char *name, const char *tail)
 static void NoteGmsh(const char *path)
 {
     if (EndsIn(path, ".geo"))
-        SetErrorNote("%s is a Gmsh geometry file: gmsh -1 meshes it and kavor-mesh turns the mesh into an "
-                     "input file",
+        SetErrorNote("%s is a Gmsh geometry file: kavor-mesh meshes it with gmsh and turns it into an input file",
                      path);
     else if (EndsIn(path, ".msh") || !std::strncmp(Title, "$MeshFormat", 11))
         SetErrorNote("%s is a Gmsh mesh file: kavor-mesh turns it into an input file", path);
