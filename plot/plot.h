@@ -1,8 +1,7 @@
 /* plot.h: kavor-plot, SVG pictures of a finished run's result files.
  *
  * The readers take the outline, velocity and triangle files, the two
- * command files and the results table of the run in the current
- * directory; the writers draw the vector picture and the contour picture
+ * command files and the full-precision results table of a run; the writers draw the vector picture and the contour picture
  * from them and write the VTK file.
  */
 #ifndef KAVOR_PLOT_H
@@ -25,7 +24,8 @@ struct Ring {
     std::vector<double> U;
 };
 
-/* one velocity row: the point, its velocity and its potential */
+/* one velocity row: the point, its velocity (dU/dy, -dU/dx) and its
+   potential */
 struct Vel {
     double x, y, u, v, U;
 };
@@ -97,9 +97,30 @@ int ReadContourCommand(const char *name, Levels &l);
 /* the triangle file, which must be there */
 std::vector<Tri> ReadTriangles(const char *name);
 
-/* the results table, which must be there: gives each point of the rings
-   its U */
-void ReadResults(const char *name, std::vector<Ring> &r);
+/* one row of the full-precision results table: the point's boundary,
+   place, U, dU/dN and dU/dT */
+struct Node {
+    int b;
+    Pt p;
+    double U, dN, dT;
+};
+
+/* the full-precision results table, which must be there, in input order */
+std::vector<Node> ReadTable(const char *name);
+
+/* gives each point of the rings its U from the table's rows, which must
+   be the rings' nodes */
+void MatchTable(const char *name, const std::vector<Node> &a, std::vector<Ring> &r);
+
+/* one boundary's sums: its length, the integral of dU/dN along it, and
+   the least and greatest U of its nodes */
+struct Flux {
+    int b;
+    double len, flux, umin, umax;
+};
+
+/* the sums of every boundary from the table's rows */
+std::vector<Flux> NetFlux(const std::vector<Node> &a);
 
 /* --- svg.cpp: picture files and path data */
 
@@ -180,10 +201,17 @@ double PutOutlineLegend(Svg &s, const std::vector<Ring> &r, double y);
 
 /* --- vectors.cpp, contours.cpp: the two pictures */
 
-/* how the vector picture chooses its rows: grid is set after a grid run,
-   all draws every row */
+/* the vector the arrows show: grad U, the flux -grad U, or the velocity
+   (dU/dy, -dU/dx) of the flow whose stream function is U */
+enum Arrows { Gradient, FluxVec, Velocity };
+
+/* the vector of kind k at row a */
+void ArrowOf(const Vel &a, int k, double &dx, double &dy);
+
+/* how the vector picture chooses and draws its rows: grid is set after a
+   grid run, all draws every row, kind is one of Arrows */
 struct Pick {
-    int grid, all;
+    int grid, all, kind;
 };
 
 /* the vector picture of the region of extent e; returns the number of

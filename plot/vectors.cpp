@@ -1,5 +1,5 @@
-/* vectors.cpp: the vector picture, the outlines and the velocity arrows
- * on the region's extent, with axes.
+/* vectors.cpp: the vector picture, the outlines and the arrows of grad U,
+ * of the flux -grad U or of the velocity on the region's extent, with axes.
  *
  * At most 30 arrows stand across the region, a number at which they still
  * read as arrows: after a grid run those of a regular sub-grid of the
@@ -17,6 +17,19 @@ static const double Strip = 28; /* pixels of the legend below the axes */
 static const char *Ink = "#1f4e9c";
 static const int Across = 30;  /* arrows across the region at most */
 static const int Cap = 900;    /* arrows of a list of points at most */
+
+void ArrowOf(const Vel &a, int k, double &dx, double &dy)
+{
+    /* the row holds u = dU/dy and v = -dU/dx */
+    dx = k == Velocity ? a.u : k == Gradient ? -a.v : a.v;
+    dy = k == Velocity ? a.v : k == Gradient ? a.u : -a.u;
+}
+
+/* what the arrows of kind k show, for the caption */
+static const char *Caption(int k)
+{
+    return k == Gradient ? "grad U" : k == FluxVec ? "flux -grad U" : "velocity (dU/dy, -dU/dx)";
+}
 
 /* the distance from the point at o[j] to its nearest distinct point (o
    sorts the points by x), infinite when there is none */
@@ -175,14 +188,17 @@ static void Arrow(Path &shaft, Path &head, double x, double y, double dx, double
 /* the arrows of the rows listed in k, the longest l units long; returns
    how many were drawn */
 static int PutArrows(Svg &s, const Frame &fr, const Win &e, const std::vector<Vel> &v, const std::vector<int> &k,
-                     double l, double top)
+                     double l, double top, int kind)
 {
     double f = l / top;
     Path shaft{}, head{};
     int n = 0;
     for (int i : k) {
         const Vel &a = v[i];
-        double dx = a.u * f, dy = a.v * f;
+        double dx, dy;
+        ArrowOf(a, kind, dx, dy);
+        dx *= f;
+        dy *= f;
         if (std::hypot(dx, dy) * fr.k < 0.1)
             continue;
         Pt t = Place(Pt{a.x, a.y}, dx, dy, e);
@@ -197,14 +213,14 @@ static int PutArrows(Svg &s, const Frame &fr, const Win &e, const std::vector<Ve
 }
 
 /* the legend of the arrows, from pixel x on the line at height y */
-static void PutArrowLegend(Svg &s, double x, double y, int hasv, size_t rows, double top)
+static void PutArrowLegend(Svg &s, double x, double y, int hasv, size_t rows, double top, int kind)
 {
     if (!hasv) {
         Put(s, "<text x=\"%.0f\" y=\"%.1f\">no velocity file KAVOR.V2D</text>\n", x, y);
         return;
     }
     if (top == 0) {
-        Put(s, "<text x=\"%.0f\" y=\"%.1f\">%s</text>\n", x, y, rows ? "all velocities zero" : "no velocity rows");
+        Put(s, "<text x=\"%.0f\" y=\"%.1f\">%s</text>\n", x, y, rows ? "all vectors zero" : "no velocity rows");
         return;
     }
     Path sh{}, hd{};
@@ -213,7 +229,7 @@ static void PutArrowLegend(Svg &s, double x, double y, int hasv, size_t rows, do
     std::string ha = std::string("fill=\"") + Ink + "\"";
     PutPath(s, sh, sa.c_str());
     PutPath(s, hd, ha.c_str());
-    Put(s, "<text x=\"%.0f\" y=\"%.1f\">velocity, longest arrow %.4g</text>\n", x + 30, y, top);
+    Put(s, "<text x=\"%.0f\" y=\"%.1f\">%s, longest arrow %.4g</text>\n", x + 30, y, Caption(kind), top);
 }
 
 int DrawVectors(const char *name, const Win &e, const std::vector<Ring> &r, const std::vector<Vel> &v, int hasv,
@@ -235,12 +251,12 @@ int DrawVectors(const char *name, const Win &e, const std::vector<Ring> &r, cons
     if (!(sp > 0) || sp > big / 10)
         sp = big / 10;
     Put(s, "<g clip-path=\"url(#frame)\">\n");
-    int n = top > 0 ? PutArrows(s, fr, e, v, k, 0.9 * sp, top) : 0;
+    int n = top > 0 ? PutArrows(s, fr, e, v, k, 0.9 * sp, top, pk.kind) : 0;
     Put(s, "</g>\n");
     PutOutlines(s, fr, r);
     PutAxes(s, fr);
     double x = PutOutlineLegend(s, r, h2 + 17);
-    PutArrowLegend(s, x, h2 + 17, hasv, v.size(), top);
+    PutArrowLegend(s, x, h2 + 17, hasv, v.size(), top, pk.kind);
     CloseSvg(s);
     return n;
 }
