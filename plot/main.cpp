@@ -7,6 +7,7 @@
  * KAV0R.SVG, and on request the VTK file KAVOR.VTK.  Every file is read
  * before one is written, so a bad file leaves none.
  */
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -15,7 +16,8 @@
 #include "plot/plot.h"
 
 static const char *Usage =
-    "usage: kavor-plot [--arrows gradient|flux|velocity] [--lines] [--all-arrows] [--vtk] [DIRECTORY]\n"
+    "usage: kavor-plot [--arrows gradient|flux|velocity] [--levels N|A:STEP:B] [--labels] [--lines]\n"
+    "                  [--all-arrows] [--title TEXT] [--vtk] [DIRECTORY]\n"
     "       kavor-plot --help | --version\n"
     "Reads the result files of the KAVOR run in DIRECTORY (the current one by\n"
     "default): KAVOR.P2D, KAVOR.CSV, KAVOR.QM4 and, when they are there,\n"
@@ -25,16 +27,23 @@ static const char *Usage =
     "  --arrows A    the arrows show grad U (gradient, the default), the flux\n"
     "                -grad U (flux) or the velocity (dU/dy, -dU/dx) of the flow\n"
     "                whose stream function is U (velocity)\n"
+    "  --levels N    about N contour levels at multiples of a round step (1, 2, 2.5\n"
+    "                or 5 times a power of ten) over the whole range of U; 12 by\n"
+    "                default\n"
+    "  --levels A:STEP:B  the levels A, A+STEP, ... up to B (at most 1001)\n"
+    "  --labels      the value of each contour line written on it\n"
     "  --lines       contours without colour fill, each line coloured by its level\n"
     "  --all-arrows  an arrow at every point, not at most 30 across\n"
+    "  --title TEXT  the title above both pictures\n"
     "  --vtk         also write KAVOR.VTK (legacy VTK) for ParaView or VisIt\n"
     "  --help        print this and exit\n"
     "  --version     print the version and exit\n";
 
 /* the settings of the command line */
 struct Opts {
-    int fill, all, vtk, kind;
-    const char *dir;
+    int fill, all, vtk, kind, labels;
+    LevelAsk ask;
+    const char *dir, *title;
 };
 
 /* ends the run with the message and the usage on standard error */
@@ -57,12 +66,39 @@ static int ArrowKind(const char *a)
     Misuse("--arrows takes gradient, flux or velocity, not '%s'", a ? a : "");
 }
 
+/* the levels that a asks for: "N" or "A:STEP:B" */
+static LevelAsk LevelsOf(const char *a)
+{
+    LevelAsk k{0, 0, 0, 0};
+    char *e;
+    const char *bad = "--levels takes N (1 to 1000) or A:STEP:B (STEP > 0, A <= B, at most 1001 levels), not '%s'";
+    if (!a)
+        Misuse(bad, "");
+    long n = std::strtol(a, &e, 10);
+    if (e != a && !*e) {
+        if (n < 1 || n > 1000)
+            Misuse(bad, a);
+        k.n = (int)n;
+        return k;
+    }
+    std::string s = a;
+    for (char &c : s)
+        if (c == ':')
+            c = ' ';
+    double v[3];
+    if (std::count(s.begin(), s.end(), ' ') != 2 || s.find("  ") != std::string::npos || s[0] == ' ' ||
+        Numbers(s, v, 3) != 3 || !(v[1] > 0) || !(v[0] <= v[2]) || (v[2] - v[0]) / v[1] > 1000)
+        Misuse(bad, a);
+    k.a = v[0], k.step = v[1], k.b = v[2];
+    return k;
+}
+
 /* the settings from the arguments, each given at most once; ends the run
    on a bad one */
 static Opts Options(int argc, char **argv)
 {
-    Opts o{1, 0, 0, Gradient, "."};
-    int lines = 0, arrows = 0, dir = 0;
+    Opts o{1, 0, 0, Gradient, 0, LevelAsk{12, 0, 0, 0}, ".", nullptr};
+    int lines = 0, arrows = 0, dir = 0, levels = 0, title = 0;
     for (int i = 1; i < argc; i++) {
         const char *a = argv[i];
         if (!std::strcmp(a, "--help")) {
@@ -80,6 +116,9 @@ static Opts Options(int argc, char **argv)
                  : !std::strcmp(a, "--all-arrows") ? &o.all
                  : !std::strcmp(a, "--vtk")        ? &o.vtk
                  : !std::strcmp(a, "--arrows")     ? &arrows
+                 : !std::strcmp(a, "--levels")     ? &levels
+                 : !std::strcmp(a, "--labels")     ? &o.labels
+                 : !std::strcmp(a, "--title")      ? &title
                  : a[0] != '-'                     ? &dir
                                                    : nullptr;
         if (!f)
@@ -87,8 +126,15 @@ static Opts Options(int argc, char **argv)
         if (*f)
             Misuse(f == &dir ? "more than one directory: %s" : "%s given twice", a);
         *f = 1;
+        const char *val = f == &arrows || f == &levels || f == &title ? (++i < argc ? argv[i] : nullptr) : nullptr;
         if (f == &arrows)
-            o.kind = ArrowKind(++i < argc ? argv[i] : nullptr);
+            o.kind = ArrowKind(val);
+        if (f == &levels)
+            o.ask = LevelsOf(val);
+        if (f == &title && !val)
+            Misuse("%s takes a text", a);
+        if (f == &title)
+            o.title = val;
         if (f == &dir)
             o.dir = a;
     }
@@ -140,7 +186,7 @@ int main(int argc, char **argv)
         std::printf("boundary %d: length %.9G, net flux %.9G, U from %.9G to %.9G\n", f.b, f.len, f.flux, f.umin,
                     f.umax);
     Win e = Bounds(r);
-    int n = DrawVectors("KAVOR.SVG", e, r, v, hasv, Pick{grid, op.all, op.kind});
+    int n = DrawVectors("KAVOR.SVG", e, r, v, hasv, Pick{grid, op.all, op.kind, op.title});
     std::printf("KAVOR.SVG: ");
     Count(nb, "boundary", "boundaries");
     std::printf(", ");
@@ -156,7 +202,7 @@ int main(int argc, char **argv)
     if (!grid)
         std::printf("KAV0R.SVG: not written, no contour command file KAV0R.QM4 (no grid in this run)\n");
     else {
-        int m = DrawContours("KAV0R.SVG", e, r, l, t, op.fill);
+        int m = DrawContours("KAV0R.SVG", e, r, l, t, Look{op.fill, op.labels, op.ask, op.title});
         std::printf("KAV0R.SVG: ");
         Count((long)t.size(), "triangle", "triangles");
         std::printf(", ");

@@ -153,8 +153,9 @@ struct Svg {
 /* the extent of the rings' points */
 Win Bounds(const std::vector<Ring> &r);
 
-/* the frame that shows the extent e with its margin */
-Frame MakeFrame(const Win &e);
+/* the frame that shows the extent e with its margin, with room above
+   for a title when titled is set */
+Frame MakeFrame(const Win &e, int titled);
 
 /* pixel x and y of a point */
 double Px(const Frame &fr, double x);
@@ -190,8 +191,9 @@ void CloseSvg(Svg &s);
 std::string Colour(double t);
 
 /* the axes along the window's left and bottom edges: ticks at multiples
-   of 1, 2 or 5 times a power of ten, with their coordinates */
-void PutAxes(Svg &s, const Frame &fr);
+   of 1, 2 or 5 times a power of ten, with their coordinates, the names x
+   and y, and the title centred above the window when there is one */
+void PutAxes(Svg &s, const Frame &fr, const char *title);
 
 /* the region (white) on grey, and the outlines with the legend line for
    them at height y */
@@ -209,9 +211,31 @@ enum Arrows { Gradient, FluxVec, Velocity };
 void ArrowOf(const Vel &a, int k, double &dx, double &dy);
 
 /* how the vector picture chooses and draws its rows: grid is set after a
-   grid run, all draws every row, kind is one of Arrows */
+   grid run, all draws every row, kind is one of Arrows; title is the
+   picture's title, or null */
 struct Pick {
     int grid, all, kind;
+    const char *title;
+};
+
+/* the contour levels asked for: about n round ones, or when step > 0
+   those from a in steps of step up to b */
+struct LevelAsk {
+    int n;
+    double a, step, b;
+};
+
+/* the levels over the potentials lo to hi: multiples of a round step (1,
+   2, 2.5 or 5 times a power of ten) giving about k.n levels, or those
+   asked; one level when lo equals hi */
+std::vector<double> ChooseLevels(double lo, double hi, const LevelAsk &k);
+
+/* how the contour picture is drawn: filled between the levels when fill
+   is set, the values written on the lines when labels is set */
+struct Look {
+    int fill, labels;
+    LevelAsk ask;
+    const char *title;
 };
 
 /* the vector picture of the region of extent e; returns the number of
@@ -219,10 +243,9 @@ struct Pick {
 int DrawVectors(const char *name, const Win &e, const std::vector<Ring> &r, const std::vector<Vel> &v, int hasv,
                 Pick pk);
 
-/* the contour picture, filled between the levels when fill is set;
-   returns the number of levels */
+/* the contour picture; returns the number of levels */
 int DrawContours(const char *name, const Win &e, const std::vector<Ring> &r, const Levels &l, const std::vector<Tri> &t,
-                 int fill);
+                 const Look &lk);
 
 /* --- vtk.cpp: the results for other viewers */
 

@@ -294,7 +294,7 @@ static void PutArrowLegend(Svg &s, double x, double y, int hasv, size_t rows, do
 int DrawVectors(const char *name, const Win &e, const std::vector<Ring> &r, const std::vector<Vel> &v, int hasv,
                 Pick pk)
 {
-    Frame fr = MakeFrame(e);
+    Frame fr = MakeFrame(e, pk.title != nullptr);
     Svg s;
     double w2 = fr.ox + fr.pw + 24, h2 = fr.bottom;
     OpenSvg(s, name, std::max(w2, 560.0), h2 + Strip);
@@ -313,7 +313,7 @@ int DrawVectors(const char *name, const Win &e, const std::vector<Ring> &r, cons
     int n = top > 0 ? PutArrows(s, fr, e, v, k, 0.9 * sp, top, pk.kind) : 0;
     Put(s, "</g>\n");
     PutOutlines(s, fr, r);
-    PutAxes(s, fr);
+    PutAxes(s, fr, pk.title);
     double x = PutOutlineLegend(s, r, h2 + 17);
     PutArrowLegend(s, x, h2 + 17, hasv, v.size(), top, pk.kind);
     CloseSvg(s);

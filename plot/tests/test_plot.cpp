@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <sstream>
 #include <sys/stat.h>
@@ -294,6 +295,23 @@ static std::vector<int> Box(const Image &im, Test t, int x0 = 0, int x1 = 1 << 3
     return b;
 }
 
+/* the texts of the group id of the picture, blank-separated */
+static std::string Labels(const std::string &svg, const std::string &id)
+{
+    size_t a = svg.find("<g id=\"" + id + "\""), b = svg.find("</g>", a);
+    std::string l;
+    for (size_t p = svg.find("<text", a); p < b; p = svg.find("<text", p + 1)) {
+        size_t q = svg.find('>', p) + 1;
+        l += (l.empty() ? "" : " ") + svg.substr(q, svg.find('<', q) - q);
+    }
+    return l;
+}
+
+static int Dark(const unsigned char *p)
+{
+    return p[0] < 140 && p[1] < 140 && p[2] < 140;
+}
+
 /* --- contour lines and bands of linear fields */
 
 /* a field U = a x + b y + c on the rectangle 0..10 by 0..4 */
@@ -301,6 +319,8 @@ struct Linear {
     const char *name;
     double a, b, c;
     const char *end; /* line end of every file */
+    double step;     /* the round step of about 12 levels over its range */
+    int levels;      /* their number */
 };
 
 /* writes the run files of the field: grid of unit spacing, window -1..11
@@ -310,7 +330,7 @@ static void LinearRun(const Scratch &d, const Linear &f, double &umin, double &u
     Field u = [&](double x, double y) { return f.a * x + f.b * y + f.c; };
     umin = std::min({u(0, 0), u(10, 0), u(0, 4), u(10, 4)});
     umax = std::max({u(0, 0), u(10, 0), u(0, 4), u(10, 4)});
-    Outline(d, {Rect(0, 0, 10, 4)}, f.end);
+    Outline(d, {Rect(0, 0, 10, 4)}, f.end, u);
     d.Write("KAVOR.QM4", VectorFile(-1, 11, -2, 6, 1, f.end));
     d.Write("KAV0R.QM4", ContourFile(umin, umax, 10, 4, f.end));
     d.Write("KAVOR.TRI", TriFile(11, 5, u, f.end));
@@ -320,8 +340,8 @@ static void LinearRun(const Scratch &d, const Linear &f, double &umin, double &u
 static std::vector<double> Expected(const Linear &f, const Map &m, double umin, double umax, double y, int c0, int c1)
 {
     std::vector<double> e;
-    for (int i = 0; i <= 16; i++) {
-        double px = m.X((umin + i * (umax - umin) / 16 - f.b * y - f.c) / f.a);
+    for (double k = std::ceil(umin / f.step - 1e-9); k * f.step <= umax + 1e-9; k++) {
+        double px = m.X((k * f.step - f.b * y - f.c) / f.a);
         if (px > c0 + 2 && px < c1 - 2)
             e.push_back(px);
     }
@@ -351,11 +371,11 @@ static std::vector<double> Runs(const Image &im, int py, int c0, int c1)
 }
 
 static const Linear Fields[] = {
-    {"U = x", 1, 0, 0, "\r\n"},
-    {"U = 10 - x", -1, 0, 10, "\r\n"},
-    {"U = x + y/2, across the diagonals", 1, 0.5, 0, "\r\n"},
-    {"U = 2x - 3, files with LF line ends", 2, 0, -3, "\n"},
-    {"U = 0.5 - 0.1x + 0.02y, files with CR line ends", -0.1, 0.02, 0.5, "\r"},
+    {"U = x", 1, 0, 0, "\r\n", 1, 11},
+    {"U = 10 - x", -1, 0, 10, "\r\n", 1, 11},
+    {"U = x + y/2, across the diagonals", 1, 0.5, 0, "\r\n", 1, 13},
+    {"U = 2x - 3, files with LF line ends", 2, 0, -3, "\n", 2, 10},
+    {"U = 0.5 - 0.1x + 0.02y, files with CR line ends", -0.1, 0.02, 0.5, "\r", 0.1, 11},
 };
 
 static const double Rows[] = {0.3, 1.5, 2.5, 3.7};
@@ -370,7 +390,8 @@ TEST(PlotContours, LinesLieWhereTheLevelsCrossEachRow)
         LinearRun(d, f, umin, umax);
         Outcome o = Plot(d, "--lines");
         ASSERT_EQ(o.rc, 0) << o.err;
-        EXPECT_EQ(Pictures(o.out), "KAVOR.SVG: 1 boundary, no velocity file KAVOR.V2D\nKAV0R.SVG: 80 triangles, 17 levels\n");
+        EXPECT_EQ(Pictures(o.out), "KAVOR.SVG: 1 boundary, no velocity file KAVOR.V2D\nKAV0R.SVG: 80 triangles, " +
+                                       std::to_string(f.levels) + " levels\n");
         Image im = Render(d, "KAV0R.SVG");
         Map m = MapOf(0, 10, 0, 4);
         int c0 = (int)m.X(0) + 4, c1 = (int)m.X(10) - 4;
@@ -402,7 +423,7 @@ TEST(PlotContours, BandsChangeColourAtTheLevelsAndLinesMarkThem)
             SCOPED_TRACE(y);
             int py = (int)m.Y(y);
             std::vector<double> e = Expected(f, m, umin, umax, y, c0, c1);
-            ASSERT_GE(e.size(), 10u);
+            ASSERT_GE(e.size(), 8u);
             const unsigned char *last = nullptr;
             for (size_t i = 0; i + 1 < e.size(); i++) {
                 /* one colour from level i to level i+1, another than the last band */
@@ -426,6 +447,68 @@ TEST(PlotContours, BandsChangeColourAtTheLevelsAndLinesMarkThem)
             }
         }
     }
+}
+
+/* the levels asked on the command line, on U = x over 0..10 */
+static const struct {
+    const char *arg, *key;
+} Asked[] = {
+    {"", "0 1 2 3 4 5 6 7 8 9 10"},
+    {"--levels 5", "0 2 4 6 8 10"},
+    {"--levels 4", "0 2.5 5 7.5 10"},
+    {"--levels 2", "0 5 10"},
+    {"--levels 0.5:1.5:9", "0.5 2 3.5 5 6.5 8"},
+    {"--levels 3:3:3", "3"},
+    {"--levels -5:5:20", "-5 0 5 10 15 20"},
+    {"--levels 2.5:2.5:9", "2.5 5 7.5"},
+};
+
+TEST(PlotContours, LevelsAreRoundStepsOrThoseAsked)
+{
+    for (auto &c : Asked) {
+        SCOPED_TRACE(c.arg);
+        Scratch d;
+        double umin, umax;
+        LinearRun(d, Fields[0], umin, umax);
+        Outcome o = Plot(d, c.arg);
+        ASSERT_EQ(o.rc, 0) << o.err;
+        std::string svg = d.Read("KAV0R.SVG");
+        EXPECT_EQ(Labels(svg, "key"), c.key);
+        long n = std::count(c.key, c.key + std::strlen(c.key), ' ') + 1;
+        EXPECT_NE(o.out.find(", " + std::to_string(n) + (n == 1 ? " level\n" : " levels\n")), std::string::npos);
+        /* the key reaches the least and greatest U */
+        EXPECT_EQ(Labels(svg, "key-ends"), "max 10 min 0");
+    }
+    const char *bad[] = {"--levels 0", "--levels 1001", "--levels x", "--levels 1:0:2", "--levels 2:1:1",
+                         "--levels 0:0.001:10", "--levels 1:2", "--levels 1::2:3", "--levels"};
+    for (const char *a : bad) {
+        Scratch d;
+        Outcome o = Plot(d, a);
+        EXPECT_EQ(o.rc, 1) << a;
+        EXPECT_EQ(o.err.substr(0, 27), "kavor-plot: --levels takes ") << a;
+    }
+}
+
+TEST(PlotContours, LabelsNameTheLevelsOnTheLines)
+{
+    Scratch d;
+    double umin, umax;
+    LinearRun(d, Fields[0], umin, umax);
+    ASSERT_EQ(Plot(d, "--levels 2 --labels").rc, 0);
+    /* the line of 10 runs along the region's right edge (that of 0 is
+       none: U reaches 0 only at the edge, from above); the one of 5
+       crosses its middle, 4 units long */
+    std::string svg = d.Read("KAV0R.SVG");
+    EXPECT_EQ(Labels(svg, "labels"), "5 10");
+    ASSERT_EQ(Plot(d, "--levels 2").rc, 0);
+    EXPECT_EQ(d.Read("KAV0R.SVG").find("id=\"labels\""), std::string::npos);
+    NEED_RENDERER();
+    ASSERT_EQ(Plot(d, "--levels 2 --labels --lines").rc, 0);
+    Image im = Render(d, "KAV0R.SVG");
+    Map m = MapOf(0, 10, 0, 4);
+    /* the label at the middle of the line of 5 hides it on its halo */
+    std::vector<int> b = Box(im, Dark, (int)m.X(4.5), (int)m.X(5.5), (int)m.Y(2.5), (int)m.Y(1.5));
+    EXPECT_GE(b[1] - b[0], 3) << "the digit 5";
 }
 
 /* --- arrows */
@@ -709,17 +792,6 @@ static const Axes Regions[] = {
      "600 800 1000 1200 1400"},
 };
 
-/* the labels of the axis group id of the picture, blank-separated */
-static std::string Labels(const std::string &svg, const std::string &id)
-{
-    size_t a = svg.find("<g id=\"" + id + "\""), b = svg.find("</g>", a);
-    std::string l;
-    for (size_t p = svg.find("<text", a); p < b; p = svg.find("<text", p + 1)) {
-        size_t q = svg.find('>', p) + 1;
-        l += (l.empty() ? "" : " ") + svg.substr(q, svg.find('<', q) - q);
-    }
-    return l;
-}
 
 /* the values of blank-separated labels */
 static std::vector<double> Values(const std::string &l)
@@ -732,10 +804,6 @@ static std::vector<double> Values(const std::string &l)
     return v;
 }
 
-static int Dark(const unsigned char *p)
-{
-    return p[0] < 140 && p[1] < 140 && p[2] < 140;
-}
 
 TEST(PlotLayout, ThePictureFitsTheRegionAndKeepsItsAspect)
 {
@@ -803,12 +871,38 @@ TEST(PlotLayout, AxesTickRoundNumbersAndLabelThem)
     }
 }
 
+TEST(PlotLayout, AxesAreNamedAndTheTitleStandsAbove)
+{
+    Scratch d;
+    double umin, umax;
+    LinearRun(d, Fields[0], umin, umax);
+    ASSERT_EQ(Plot(d, "--title 'Heat <&> flow'").rc, 0);
+    for (const char *pic : {"KAVOR.SVG", "KAV0R.SVG"}) {
+        std::string svg = d.Read(pic);
+        EXPECT_NE(svg.find(">Heat &lt;&amp;&gt; flow</text>"), std::string::npos) << pic;
+        EXPECT_NE(svg.find("id=\"x-name\""), std::string::npos) << pic;
+        EXPECT_NE(svg.find("id=\"y-name\""), std::string::npos) << pic;
+    }
+    ASSERT_EQ(Plot(d).rc, 0);
+    EXPECT_EQ(d.Read("KAVOR.SVG").find("id=\"title\""), std::string::npos);
+    NEED_RENDERER();
+    /* the title moves the window down and stands above it, centred */
+    ASSERT_EQ(Plot(d, "--title 'Heat flow'").rc, 0);
+    Image im = Render(d, "KAVOR.SVG");
+    Map m = MapOf(0, 10, 0, 4);
+    std::vector<int> w = Window(im);
+    EXPECT_EQ(w[2], 36);
+    std::vector<int> t = Box(im, Dark, 0, im.w, 0, 22);
+    ASSERT_GE(t[1], t[0]);
+    EXPECT_NEAR((t[0] + t[1]) / 2.0, (w[0] + w[1]) / 2.0, 3);
+}
+
 /* --- outlines */
 
 /* a square region with two holes, and a grid of U = x over all of it */
 static void HolesRun(const Scratch &d)
 {
-    Outline(d, {Rect(0, 0, 10, 10), Rect(4, 4, 6, 6, 1), Rect(7, 1, 8, 2, 1)});
+    Outline(d, {Rect(0, 0, 10, 10), Rect(4, 4, 6, 6, 1), Rect(7, 1, 8, 2, 1)}, "\r\n", [](double x, double) { return x; });
     d.Write("KAVOR.QM4", VectorFile(-1, 11, -1, 11, 3));
     d.Write("KAV0R.QM4", ContourFile(0, 10, 10, 10));
     d.Write("KAVOR.TRI", TriFile(11, 11, [](double x, double) { return x; }));
@@ -845,7 +939,7 @@ TEST(PlotOutlines, EncloseTheRegionWithTheHolesToldApart)
     HolesRun(d);
     Outcome o = Plot(d);
     ASSERT_EQ(o.rc, 0) << o.err;
-    EXPECT_EQ(Pictures(o.out), "KAVOR.SVG: 3 boundaries, no velocity file KAVOR.V2D\nKAV0R.SVG: 200 triangles, 17 levels\n");
+    EXPECT_EQ(Pictures(o.out), "KAVOR.SVG: 3 boundaries, no velocity file KAVOR.V2D\nKAV0R.SVG: 200 triangles, 11 levels\n");
     Map m = MapOf(0, 10, 0, 10);
     {
         SCOPED_TRACE("vectors");
@@ -1125,7 +1219,7 @@ TEST(PlotRuns, ChannelExample)
     std::string v = d.Read("KAVOR.V2D"), t = d.Read("KAVOR.TRI");
     long nv = std::count(v.begin(), v.end(), '\n'), nt = std::count(t.begin(), t.end(), '\n') - 1;
     EXPECT_EQ(Pictures(o.out), "KAVOR.SVG: 2 boundaries, " + std::to_string(nv) + " arrows\nKAV0R.SVG: " + std::to_string(nt) +
-                         " triangles, 17 levels\n");
+                         " triangles, 11 levels\n");
     EXPECT_EQ(o.err, "");
     NEED_RENDERER();
     Map m = MapOfRun(d);
@@ -1232,7 +1326,7 @@ TEST(PlotRuns, WithoutVelocityRowsGridOrTriangles)
 TEST(PlotRuns, ConstantPotentialFillsOneColour)
 {
     Scratch d;
-    Outline(d, {Rect(0, 0, 4, 4)});
+    Outline(d, {Rect(0, 0, 4, 4)}, "\r\n", [](double, double) { return 5.0; });
     d.Write("KAVOR.QM4", VectorFile(-1, 5, -1, 5, 1));
     d.Write("KAV0R.QM4", Join({"QM4", "!PLOT", "EQUAL", "NOAXES", "NOLEGEND", "COLOR", "5 5 0", "NOTITLE", "X", "0 4",
                                "Y", "0 4", "KAVOR.TRI", "!END"},
@@ -1380,7 +1474,8 @@ TEST(PlotFailures, NameTheFileAndLineAndWriteNoFile)
 
 /* the usage's first line */
 static const char *UsageLine =
-    "usage: kavor-plot [--arrows gradient|flux|velocity] [--lines] [--all-arrows] [--vtk] [DIRECTORY]\n";
+    "usage: kavor-plot [--arrows gradient|flux|velocity] [--levels N|A:STEP:B] [--labels] [--lines]\n"
+    "                  [--all-arrows] [--title TEXT] [--vtk] [DIRECTORY]\n";
 
 TEST(PlotCommandLine, AWrongArgumentNamesItselfAndGivesTheUsage)
 {
