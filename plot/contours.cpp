@@ -374,23 +374,10 @@ static void PutKey(Svg &s, double x, double y0, double y1, const std::vector<dou
     Put(s, "<text x=\"%.0f\" y=\"%.1f\">min %.6g</text></g>\n", x, y1 + 13, u.lo);
 }
 
-/* the extent of the picture: the region's, widened to hold every
-   triangle */
-static Win Widen(Win w, const Levels &l, size_t ntri)
-{
-    if (!ntri)
-        return w;
-    w.x0 = std::min(w.x0, l.ext.x0);
-    w.x1 = std::max(w.x1, l.ext.x1);
-    w.y0 = std::min(w.y0, l.ext.y0);
-    w.y1 = std::max(w.y1, l.ext.y1);
-    return w;
-}
-
 int DrawContours(const char *name, const Win &e, const std::vector<Ring> &r, const Levels &l, const std::vector<Tri> &t,
                  const Look &lk)
 {
-    Frame fr = MakeFrame(Widen(e, l, t.size()), lk.title != nullptr);
+    Frame fr = MakeFrame(e, lk.title != nullptr);
     double lo, hi;
     Range(t, r, lo, hi);
     std::vector<double> v = t.empty() ? std::vector<double>{l.umin} : ChooseLevels(lo, hi, lk.ask);

@@ -1,10 +1,10 @@
 /* main.cpp: kavor-plot, run on the directory of a finished KAVOR run.
  *
- * Reads the outline, the full-precision results table, the velocity rows,
- * the potential triangles and the two command files of the run, prints the
- * length, net flux and range of U of every boundary, then writes the
- * vector picture KAVOR.SVG, after a grid run the contour picture
- * KAV0R.SVG, and on request the VTK file KAVOR.VTK.  Every file is read
+ * Reads the outline, the full-precision results table, the velocity rows
+ * and the two command files of the run, prints the length, net flux and
+ * range of U of every boundary, then writes the vector picture KAVOR.SVG,
+ * after a grid run the contour picture KAV0R.SVG over the region's own
+ * triangulation, and on request the VTK file KAVOR.VTK.  Every file is read
  * before one is written, so a bad file leaves none.
  */
 #include <algorithm>
@@ -21,7 +21,7 @@ static const char *Usage =
     "       kavor-plot --help | --version\n"
     "Reads the result files of the KAVOR run in DIRECTORY (the current one by\n"
     "default): KAVOR.P2D, KAVOR.CSV, KAVOR.QM4 and, when they are there,\n"
-    "KAVOR.V2D, KAV0R.QM4 and KAVOR.TRI. Prints the length, net flux and range\n"
+    "KAVOR.V2D and KAV0R.QM4. Prints the length, net flux and range\n"
     "of U of every boundary, and writes there the vector picture KAVOR.SVG and,\n"
     "after a grid run, the contour picture KAV0R.SVG.\n"
     "  --arrows A    the arrows show grad U (gradient, the default), the flux\n"
@@ -176,15 +176,17 @@ int main(int argc, char **argv)
     int hasv = ReadVelocity("KAVOR.V2D", v);
     Levels l;
     int grid = ReadContourCommand("KAV0R.QM4", l);
-    std::vector<Tri> t;
-    if (grid)
-        t = ReadTriangles("KAVOR.TRI");
     Stale("KAVOR.V2D");
     Stale("KAVOR.TRI");
 
     for (const Flux &f : NetFlux(a))
         std::printf("boundary %d: length %.9G, net flux %.9G, U from %.9G to %.9G\n", f.b, f.len, f.flux, f.umin,
                     f.umax);
+    /* after a grid run, the region's own triangles over the grid points
+       and the boundary nodes */
+    std::vector<Tri> t;
+    if (grid)
+        t = Triangulate(r, v);
     Win e = Bounds(r);
     int n = DrawVectors("KAVOR.SVG", e, r, v, hasv, Pick{grid, op.all, op.kind, op.title});
     std::printf("KAVOR.SVG: ");

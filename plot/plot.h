@@ -1,8 +1,9 @@
 /* plot.h: kavor-plot, SVG pictures of a finished run's result files.
  *
- * The readers take the outline, velocity and triangle files, the two
- * command files and the full-precision results table of a run; the writers draw the vector picture and the contour picture
- * from them and write the VTK file.
+ * The readers take the outline and velocity files, the two command files
+ * and the full-precision results table of a run; the region is cut into
+ * triangles that reach its boundary; the writers draw the vector picture
+ * and the contour picture and write the VTK file.
  */
 #ifndef KAVOR_PLOT_H
 #define KAVOR_PLOT_H
@@ -93,9 +94,6 @@ int ReadVelocity(const char *name, std::vector<Vel> &v);
 
 /* the contour command file; 0 when there is none */
 int ReadContourCommand(const char *name, Levels &l);
-
-/* the triangle file, which must be there */
-std::vector<Tri> ReadTriangles(const char *name);
 
 /* one row of the full-precision results table: the point's boundary,
    place, U, dU/dN and dU/dT */
@@ -246,6 +244,14 @@ int DrawVectors(const char *name, const Win &e, const std::vector<Ring> &r, cons
 /* the contour picture; returns the number of levels */
 int DrawContours(const char *name, const Win &e, const std::vector<Ring> &r, const Levels &l, const std::vector<Tri> &t,
                  const Look &lk);
+
+/* --- triangulate.cpp: the region's own triangles */
+
+/* the triangles of the region (holes excluded) whose corners are the
+   rows' points and the rings' nodes, each with its U; no triangle crosses
+   a boundary element.  A point of the rows without U inside the region
+   keeps the U of the rows. */
+std::vector<Tri> Triangulate(const std::vector<Ring> &r, const std::vector<Vel> &v);
 
 /* --- vtk.cpp: the results for other viewers */
 

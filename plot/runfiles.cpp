@@ -1,6 +1,6 @@
 /* runfiles.cpp: the result files of a run as the plotting routines need
- * them: the outline, the velocity rows, the potential triangles, the
- * window of the vector command file, the levels of the contour one, and
+ * them: the outline, the velocity rows, the window of the vector command
+ * file, the levels of the contour one, and
  * the full-precision results table with the boundary potentials and net
  * fluxes it gives.
  */
@@ -173,30 +173,6 @@ int ReadContourCommand(const char *name, Levels &l)
     Range(t, l.ext.y0, l.ext.y1, 1, "expected two numbers Ymin <= Ymax");
     CloseText(t);
     return 1;
-}
-
-std::vector<Tri> ReadTriangles(const char *name)
-{
-    Text t;
-    OpenText(t, name, 1);
-    NeedLine(t);
-    if (t.s.compare(0, 10, "*TRIANGLES") != 0)
-        Bad(t, "expected the header *TRIANGLES");
-    std::vector<Tri> r;
-    while (NextLine(t)) {
-        double a[9];
-        if (Numbers(t.s, a, 9) != 9)
-            Bad(t, "expected nine numbers x1 y1 U1 x2 y2 U2 x3 y3 U3");
-        Tri g;
-        for (int k = 0; k < 3; k++) {
-            g.p[k] = Pt{a[3 * k], a[3 * k + 1]};
-            CheckPoint(t, g.p[k]);
-            g.u[k] = a[3 * k + 2];
-        }
-        r.push_back(g);
-    }
-    CloseText(t);
-    return r;
 }
 
 /* the fields of a comma-separated line */

@@ -128,17 +128,14 @@ typedef std::function<double(double, double)> Field;
 
 static const char *NoGridLine = "KAV0R.SVG: not written, no contour command file KAV0R.QM4 (no grid in this run)\n";
 
-/* the triangles of the nx by ny grid of unit spacing from the origin, each
-   cell cut along its diagonal from lower left to upper right */
-static std::string TriFile(int nx, int ny, const Field &f, const std::string &end = "\r\n")
+/* the velocity rows of the nx by ny grid of unit spacing from the origin,
+   with U = f(x, y) and no velocity */
+static std::string GridRows(int nx, int ny, const Field &f, const std::string &end = "\r\n")
 {
-    std::vector<std::string> l = {"*TRIANGLES:  X1,Y1,S1  X2,Y2,S2  X3,Y3,S3"};
-    auto P = [&](int c, int r) { return Num(c) + " " + Num(r) + " " + Num(f(c, r)); };
-    for (int r = 1; r < ny; r++)
-        for (int c = 1; c < nx; c++) {
-            l.push_back(P(c - 1, r - 1) + " " + P(c, r - 1) + " " + P(c, r));
-            l.push_back(P(c - 1, r - 1) + " " + P(c, r) + " " + P(c - 1, r));
-        }
+    std::vector<std::string> l;
+    for (int r = 0; r < ny; r++)
+        for (int c = 0; c < nx; c++)
+            l.push_back(Num(c) + " " + Num(r) + " 0 0 " + Num(f(c, r)));
     return Join(l, end);
 }
 
@@ -248,6 +245,11 @@ static int Grey(const unsigned char *p)
     return std::abs(p[0] - 212) < 8 && std::abs(p[1] - 212) < 8 && std::abs(p[2] - 212) < 8;
 }
 
+static int Filled(const unsigned char *p)
+{
+    return !White(p) && !Grey(p);
+}
+
 static int Black(const unsigned char *p)
 {
     return p[0] < 90 && p[1] < 90 && p[2] < 90;
@@ -333,7 +335,7 @@ static void LinearRun(const Scratch &d, const Linear &f, double &umin, double &u
     Outline(d, {Rect(0, 0, 10, 4)}, f.end, u);
     d.Write("KAVOR.QM4", VectorFile(-1, 11, -2, 6, 1, f.end));
     d.Write("KAV0R.QM4", ContourFile(umin, umax, 10, 4, f.end));
-    d.Write("KAVOR.TRI", TriFile(11, 5, u, f.end));
+    d.Write("KAVOR.V2D", GridRows(11, 5, u, f.end));
 }
 
 /* the pixel columns where the levels cross row y, between columns c0, c1 */
@@ -390,7 +392,7 @@ TEST(PlotContours, LinesLieWhereTheLevelsCrossEachRow)
         LinearRun(d, f, umin, umax);
         Outcome o = Plot(d, "--lines");
         ASSERT_EQ(o.rc, 0) << o.err;
-        EXPECT_EQ(Pictures(o.out), "KAVOR.SVG: 1 boundary, no velocity file KAVOR.V2D\nKAV0R.SVG: 80 triangles, " +
+        EXPECT_EQ(Pictures(o.out), "KAVOR.SVG: 1 boundary, 0 arrows of 55 velocity rows\nKAV0R.SVG: 80 triangles, " +
                                        std::to_string(f.levels) + " levels\n");
         Image im = Render(d, "KAV0R.SVG");
         Map m = MapOf(0, 10, 0, 4);
@@ -815,7 +817,6 @@ TEST(PlotLayout, ThePictureFitsTheRegionAndKeepsItsAspect)
         Outline(d, {Rect(a.x0, a.y0, a.x1, a.y1)});
         d.Write("KAVOR.QM4", VectorFile(a.x0 - w, a.x1 + w, a.y0 - 2 * h, a.y1 + 2 * h, 1));
         d.Write("KAV0R.QM4", ContourFile(0, 1, 1, 1));
-        d.Write("KAVOR.TRI", "*TRIANGLES:  X1,Y1,S1  X2,Y2,S2  X3,Y3,S3\r\n");
         ASSERT_EQ(Plot(d).rc, 0);
         for (const char *pic : {"KAVOR.SVG", "KAV0R.SVG"}) {
             SCOPED_TRACE(pic);
@@ -826,8 +827,9 @@ TEST(PlotLayout, ThePictureFitsTheRegionAndKeepsItsAspect)
             std::vector<int> g = Window(im);
             EXPECT_NEAR(g[1] - g[0] + 1, 800 * ((w + 2 * mg) / (std::max(w, h) + 2 * mg)), 2);
             EXPECT_NEAR(g[3] - g[2] + 1, 800 * ((h + 2 * mg) / (std::max(w, h) + 2 * mg)), 2);
-            /* the white region in it has the region's aspect */
-            std::vector<int> r = Box(im, White, g[0], g[1], g[2], g[3]);
+            /* the white region in it (filled in the contours) has the
+               region's aspect */
+            std::vector<int> r = Box(im, pic[3] == '0' ? Filled : White, g[0], g[1], g[2], g[3]);
             EXPECT_NEAR((r[1] - r[0] + 1.0) / (r[3] - r[2] + 1.0), w / h, 0.02 * w / h);
             /* and the page is no more than the window, its axes and
                caption, and the key of the contours */
@@ -889,7 +891,6 @@ TEST(PlotLayout, AxesAreNamedAndTheTitleStandsAbove)
     /* the title moves the window down and stands above it, centred */
     ASSERT_EQ(Plot(d, "--title 'Heat flow'").rc, 0);
     Image im = Render(d, "KAVOR.SVG");
-    Map m = MapOf(0, 10, 0, 4);
     std::vector<int> w = Window(im);
     EXPECT_EQ(w[2], 36);
     std::vector<int> t = Box(im, Dark, 0, im.w, 0, 22);
@@ -905,7 +906,7 @@ static void HolesRun(const Scratch &d)
     Outline(d, {Rect(0, 0, 10, 10), Rect(4, 4, 6, 6, 1), Rect(7, 1, 8, 2, 1)}, "\r\n", [](double x, double) { return x; });
     d.Write("KAVOR.QM4", VectorFile(-1, 11, -1, 11, 3));
     d.Write("KAV0R.QM4", ContourFile(0, 10, 10, 10));
-    d.Write("KAVOR.TRI", TriFile(11, 11, [](double x, double) { return x; }));
+    d.Write("KAVOR.V2D", GridRows(11, 11, [](double x, double) { return x; }));
 }
 
 /* the outlines: black round the region, red round the holes; the region
@@ -927,10 +928,6 @@ static void CheckOutlines(const Image &im, const Map &m, Test inside)
     }
 }
 
-static int Filled(const unsigned char *p)
-{
-    return !White(p) && !Grey(p);
-}
 
 TEST(PlotOutlines, EncloseTheRegionWithTheHolesToldApart)
 {
@@ -939,7 +936,7 @@ TEST(PlotOutlines, EncloseTheRegionWithTheHolesToldApart)
     HolesRun(d);
     Outcome o = Plot(d);
     ASSERT_EQ(o.rc, 0) << o.err;
-    EXPECT_EQ(Pictures(o.out), "KAVOR.SVG: 3 boundaries, no velocity file KAVOR.V2D\nKAV0R.SVG: 200 triangles, 11 levels\n");
+    EXPECT_EQ(Pictures(o.out), "KAVOR.SVG: 3 boundaries, 0 arrows of 121 velocity rows\nKAV0R.SVG: 190 triangles, 11 levels\n");
     Map m = MapOf(0, 10, 0, 10);
     {
         SCOPED_TRACE("vectors");
@@ -1029,12 +1026,12 @@ TEST(PlotVtk, TheVtkLibraryReadsTheChannelRun)
     ASSERT_EQ(Shell(d, Quote(KAVOR_EXE) + " " + Quote(KAVOR_EXAMPLES "/channel.dat")).rc, 0);
     Outcome o = Plot(d, "--vtk");
     ASSERT_EQ(o.rc, 0) << o.err;
-    std::vector<std::vector<double>> v = Table(d, "KAVOR.V2D"), t = Table(d, "KAVOR.TRI", 2), b = Table(d, "KAVOR.P2D"),
-                                     res = Csv(d);
-    /* every triangle corner is a grid point of the velocity file, and no
-       grid point is a boundary node: the outline's first point of each
-       boundary repeats its last */
-    size_t np = v.size() + b.size() - 2, nc = t.size() + v.size() + 2;
+    std::vector<std::vector<double>> v = Table(d, "KAVOR.V2D"), b = Table(d, "KAVOR.P2D"), res = Csv(d);
+    /* every triangle corner is a grid point of the velocity file or a
+       boundary node, and no grid point is a boundary node: the outline's
+       first point of each boundary repeats its last */
+    size_t nt = std::stoul(o.out.substr(o.out.find("KAV0R.SVG: ") + 11));
+    size_t np = v.size() + b.size() - 2, nc = nt + v.size() + 2;
     EXPECT_EQ(o.out.substr(o.out.rfind("KAVOR.VTK")),
               "KAVOR.VTK: " + std::to_string(np) + " points, " + std::to_string(nc) + " cells\n");
     if (!HaveVtk())
@@ -1057,7 +1054,7 @@ TEST(PlotVtk, TheVtkLibraryReadsTheChannelRun)
     for (std::string l; std::getline(in, l);)
         L.push_back(l);
     ASSERT_EQ(L.size(), 10u) << p.out;
-    EXPECT_EQ(L[0], "points " + std::to_string(np) + " triangles " + std::to_string(t.size()) + " vertices " +
+    EXPECT_EQ(L[0], "points " + std::to_string(np) + " triangles " + std::to_string(nt) + " vertices " +
                         std::to_string(v.size()) + " polylines 2");
     double ulo, uhi;
     long unknown;
@@ -1208,6 +1205,104 @@ TEST(PlotRuns, FilesOlderThanTheResultsTableGiveAWarning)
     EXPECT_TRUE(d.Exists("KAV0R.SVG"));
 }
 
+/* --- the region's own triangles */
+
+/* kavor's input: the plate 0..12 by 0..8, U = 0 on the left and 1 on the
+   right, insulated above and below, with six insulated round holes of
+   radius 0.8 (16 points each) at (2 + 4i, 2 + 4j) */
+static std::string Plate()
+{
+    std::string s = "plate with six holes\n" + std::to_string(40 + 6 * 16) + " -2000\n";
+    for (int k = 0; k < 40; k++) {
+        int side = k / 10;
+        double t = k % 10;
+        double x = side == 0 ? 1.2 * t : side == 1 ? 12 : side == 2 ? 12 - 1.2 * t : 0;
+        double y = side == 0 ? 0 : side == 1 ? 0.8 * t : side == 2 ? 8 : 8 - 0.8 * t;
+        int type = side == 1 || (side == 2 && t == 0) ? 0 : side == 3 ? 0 : 1;
+        double u = side == 1 || (side == 2 && t == 0) ? 1 : side == 3 || (side == 0 && t == 0) ? 0 : 0;
+        if (side == 0 && t == 0)
+            type = 0;
+        s += Num(x) + " " + Num(y) + " " + std::to_string(k == 39 ? type + 3 : type) + " " + Num(u) + "\n";
+    }
+    for (int h = 0; h < 6; h++)
+        for (int k = 0; k < 16; k++) {
+            double a = 2 * 3.14159265358979324 * k / 16;
+            s += Num(2 + 4 * (h % 3) + 0.8 * std::cos(a)) + " " + Num(2 + 4 * (h / 3) + 0.8 * std::sin(a)) +
+                 (k == 15 ? " 4 0\n" : " 1 0\n");
+        }
+    return s;
+}
+
+/* the triangles of KAVOR.VTK: their number, their area, how many have
+   their centroid outside the region (the rectangle less the 16-gons of
+   the plate), and the range of U at their corners; the same of KAVOR.TRI */
+static const char *Cover = R"(import math
+from vtkmodules.vtkIOLegacy import vtkUnstructuredGridReader
+holes = [[(2 + 4 * (h % 3) + 0.8 * math.cos(2 * math.pi * k / 16), 2 + 4 * (h // 3) + 0.8 * math.sin(2 * math.pi * k / 16))
+          for k in range(16)] for h in range(6)]
+def inside(x, y, p):
+    c = False
+    for i in range(len(p)):
+        (a, b), (e, f) = p[i - 1], p[i]
+        if (b > y) != (f > y) and x < a + (y - b) * (e - a) / (f - b):
+            c = not c
+    return c
+def report(name, tris):
+    area, out, lo, hi = 0.0, 0, math.inf, -math.inf
+    for t in tris:
+        (x1, y1, u1), (x2, y2, u2), (x3, y3, u3) = t
+        area += abs((x2 - x1) * (y3 - y1) - (x3 - x1) * (y2 - y1)) / 2
+        cx, cy = (x1 + x2 + x3) / 3, (y1 + y2 + y3) / 3
+        if not (0 < cx < 12 and 0 < cy < 8) or any(inside(cx, cy, h) for h in holes):
+            out += 1
+        lo, hi = min(lo, u1, u2, u3), max(hi, u1, u2, u3)
+    print(name, len(tris), repr(area), out, repr(lo), repr(hi))
+r = vtkUnstructuredGridReader()
+r.SetFileName("KAVOR.VTK")
+r.Update()
+g = r.GetOutput()
+U = g.GetPointData().GetArray("U")
+tris = []
+for i in range(g.GetNumberOfCells()):
+    if g.GetCellType(i) == 5:
+        ids = g.GetCell(i).GetPointIds()
+        tris.append([g.GetPoint(ids.GetId(k))[:2] + (U.GetValue(ids.GetId(k)),) for k in range(3)])
+report("vtk", tris)
+rows = [[float(v) for v in l.split()] for l in open("KAVOR.TRI").read().splitlines()[1:]]
+report("tri", [[tuple(a[3 * k:3 * k + 3]) for k in range(3)] for a in rows])
+)";
+
+TEST(PlotTriangles, CoverThePlateWithHolesAndNothingOutside)
+{
+    Scratch d;
+    Outcome k = d.KavorOn(Plate());
+    ASSERT_EQ(k.rc, 0) << k.err;
+    Outcome o = Plot(d, "--vtk");
+    ASSERT_EQ(o.rc, 0) << o.err;
+    if (!HaveVtk())
+        GTEST_SKIP() << "the VTK library for /usr/bin/python3 is not installed (Debian package python3-vtk9)";
+    d.Write("cover.py", Cover);
+    Outcome p = Shell(d, "/usr/bin/python3 cover.py");
+    ASSERT_EQ(p.rc, 0) << p.err;
+    std::istringstream in(p.out);
+    std::string w;
+    long n, out, n0, out0;
+    double area, lo, hi, area0, lo0, hi0;
+    in >> w >> n >> area >> out >> lo >> hi >> w >> n0 >> area0 >> out0 >> lo0 >> hi0;
+    const double pi = 3.14159265358979324, region = 96 - 6 * 8 * 0.64 * std::sin(2 * pi / 16);
+    std::printf("[ coverage ] region %.6f: own triangles %ld cover %.9f, KAVOR.TRI's %ld cover %.6f\n", region, n,
+                area / region, n0, area0 / region);
+    EXPECT_GE(area / region, 0.999);
+    EXPECT_LE(area / region, 1 + 1e-8); /* the holes' points have nine digits */
+    EXPECT_EQ(out, 0);
+    /* the triangles reach the boundary's values, 0 and 1 given, and the
+       key spans them */
+    EXPECT_LE(lo, 0);
+    EXPECT_GE(hi, 1);
+    EXPECT_NE(o.out.find("KAV0R.SVG: " + std::to_string(n) + " triangles"), std::string::npos);
+    EXPECT_EQ(Labels(d.Read("KAV0R.SVG"), "key-ends"), "max " + Format("%.6g", hi) + " min " + Format("%.6g", lo));
+}
+
 /* --- runs of kavor */
 
 TEST(PlotRuns, ChannelExample)
@@ -1216,10 +1311,12 @@ TEST(PlotRuns, ChannelExample)
     ASSERT_EQ(Shell(d, Quote(KAVOR_EXE) + " " + Quote(KAVOR_EXAMPLES "/channel.dat")).rc, 0);
     Outcome o = Plot(d);
     ASSERT_EQ(o.rc, 0) << o.err;
-    std::string v = d.Read("KAVOR.V2D"), t = d.Read("KAVOR.TRI");
-    long nv = std::count(v.begin(), v.end(), '\n'), nt = std::count(t.begin(), t.end(), '\n') - 1;
-    EXPECT_EQ(Pictures(o.out), "KAVOR.SVG: 2 boundaries, " + std::to_string(nv) + " arrows\nKAV0R.SVG: " + std::to_string(nt) +
-                         " triangles, 11 levels\n");
+    std::string v = d.Read("KAVOR.V2D");
+    long nv = std::count(v.begin(), v.end(), '\n');
+    std::string head = "KAVOR.SVG: 2 boundaries, " + std::to_string(nv) + " arrows\nKAV0R.SVG: ",
+                tail = " triangles, 11 levels\n", p = Pictures(o.out);
+    EXPECT_EQ(p.substr(0, head.size()), head);
+    EXPECT_EQ(p.substr(p.size() - tail.size()), tail);
     EXPECT_EQ(o.err, "");
     NEED_RENDERER();
     Map m = MapOfRun(d);
@@ -1282,9 +1379,9 @@ static const Degenerate Lacking[] = {
      "KAVOR.SVG: 1 boundary, no velocity file KAVOR.V2D\n", 0, "4 points, 0 0 1"},
     {"listed points, one outside", "square\n4 2\n0 0 0 0\n1 0 1 0\n1 1 0 1\n0 1 4 0\n0.5 0.4\n5 5\n",
      "KAVOR.SVG: 1 boundary, 1 arrow\n", 0, "5 points, 0 1 1"},
-    {"a grid with no cell inside: triangle file of the header only",
+    {"a grid with no point inside: the boundary nodes alone are triangulated",
      "square\n4 -1\n0 0 0 0\n1 0 1 0\n1 1 0 1\n0 1 4 0\n",
-     "KAVOR.SVG: 1 boundary, 0 arrows\nKAV0R.SVG: 0 triangles, 1 level\n", 1, "4 points, 0 0 1"},
+     "KAVOR.SVG: 1 boundary, 0 arrows\nKAV0R.SVG: 2 triangles, 11 levels\n", 1, "4 points, 2 0 1"},
 };
 
 TEST(PlotRuns, WithoutVelocityRowsGridOrTriangles)
@@ -1316,7 +1413,7 @@ TEST(PlotRuns, WithoutVelocityRowsGridOrTriangles)
         Map m = MapOfRun(d);
         EXPECT_TRUE(At(Render(d, "KAVOR.SVG"), m, 0.5, 0.7, White));
         if (c.contours) {
-            EXPECT_TRUE(At(Render(d, "KAV0R.SVG"), m, 0.5, 0.7, White));
+            EXPECT_TRUE(At(Render(d, "KAV0R.SVG"), m, 0.5, 0.7, Filled));
         }
     }
     if (!HaveRenderer())
@@ -1331,10 +1428,10 @@ TEST(PlotRuns, ConstantPotentialFillsOneColour)
     d.Write("KAV0R.QM4", Join({"QM4", "!PLOT", "EQUAL", "NOAXES", "NOLEGEND", "COLOR", "5 5 0", "NOTITLE", "X", "0 4",
                                "Y", "0 4", "KAVOR.TRI", "!END"},
                               "\r\n"));
-    d.Write("KAVOR.TRI", TriFile(5, 5, [](double, double) { return 5; }));
+    d.Write("KAVOR.V2D", GridRows(5, 5, [](double, double) { return 5; }));
     Outcome o = Plot(d);
     ASSERT_EQ(o.rc, 0) << o.err;
-    EXPECT_EQ(Pictures(o.out), "KAVOR.SVG: 1 boundary, no velocity file KAVOR.V2D\nKAV0R.SVG: 32 triangles, 1 level\n");
+    EXPECT_EQ(Pictures(o.out), "KAVOR.SVG: 1 boundary, 0 arrows of 25 velocity rows\nKAV0R.SVG: 32 triangles, 1 level\n");
     NEED_RENDERER();
     Image im = Render(d, "KAV0R.SVG");
     Map m = MapOf(0, 4, 0, 4);
@@ -1358,7 +1455,6 @@ struct Broken {
 static const Broken Breaks[] = {
     {"KAVOR.P2D", 0, nullptr, "kavor-plot: can't open KAVOR.P2D: No such file or directory\n"},
     {"KAVOR.QM4", 0, nullptr, "kavor-plot: can't open KAVOR.QM4: No such file or directory\n"},
-    {"KAVOR.TRI", 0, nullptr, "kavor-plot: can't open KAVOR.TRI: No such file or directory\n"},
     {"KAVOR.P2D", 0, "", "kavor-plot: KAVOR.P2D: no boundary points\n"},
     {"KAVOR.P2D", 2, "10 0", "kavor-plot: KAVOR.P2D line 2: expected x y boundary\n"},
     {"KAVOR.P2D", 1, "0 0 0.5", "kavor-plot: KAVOR.P2D line 1: expected x y boundary\n"},
@@ -1379,10 +1475,6 @@ static const Broken Breaks[] = {
     {"KAVOR.V2D", 2, "1 2 3 4", "kavor-plot: KAVOR.V2D line 2: expected five numbers x y dU/dy -dU/dx U\n"},
     {"KAVOR.V2D", 1, "1 2 nan 4 5", "kavor-plot: KAVOR.V2D line 1: expected five numbers x y dU/dy -dU/dx U\n"},
     {"KAVOR.V2D", 1, "1 2 3 4 1e999", "kavor-plot: KAVOR.V2D line 1: expected five numbers x y dU/dy -dU/dx U\n"},
-    {"KAVOR.TRI", 1, "0 0 0 1 0 1 1 1 1", "kavor-plot: KAVOR.TRI line 1: expected the header *TRIANGLES\n"},
-    {"KAVOR.TRI", 0, "", "kavor-plot: KAVOR.TRI line 1: unexpected end of file\n"},
-    {"KAVOR.TRI", 3, "0 0 0 1 0 1 1 1",
-     "kavor-plot: KAVOR.TRI line 3: expected nine numbers x1 y1 U1 x2 y2 U2 x3 y3 U3\n"},
     {"KAV0R.QM4", 7, "1 0 0.1",
      "kavor-plot: KAV0R.QM4 line 7: expected Umin Umax step with Umin <= Umax and step > 0\n"},
     {"KAV0R.QM4", 7, "0 10 0",
@@ -1422,8 +1514,6 @@ static const Broken Breaks[] = {
      "kavor-plot: KAVOR.P2D line 3: x or y beyond 1E+100, not a point of a KAVOR run\n"},
     {"KAVOR.V2D", 2, "-1.7e308 2 1 0 0.5",
      "kavor-plot: KAVOR.V2D line 2: x or y beyond 1E+100, not a point of a KAVOR run\n"},
-    {"KAVOR.TRI", 2, "0 0 0 1e300 0 1 1 1 1",
-     "kavor-plot: KAVOR.TRI line 2: x or y beyond 1E+100, not a point of a KAVOR run\n"},
     {"KAVOR.CSV", 2, "1,0,1e200,0,10,0,0,U",
      "kavor-plot: KAVOR.CSV line 2: x or y beyond 1E+100, not a point of a KAVOR run\n"},
     {"KAVOR.QM4", 12, "-1e300 1e300",
@@ -1453,7 +1543,7 @@ TEST(PlotFailures, NameTheFileAndLineAndWriteNoFile)
         d.Write("KAVOR.QM4", VectorFile(-1, 11, -1, 11, 2));
         d.Write("KAVOR.V2D", "1 1 1 0 0.5\r\n2 2 1 0 0.5\r\n");
         d.Write("KAV0R.QM4", ContourFile(0, 10, 10, 10));
-        d.Write("KAVOR.TRI", TriFile(11, 11, [](double x, double) { return x; }));
+        d.Write("KAVOR.V2D", GridRows(11, 11, [](double x, double) { return x; }));
         ASSERT_EQ(Plot(d, "--vtk").rc, 0) << "the good set";
         unlink(d.Path("KAVOR.SVG").c_str());
         unlink(d.Path("KAV0R.SVG").c_str());
