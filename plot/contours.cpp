@@ -188,8 +188,9 @@ static std::vector<Pt> BandPart(const Tri &t, double lo, double hi)
     return q;
 }
 
-/* the net count of directed edges: an edge and its reverse cancel */
-typedef std::map<std::array<double, 4>, int> Net;
+/* directed edges, each with its lesser end first and a count of +1 or
+   -1 for its direction: an edge and its reverse cancel */
+typedef std::vector<std::pair<std::array<double, 4>, int>> Net;
 
 /* adds the edges of polygon q to the net */
 static void AddEdges(Net &e, const std::vector<Pt> &q)
@@ -199,22 +200,28 @@ static void AddEdges(Net &e, const std::vector<Pt> &q)
     for (size_t i = 0; i < q.size(); i++) {
         Pt a = q[i], b = q[(i + 1) % q.size()];
         if (std::make_pair(a.x, a.y) < std::make_pair(b.x, b.y))
-            e[{a.x, a.y, b.x, b.y}]++;
+            e.push_back({{a.x, a.y, b.x, b.y}, 1});
         else
-            e[{b.x, b.y, a.x, a.y}]--;
+            e.push_back({{b.x, b.y, a.x, a.y}, -1});
     }
 }
 
 /* the edges left in the net, joined into closed loops: the outline of the
    union of the polygons added */
-static std::vector<std::vector<Pt>> Loops(const Net &e)
+static std::vector<std::vector<Pt>> Loops(Net &e)
 {
+    std::sort(e.begin(), e.end());
     std::vector<Seg> s;
-    for (const auto &x : e) {
-        Pt a{x.first[0], x.first[1]}, b{x.first[2], x.first[3]};
-        for (int i = 0; i < std::abs(x.second); i++)
-            s.push_back(x.second > 0 ? Seg{a, b} : Seg{b, a});
+    for (size_t j = 0, k; j < e.size(); j = k) {
+        int n = 0;
+        for (k = j; k < e.size() && e[k].first == e[j].first; k++)
+            n += e[k].second;
+        const std::array<double, 4> &x = e[j].first;
+        Pt a{x[0], x[1]}, b{x[2], x[3]};
+        for (int i = 0; i < std::abs(n); i++)
+            s.push_back(n > 0 ? Seg{a, b} : Seg{b, a});
     }
+    Net().swap(e);
     std::multimap<std::pair<double, double>, int> from;
     for (size_t j = 0; j < s.size(); j++)
         from.insert({std::make_pair(s[j].a.x, s[j].a.y), (int)j});
