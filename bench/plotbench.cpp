@@ -104,8 +104,8 @@ int main(int argc, char **argv)
     for (int r = 0; r < reps; r++)
         t.push_back(Run(dir, "'" + plot + "' " + args));
     std::sort(t.begin(), t.end());
-    std::printf("kavor-plot %s: %ld velocity rows, %ld triangles: median %.3f s CPU of %d runs (%.3f to %.3f)\n",
-                args.c_str(), Lines(dir + "/KAVOR.V2D"), Lines(dir + "/KAVOR.TRI") - 1, t[t.size() / 2], reps,
+    std::printf("kavor-plot%s%s: %ld velocity rows, %ld triangles: median %.3f s CPU of %d runs (%.3f to %.3f)\n",
+                args.empty() ? "" : " ", args.c_str(), Lines(dir + "/KAVOR.V2D"), Lines(dir + "/KAVOR.TRI") - 1, t[t.size() / 2], reps,
                 t.front(), t.back());
     if (keep.empty())
         Run("/", "rm -rf '" + dir + "'");
