@@ -1,4 +1,4 @@
-/* read.cpp: text files read line by line (LF or CR LF line ends), their
+/* read.cpp: text files read line by line (LF, CR LF or CR line ends), their
  * numbers, and the failure messages that name the file and line.
  */
 #include <cerrno>
@@ -39,22 +39,16 @@ int OpenText(Text &t, const char *name, int needed)
 
 int NextLine(Text &t)
 {
-    char b[256];
     t.s.clear();
-    int any = 0;
-    while (std::fgets(b, sizeof b, t.f)) {
-        any = 1;
-        t.s += b;
-        if (!t.s.empty() && t.s.back() == '\n')
-            break;
-    }
-    if (!any)
+    int c = getc_unlocked(t.f);
+    if (c == EOF)
         return 0;
+    /* a line ends at LF, at CR LF or at a CR alone */
+    for (; c != EOF && c != '\n' && c != '\r'; c = getc_unlocked(t.f))
+        t.s += (char)c;
+    if (c == '\r' && (c = getc_unlocked(t.f)) != '\n' && c != EOF)
+        ungetc(c, t.f);
     t.line++;
-    if (!t.s.empty() && t.s.back() == '\n')
-        t.s.pop_back();
-    if (!t.s.empty() && t.s.back() == '\r')
-        t.s.pop_back();
     return 1;
 }
 
