@@ -99,10 +99,10 @@ template <class V> static KAVOR_INLINE void InfluenceLanes(const ElementConst *E
     }
 }
 
-static void InfluenceLanes1(const ElementConst *E, int i0) { InfluenceLanes<Lanes<1>::D>(E, i0); }
-KAVOR_LANES_2 static void InfluenceLanes2(const ElementConst *E, int i0) { InfluenceLanes<Lanes<2>::D>(E, i0); }
-KAVOR_LANES_4 static void InfluenceLanes4(const ElementConst *E, int i0) { InfluenceLanes<Lanes<4>::D>(E, i0); }
-KAVOR_LANES_8 static void InfluenceLanes8(const ElementConst *E, int i0) { InfluenceLanes<Lanes<8>::D>(E, i0); }
+/* the rows of one group of lanes */
+struct Influence {
+    template <class V> static KAVOR_INLINE void Run(const ElementConst *E, int i0) { InfluenceLanes<V>(E, i0); }
+};
 
 static ElementTable Table; /* working storage of the assembly */
 
@@ -114,19 +114,7 @@ void AssembleInfluence(void)
     for (int i = 0; i < Nb; i += W) {
         for (int l = i; l < i + W && l < Nb; l++)
             Fprint(stderr, "\rdetermining equation for node %li", (long)(l + 1));
-        switch (W) {
-        case 8:
-            InfluenceLanes8(E, i);
-            break;
-        case 4:
-            InfluenceLanes4(E, i);
-            break;
-        case 2:
-            InfluenceLanes2(E, i);
-            break;
-        default:
-            InfluenceLanes1(E, i);
-        }
+        RunOnLanes<Influence>(E, i);
     }
     Fprint(stderr, "\r");
     PrintLabel(stdout, "nodal point equations");

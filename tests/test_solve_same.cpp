@@ -188,7 +188,7 @@ std::vector<double> Rhs(int n, unsigned seed)
 std::vector<int> Isas()
 {
     std::vector<int> v;
-    for (int i = 0; i < KernelCount; i++)
+    for (int i = 0; i < IsaCount; i++)
         if (KernelsFor(i))
             v.push_back(i);
     return v;
@@ -196,9 +196,9 @@ std::vector<int> Isas()
 
 /* puts a kernel set in use for one scope */
 struct Using {
-    const RowKernels *old;
-    explicit Using(int isa) : old(Kernels()) { UseKernels(isa); }
-    ~Using() { KernelsInUse = old; }
+    int old;
+    explicit Using(int isa) : old(Isa()) { UseKernels(isa); }
+    ~Using() { IsaInUse = old; }
 };
 
 void Plain(double **A, double *b, double *x, int n) { SolveLinearPlain(A, b, x, n); }
@@ -396,7 +396,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RowKernels, EverySetAsThePlainLoop)
 {
-    const RowKernels *plain = KernelsFor(KernelScalar);
+    const RowKernels *plain = KernelsFor(IsaPlain);
     ASSERT_NE(plain, nullptr);
     ASSERT_NE(Kernels(), nullptr);
     std::mt19937 g(5);
