@@ -10,6 +10,7 @@
  */
 #include "field/field.h"
 
+#include <cassert>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -109,6 +110,7 @@ struct Field {
 /* U and its gradient at the LaneWidth() points x, y */
 static void FieldBatch(const ElementConst *E, const double *x, const double *y, double *U, double *Ux, double *Uy)
 {
+    assert(LaneWidth() <= MaxLanes);
     RunOnLanes<Field>(E, x, y, U, Ux, Uy);
 }
 
@@ -140,6 +142,7 @@ static struct {
 static void Flush(FILE *f)
 {
     int n = Batch.n;
+    assert(n >= 0 && n <= LaneWidth());
     if (n == 0)
         return;
     for (int i = n; i < MaxLanes; i++)
@@ -164,6 +167,7 @@ static void EvaluatePoint(FILE *f, double x, double y, long k, int c, int r)
 {
     if (!InsideRegion(x, y) || AtNode(x, y))
         return;
+    assert(Batch.n < LaneWidth());
     int i = Batch.n++;
     Batch.x[i] = x, Batch.y[i] = y, Batch.k[i] = k, Batch.c[i] = c, Batch.r[i] = r;
     if (Batch.n == LaneWidth())

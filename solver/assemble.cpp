@@ -9,6 +9,8 @@
  */
 #include "solver/assemble.h"
 
+#include <cassert>
+
 #include "base/diag.h"
 #include "model/model.h"
 #include "solver/elements.h"
@@ -63,6 +65,7 @@ static inline void AddElement(double *Gi, double *Hi, int i, int j, int k, doubl
 template <class V> static KAVOR_INLINE void InfluenceLanes(const ElementConst *E, int i0)
 {
     enum { W = sizeof(V) / sizeof(double) };
+    assert(i0 >= 0 && i0 < Nb && i0 % W == 0);
     int rows[W], nr = 0;
     V x, y;
     for (int l = 0; l < W; l++) {
@@ -72,6 +75,7 @@ template <class V> static KAVOR_INLINE void InfluenceLanes(const ElementConst *E
         x[l] = Xb[i];
         y[l] = Yb[i];
     }
+    assert(nr >= 1 && nr <= W && (nr == W || i0 + nr == Nb));
     for (int b = 0; b < Nbnd; b++) {
         int s = Ibnd[b], e = Ibnd[b + 1] - 1;
         NodeView<V> n1, n2, first;

@@ -1,6 +1,7 @@
 /* isa.cpp: the choice of the instruction set for the processor at hand */
 #include "solver/isa.h"
 
+#include <cassert>
 
 int HasIsa(int isa)
 {
@@ -37,6 +38,7 @@ int Isa(void)
     for (int isa = IsaCount - 1; IsaInUse < 0; isa--)
         if (HasIsa(isa))
             IsaInUse = isa;
+    assert(IsaInUse >= 0 && IsaInUse < IsaCount);
     return IsaInUse;
 }
 

@@ -27,6 +27,7 @@
  */
 #include "solver/rowkernels.h"
 
+#include <cassert>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -55,6 +56,7 @@ template <class V> static KAVOR_INLINE void Store(double *p, V v)
 /* the W lanes of v to p, which lies on a boundary of the vector's size */
 template <class V> static KAVOR_INLINE void StoreAligned(double *p, V v)
 {
+    assert((uintptr_t)p % sizeof v == 0);
     *(V *)p = v;
 }
 
@@ -122,6 +124,7 @@ struct Update {
     template <class V> static KAVOR_INLINE double Run(double *a, const double *p, double f, int m)
     {
         enum { W = IntOf<V>::N };
+        assert(m >= 0 && (a + m <= p || p + m <= a));
         if (m < W) {
             if constexpr (W > 1)
                 return Run<One>(a, p, f, m);
@@ -158,6 +161,8 @@ struct Update2 {
                                  double *mb)
     {
         enum { W = IntOf<V>::N };
+        assert(m >= 0 && a != b && (a + m <= b || b + m <= a));
+        assert((a + m <= p || p + m <= a) && (b + m <= p || p + m <= b));
         if (m < W) {
             if constexpr (W > 1)
                 Run<One>(a, b, p, f, g, m, ma, mb);
@@ -193,6 +198,7 @@ struct Largest {
     template <class V> static KAVOR_INLINE double Run(const double *a, int m)
     {
         enum { W = IntOf<V>::N };
+        assert(m >= 0);
         if (m < W) {
             if constexpr (W > 1)
                 return Run<One>(a, m);
@@ -216,6 +222,7 @@ struct Above {
     template <class V> static KAVOR_INLINE int Run(const double *a, int m, double th)
     {
         enum { W = IntOf<V>::N };
+        assert(m >= 0);
         int c = 0;
         if constexpr (W > 1) {
             for (; c + 4 * W <= m; c += 4 * W) {
@@ -246,6 +253,7 @@ struct Column {
     template <class V> static KAVOR_INLINE void Run(double *a, const double *f, double u, int m)
     {
         enum { W = IntOf<V>::N };
+        assert(m >= 0 && (a + m <= f || f + m <= a));
         if (m < W) {
             if constexpr (W > 1)
                 Run<One>(a, f, u, m);
@@ -304,6 +312,7 @@ static KAVOR_INLINE void Span(double *const *a, const double (*F)[BlockSteps],
                               int c1)
 {
     enum { W = IntOf<V>::N };
+    assert(c1 - c0 >= W);
     if (c1 - c0 < K * W) {
         if constexpr (K > 1)
             Span<V, R, K / 2, Skips>(a, F, M, u, ldu, m, c0, c1);
@@ -359,6 +368,7 @@ struct Block {
     static KAVOR_INLINE void Run(double *const *a, int nr, const double *f, int ldf, const double *u, int ldu, int m,
                                  int c0, int c1)
     {
+        assert(nr >= 1 && nr <= 4 && m >= 0 && m <= BlockSteps && c0 >= 0 && c0 <= c1 && ldu >= c1);
         if (nr == 4)
             Rows<V, 4>(a, f, ldf, u, ldu, m, c0, c1);
         else if (nr == 3)
