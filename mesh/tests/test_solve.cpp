@@ -301,9 +301,11 @@ TEST(MeshSolve, CylindersExampleFromGeometryToPictures)
     EXPECT_NE(o.out.find("on 3 boundaries, 4 corners split"), std::string::npos) << o.out;
     o = d.Kavor({"cylinders.dat"});
     ASSERT_EQ(o.rc, 0) << o.err;
+#ifdef KAVOR_PLOT_EXE
     o = Shell(d, Quote(KAVOR_PLOT_EXE));
     EXPECT_EQ(o.rc, 0) << o.err;
     EXPECT_TRUE(d.Exists("KAVOR.SVG") && d.Exists("KAV0R.SVG"));
+#endif
 
     /* each cylinder is a streamline: one U all round it, between the walls */
     std::string out = d.Read("KAVOR.OUT");
