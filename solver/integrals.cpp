@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "base/diag.h"
+#include "base/hypot.h"
 #include "model/model.h"
 #include "solver/terms.h"
 
@@ -40,8 +41,9 @@ void ElementIntegrals(double x, double y, double x1, double y1, double x2,
 void SelfIntegrals(double x1, double y1, double x2, double y2, double *Gnear,
                    double *Gfar)
 {
-    /* hypot: no overflow or underflow of the squares on extreme lengths */
-    double L = std::hypot(x2 - x1, y2 - y1);
+    /* no overflow or underflow of the squares on extreme lengths, correctly
+       rounded */
+    double L = Hypot(x2 - x1, y2 - y1);
     /* an absolute threshold, the double-precision machine epsilon */
     if (L < Eps)
         ErrorExit(285, "adjacent boundary encountered coincident points");
