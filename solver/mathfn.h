@@ -53,13 +53,14 @@ template <class V> static KAVOR_INLINE void Reduce(V x, V *kd, V *f)
     typedef typename IntOf<V>::I I;
     typedef typename IntOf<V>::U U;
     const long long Rt = 0x3fe6a09e667f3bcdLL; /* sqrt(2)/2 */
-    /* subnormals: scaled into the normal range first */
+    /* subnormals: scaled into the normal range first (the masks serve as
+       conditions of selects only, which AVX-512F does on all lanes at once) */
     I sub = x < 0x1p-1022;
-    V xs = sub ? x * 0x1p54 : x;
+    V xs = sub ? x * 0x1p54 : x, ks = sub ? 54.0 + (V){} : (V){};
     I u = (I)((U)xs - (unsigned long long)Rt); /* without overflow for x < 0 too */
-    I k = (u >> 52) - (sub & 54);
+    I k = u >> 52;
     V m = (V)((u & 0x000fffffffffffffLL) + Rt);
-    *kd = (V)(k + 0x4338000000000000LL) - 0x1.8p52; /* k as a double, exactly */
+    *kd = ((V)(k + 0x4338000000000000LL) - 0x1.8p52) - ks; /* k as a double, exactly */
     *f = m - 1.0;
 }
 
@@ -105,9 +106,11 @@ template <class V> static KAVOR_INLINE V Log1p(V z)
     V kd, f;
     Reduce(u, &kd, &f);
     V r = LogReduced(kd, f, cu / u);
+    /* no two selects in a row with the same value, which the compiler would
+       merge into one under a union of masks, piecewise with AVX-512F alone */
     r = z == __builtin_inf() ? z : r;
-    r = z == 0.0 ? z : r; /* the sign of a zero kept */
     r = z == -1.0 ? -__builtin_inf() + (V){} : r;
+    r = z == 0.0 ? z : r; /* the sign of a zero kept */
     r = z < -1.0 ? __builtin_nan("") + (V){} : r;
     return z != z ? z : r;
 }
@@ -174,32 +177,40 @@ template <class V> static KAVOR_INLINE V Atan2(V y, V x)
 {
     typedef typename IntOf<V>::I I;
     const long long Sign = (long long)0x8000000000000000ULL;
-    I ysign = (I)y & Sign, xneg = (I)x < 0;
+    const double Split = 134217729.0; /* 2^27 + 1 */
+    /* masks serve only as conditions of selects, each select's value its
+       own: with AVX-512F alone the compiler would do the lanes one by one
+       for masks combined or turned into integers */
+    V zero = (V){}, one = zero + 1.0;
+    I ysign = (I)y & Sign;
     V ay = (V)((I)y & ~Sign), ax = (V)((I)x & ~Sign);
     I swap = ay > ax;
     V num = swap ? ax : ay, den = swap ? ay : ax;
-    I e = 2046 - ((I)den >> 52);
-    V scale = (V)((e < 1 ? 1 + (I){} : e) << 52);
+    /* Q as qh + ql, and the sign s */
+    V qh = x < 0.0 ? 3.141592653589793 + zero : zero, ql = x < 0.0 ? 1.2246467991473532e-16 + zero : zero;
+    V s = x < 0.0 ? -one : one;
+    qh = swap ? 1.5707963267948966 + zero : qh, ql = swap ? 6.123233995736766e-17 + zero : ql;
+    s = swap ? -s : s;
+    /* 2^(1023 - E) for den's biased exponent E, at least 2^-1022 */
+    V scale = (V)((2046 - ((I)den >> 52)) << 52);
+    scale = den >= 0x1p1023 ? 0x1p-1022 + zero : scale; /* a NaN stays NaN */
     num = num * scale, den = den * scale;
+    /* c = 0, 1/2 or 1 by the ranges of num/den; atan(c) as ch + cl */
     I r1 = num >= 0.4375 * den, r2 = num >= 0.6875 * den;
-    V zero = (V){};
-    V N = r2 ? num - den : r1 ? 2.0 * num - den : num;
-    V big = r1 & ~r2 ? 2.0 * den : den, small = r1 ? num : zero;
-    V Dh = big + small, Dl = small - (Dh - big);
+    V c = zero, ch = zero, cl = zero;
+    c = r1 ? 0.5 + zero : c, ch = r1 ? 0.4636476090008061 + zero : ch, cl = r1 ? 2.2698777452961687e-17 + zero : cl;
+    c = r2 ? one : c, ch = r2 ? 0.7853981633974483 + zero : ch, cl = r2 ? 3.061616997868383e-17 + zero : cl;
+    /* the reduced quotient N/(den + c num), N exact, the denominator as
+       Dh + Dl */
+    V N = r1 ? num - c * den : num, cn = c * num; /* no 0 inf */
+    V Dh = den + cn, Dl = cn - (Dh - den);
     V t = N / Dh;
-    const double Split = 134217729.0; /* 2^27 + 1 */
     V ct = Split * t, th = ct - (ct - t), tl = t - th;
     V cd = Split * Dh, dh = cd - (cd - Dh), dl = Dh - dh;
     V p = t * Dh, pe = ((th * dh - p) + th * dl + tl * dh) + tl * dl;
     V tlo = (((N - p) - pe) - t * Dl) / Dh;
     tlo = (V)((I)t & ~Sign) < 0x1p-900 ? zero : tlo; /* far below t's last place, or 0/inf */
-    /* atan(c) and Q as heads and tails */
-    V ch = r2 ? 0.7853981633974483 + zero : r1 ? 0.4636476090008061 + zero : zero;
-    V cl = r2 ? 3.061616997868383e-17 + zero : r1 ? 2.2698777452961687e-17 + zero : zero;
-    V qh = swap ? 1.5707963267948966 + zero : xneg ? 3.141592653589793 + zero : zero;
-    V ql = swap ? 6.123233995736766e-17 + zero : xneg ? 1.2246467991473532e-16 + zero : zero;
-    I flip = (swap ^ xneg) & Sign;
-    ch = (V)((I)ch ^ flip), cl = (V)((I)cl ^ flip), t = (V)((I)t ^ flip), tlo = (V)((I)tlo ^ flip);
+    ch = s * ch, cl = s * cl, t = s * t, tlo = s * tlo;
     /* Q + s atan(c) exactly as hh + hl (|qh| >= |ch| or qh = 0) */
     V hh = qh + ch, hl = ((qh - hh) + ch) + (ql + cl);
     V r = hh - (((AtanTail(t) - hl) - tlo) - t);
