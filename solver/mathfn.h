@@ -167,11 +167,14 @@ template <class V> static KAVOR_INLINE V Atan(V x)
  * in Atan to t = (num - c den)/(den + c num), c = 0, 1/2 or 1, whose
  * numerator is exact; its denominator D = Dh + Dl is kept as two doubles
  * and the quotient's error (num - c den - t D)/Dh is carried, with
- * t Dh exact by Dekker's splitting, so that neither division's rounding
- * reaches the result.  Both magnitudes are first scaled by the power of two
- * that brings den near 1, so that the splitting neither overflows nor
- * underflows.  Then atan2 = Q + s (atan(c) + atan(t)): Q = 0 and s = 1 for
- * |y| <= x, Q = pi/2 and s = -1 for |y| > |x| with x >= 0, and so on.
+ * t Dh exact by Dekker's splitting, so that the quotient's rounding does
+ * not reach the result.  Both magnitudes are first scaled by the power of
+ * two that brings den near 1, so that the splitting neither overflows nor
+ * underflows.  Then atan2 = Q + s (atan(c) + atan(t)), with Q = 0, s = 1
+ * for |y| <= x; Q = pi, s = -1 for |y| <= -x; Q = pi/2, s = -1 for
+ * |y| > |x| and x >= 0; Q = pi/2, s = 1 for |y| > |x| and x < 0.  Q and
+ * atan(c) are added as heads and tails.  The largest errors, near one
+ * unit, are those of results below DBL_MIN.
  */
 template <class V> static KAVOR_INLINE V Atan2(V y, V x)
 {
