@@ -16,7 +16,6 @@
 #include <cstring>
 
 #include "base/diag.h"
-#include "field/fieldint.h"
 #include "input/input.h"
 #include "model/model.h"
 #include "base/rows.h"

@@ -30,6 +30,7 @@
 #include <cstdlib>
 
 #include "base/diag.h"
+#include "base/hypot.h"
 #include "base/resolution.h"
 #include "input/input.h"
 #include "model/model.h"
@@ -190,7 +191,7 @@ static void CheckCoincident(int *ord)
         /* the window is wider than the test, so that no rounding hides a pair */
         for (int j = i + 1; j < Nb && Xb[ord[j]] - Xb[p] <= 2 * tau; j++) {
             int q = ord[j];
-            double d = std::hypot(Xb[p] - Xb[q], Yb[p] - Yb[q]);
+            double d = Hypot(Xb[p] - Xb[q], Yb[p] - Yb[q]);
             if (!(d < tau) || (d < Eps && Bou[p] == Bou[q] && (NextNode(p) == q || NextNode(q) == p)))
                 continue;
             Keep(&f, p, q, std::abs(Pnt[p]), std::abs(Pnt[q]));
