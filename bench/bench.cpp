@@ -18,6 +18,9 @@
  *             integrals per (point, element).
  *   print     rows of the velocity file through printf-style Fprint and
  *             through WriteRow, the bytes compared.
+ *   geometry  the geometry checks on valid boundaries of Nb nodes (circles,
+ *             holes, a square with its nodes in line) against the checks over
+ *             every pair up to --plainmax nodes.
  *   run       whole runs on a circle with grids of about 10^4 points (or those
  *             of --grids), each
  *             in a fresh process: time per phase and peak memory, the plain
@@ -30,7 +33,7 @@
  * 30 minutes; --sizes 1000,2000 shortens it.
  *
  * kavor_bench [--sizes 1000,2000,4000] [--reps 5] [--slowreps N] [--plainmax N]
- *             [--parts solve,assemble,field,print,run,runsolve]
+ *             [--parts solve,assemble,field,print,run,runsolve,geometry]
  *             [--kinds random,channel,circle] [--grids 10000,100000] [--width 1|2|4|8]
  *
  * --plainmax N runs the plain solver and dgetc2 only up to n = N (default
@@ -1055,6 +1058,90 @@ static std::vector<std::string> Split(const char *s)
     return v;
 }
 
+/* the boundaries of the geometry benchmark, n nodes in all: "circle" one
+   circle; "hole" a circle with a concentric hole of half the nodes; "holes"
+   a circle around 100 round holes of n/200 nodes; "square" a square with
+   n/4 nodes on each side, every side's nodes in one line */
+static std::vector<std::vector<double>> GeometryRings(const std::string &kind, int n)
+{
+    std::vector<std::vector<double>> r;
+    auto ring = [&](double cx, double cy, double R, int m, int dir) {
+        std::vector<double> v;
+        for (int i = 0; i < m; i++)
+            v.push_back(cx + R * cos(dir * 2 * M_PI * i / m)), v.push_back(cy + R * sin(dir * 2 * M_PI * i / m));
+        r.push_back(v);
+    };
+    if (kind == "circle")
+        ring(0, 0, 1, n, 1);
+    else if (kind == "hole")
+        ring(0, 0, 1, n - n / 2, 1), ring(0, 0, 0.5, n / 2, -1);
+    else if (kind == "holes") {
+        ring(0, 0, 20, n - 100 * (n / 200), 1);
+        for (int h = 0; h < 100; h++)
+            ring(-9 + 2 * (h % 10), -9 + 2 * (h / 10), 0.7, n / 200, -1);
+    } else {
+        r.resize(1);
+        for (int side = 0; side < 4; side++)
+            for (int i = 0; i < n / 4; i++) {
+                double t = (double)i / (n / 4), x[] = {t, 1, 1 - t, 0}, y[] = {0, t, 1, 1 - t};
+                r[0].push_back(x[side]), r[0].push_back(y[side]);
+            }
+    }
+    return r;
+}
+
+/* the prepared model of the boundaries, as the reader leaves it before its
+   checks (every boundary already oriented); the arrays stay in v */
+static void SetGeometry(const std::vector<std::vector<double>> &rings, std::vector<std::vector<double>> &v,
+                        std::vector<std::vector<int>> &w)
+{
+    v.assign(3, {}), w.assign(4, {});
+    w[2].push_back(0);
+    for (size_t b = 0; b < rings.size(); b++) {
+        for (size_t i = 0; i + 1 < rings[b].size(); i += 2) {
+            v[0].push_back(rings[b][i]), v[1].push_back(rings[b][i + 1]);
+            w[0].push_back((int)v[0].size()), w[1].push_back((int)b), w[3].push_back(0);
+        }
+        w[2].push_back((int)v[0].size());
+    }
+    v[2].assign(v[0].size(), 0);
+    Nb = (int)v[0].size(), Nbnd = (int)rings.size();
+    Xb = v[0].data(), Yb = v[1].data(), Ub = v[2].data();
+    Pnt = w[0].data(), Bou = w[1].data(), Ibnd = w[2].data(), Bc = w[3].data();
+    Xmin = *std::min_element(v[0].begin(), v[0].end()), Xmax = *std::max_element(v[0].begin(), v[0].end());
+    Ymin = *std::min_element(v[1].begin(), v[1].end()), Ymax = *std::max_element(v[1].begin(), v[1].end());
+}
+
+/* the geometry checks on valid boundaries, and the checks over every pair
+   up to plainmax nodes */
+static void BenchGeometry(const std::vector<int> &sizes, int reps, int plainmax)
+{
+    fprintf(Out, "\ngeometry checks, CPU seconds; in brackets the ratio to the checks over every pair\n");
+    fprintf(Out, "%-8s %7s %16s %12s\n", "kind", "Nb", "CheckGeometry", "every pair");
+    for (const char *kind : {"circle", "hole", "holes", "square"})
+        for (int n : sizes) {
+            std::vector<std::vector<double>> v;
+            std::vector<std::vector<int>> w;
+            SetGeometry(GeometryRings(kind, n), v, w);
+            std::vector<double> tf, tp;
+            for (int r = 0; r < reps; r++) {
+                double t = Now();
+                CheckGeometry();
+                tf.push_back(Now() - t);
+                if (n > plainmax)
+                    continue;
+                PlainFault f;
+                t = Now();
+                if (PlainGeometryFault(&f))
+                    Fail("geometry %s %d: %s", kind, n, f.msg.c_str());
+                tp.push_back(Now() - t);
+            }
+            double mp = tp.empty() ? 0 : Median(tp);
+            fprintf(Out, "%-8s %7d %16s %12s\n", kind, n, Med(tf, mp).c_str(), tp.empty() ? "-" : Med(tp).c_str());
+            fflush(Out);
+        }
+}
+
 static bool Has(const std::vector<std::string> &v, const char *s)
 {
     return std::find(v.begin(), v.end(), s) != v.end();
@@ -1102,7 +1189,7 @@ int main(int argc, char **argv)
         }
         else {
             fprintf(stderr, "usage: kavor_bench [--sizes 1000,2000,4000] [--reps 3] [--slowreps N] [--plainmax N] "
-                            "[--parts solve,assemble,field,print,run,runsolve] [--kinds random,channel,circle] "
+                            "[--parts solve,assemble,field,print,run,runsolve,geometry] [--kinds random,channel,circle] "
                             "[--grids 10000,100000] [--width 1|2|4|8]\n");
             return 1;
         }
@@ -1130,6 +1217,8 @@ int main(int argc, char **argv)
         BenchRun(sizes, grids, reps);
     if (Has(parts, "runsolve"))
         BenchRunSolve(sizes, reps);
+    if (Has(parts, "geometry"))
+        BenchGeometry(sizes, reps, plainmax);
     fprintf(Out, "\nkavor_bench: %.0f s in all\n", Now() - t0);
     std::string rm = "rm -rf " + Dir;
     if (system(rm.c_str()) != 0)

@@ -2,16 +2,22 @@
  * against: the full-pivoting solver that searches and then updates the
  * remaining submatrix at every step, the element integrals written out
  * literally as one closed form per (node, element) pair, the program's own
- * form on one pair, the assembly that calls either for every pair, and the
- * field sum that does the same at a point.  Header only, so that the tests can use them as they are.
+ * form on one pair, the assembly that calls either for every pair, the
+ * field sum that does the same at a point, and the geometry checks over
+ * every pair.  Header only, so that the tests can use them as they are.
  */
 #ifndef KAVOR_BENCH_YARDSTICK_H
 #define KAVOR_BENCH_YARDSTICK_H
 
 #include <cfloat>
 #include <cmath>
+#include <cstdarg>
+#include <cstdlib>
+#include <string>
 
 #include "base/diag.h"
+#include "base/hypot.h"
+#include "input/input.h"
 #include "model/model.h"
 #include "solver/integrals.h"
 #include "solver/terms.h"
@@ -284,6 +290,154 @@ static inline void LiteralFieldAt(double x, double y, const T *u, const T *q, T 
     }
     const T TwoPi = (T)6.283185307179586476925286766559L;
     f[0] = su / TwoPi, f[1] = sx / TwoPi, f[2] = sy / TwoPi;
+}
+
+/* the message of a geometry fault: code and text as ErrorExit prints them */
+struct PlainFault {
+    int code = 0;
+    std::string msg;
+};
+
+/* appends formatted text to a string */
+static inline void PlainPut(void *ctx, const char *s, size_t n)
+{
+    ((std::string *)ctx)->append(s, n);
+}
+
+/* records the fault with its message, formatted as the program formats it */
+static inline int PlainReport(PlainFault *f, int code, const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    f->code = code;
+    Vformat(PlainPut, &f->msg, fmt, ap);
+    va_end(ap);
+    return code;
+}
+
+/* the node read as number k + 1 of boundary b, k counted cyclically */
+static inline int PlainInputNode(int b, int k)
+{
+    int s = Ibnd[b], e = Ibnd[b + 1] - 1;
+    k %= e - s + 1;
+    return Pnt[s] > 0 ? s + k : e - k;
+}
+
+/* the node at input number n (1-based, over the whole input) */
+static inline int PlainNodeOfNumber(int n)
+{
+    int b = 0;
+    while (Ibnd[b + 1] < n)
+        b++;
+    return PlainInputNode(b, n - 1 - Ibnd[b]);
+}
+
+/* 1 when elements p-NextNode(p) and q-NextNode(q) have a single common point
+   inside both */
+static inline int PlainProperCross(int p, int q)
+{
+    int a = p, b = NextNode(p), c = q, d = NextNode(q);
+    int o1 = Orient(Xb[a], Yb[a], Xb[b], Yb[b], Xb[c], Yb[c]);
+    int o2 = Orient(Xb[a], Yb[a], Xb[b], Yb[b], Xb[d], Yb[d]);
+    int o3 = Orient(Xb[c], Yb[c], Xb[d], Yb[d], Xb[a], Yb[a]);
+    int o4 = Orient(Xb[c], Yb[c], Xb[d], Yb[d], Xb[b], Yb[b]);
+    return o1 != 0 && o2 != 0 && o1 != o2 && o3 != 0 && o4 != 0 && o3 != o4;
+}
+
+/* the element from node a to node c cut at every node of boundary g on it,
+   each piece's midpoint located against g, node after node */
+static inline int PlainBadPiece(int a, int c, int g, int bad, double *mx, double *my)
+{
+    double ax = Xb[a], ay = Yb[a], cx = Xb[c], cy = Yb[c];
+    bool byx = std::fabs(cx - ax) >= std::fabs(cy - ay);
+    const double *T = byx ? Xb : Yb, *U = byx ? Yb : Xb;
+    double t1 = byx ? cx : cy, ulo = std::min(U[a], U[c]), uhi = std::max(U[a], U[c]);
+    double px = ax, py = ay;
+    for (;;) {
+        double t0 = byx ? px : py;
+        int cut = -1;
+        for (int v = Ibnd[g]; v < Ibnd[g + 1]; v++) {
+            double t = T[v];
+            bool ahead = t0 < t1 ? t > t0 && t < t1 : t < t0 && t > t1;
+            if (!ahead || U[v] < ulo || U[v] > uhi || Orient(ax, ay, cx, cy, Xb[v], Yb[v]) != 0)
+                continue;
+            if (cut < 0 || (t0 < t1 ? t < T[cut] : t > T[cut]))
+                cut = v;
+        }
+        double qx = cut < 0 ? cx : Xb[cut], qy = cut < 0 ? cy : Yb[cut];
+        if (LocateMidpoint(g, px, py, qx, qy) == bad) {
+            *mx = (px + qx) * 0.5;
+            *my = (py + qy) * 0.5;
+            return 1;
+        }
+        if (cut < 0)
+            return 0;
+        px = qx, py = qy;
+    }
+}
+
+/* the first fault of the prepared boundaries as the geometry checks report
+   it, every pair of nodes, of elements, every node against every hole and
+   every element against every boundary in turn: the later member of a pair
+   first in input order, then the earlier; holes, boundaries and places in
+   order.  0 when there is none. */
+static inline int PlainGeometryFault(PlainFault *f)
+{
+    double tau = NodeResolution();
+    auto place = [](int p) { return (long)(std::abs(Pnt[p]) - Ibnd[Bou[p]]); };
+    for (int m = 2; m <= Nb; m++) /* coincident nodes */
+        for (int n = 1; n < m; n++) {
+            int p = PlainNodeOfNumber(n), q = PlainNodeOfNumber(m);
+            double d = Hypot(Xb[p] - Xb[q], Yb[p] - Yb[q]);
+            if (!(d < tau) || (d < Eps && Bou[p] == Bou[q] && (NextNode(p) == q || NextNode(q) == p)))
+                continue;
+            return PlainReport(f, 1232, "boundary %li point %li and boundary %li point %li are coincident",
+                               (long)(Bou[p] + 1), place(p), (long)(Bou[q] + 1), place(q));
+        }
+    /* the element numbered n starts at node n and goes on in input order */
+    auto element = [](int n) {
+        int a = PlainNodeOfNumber(n), b = Bou[a];
+        return Pnt[Ibnd[b]] > 0 ? a : PlainInputNode(b, (int)(std::abs(Pnt[a]) - Ibnd[b]));
+    };
+    auto other = [](int n) {
+        int a = PlainNodeOfNumber(n), b = Bou[a];
+        return PlainInputNode(b, (int)(std::abs(Pnt[a]) - Ibnd[b]));
+    };
+    for (int m = 2; m <= Nb; m++) /* crossing elements */
+        for (int n = 1; n < m; n++) {
+            if (!PlainProperCross(element(n), element(m)))
+                continue;
+            int p = PlainNodeOfNumber(n), q = PlainNodeOfNumber(m);
+            return PlainReport(f, 1236, "boundary %li element %li-%li crosses boundary %li element %li-%li",
+                               (long)(Bou[p] + 1), place(p), place(other(n)), (long)(Bou[q] + 1), place(q),
+                               place(other(m)));
+        }
+    for (int h = 1; h < Nbnd; h++) /* nodes inside holes */
+        for (int b = 0; b < Nbnd; b++)
+            for (int k = 0; b != h && k < Ibnd[b + 1] - Ibnd[b]; k++) {
+                int p = PlainInputNode(b, k);
+                if (LocatePoint(h, Xb[p], Yb[p]) == 1)
+                    return PlainReport(f, 1238, "boundary %li point %li at X=%lG,Y=%lG\nis inside internal boundary %li",
+                                       (long)(b + 1), (long)(k + 1), Xb[p], Yb[p], (long)(h + 1));
+            }
+    double mx, my;
+    for (int h = 1; h < Nbnd; h++) { /* pieces of holes outside the exterior */
+        long n = Ibnd[h + 1] - Ibnd[h];
+        for (int k = 0; k < n; k++)
+            if (PlainBadPiece(PlainInputNode(h, k), PlainInputNode(h, k + 1), 0, -1, &mx, &my))
+                return PlainReport(f, 1240,
+                                   "internal boundary %li element %li-%li at X=%lG,Y=%lG\nis not inside external boundary",
+                                   (long)(h + 1), (long)(k + 1), (k + 1) % n + 1, mx, my);
+    }
+    for (int g = 1; g < Nbnd; g++) /* pieces of holes inside other holes */
+        for (int b = 1; b < Nbnd; b++) {
+            long n = Ibnd[b + 1] - Ibnd[b];
+            for (int k = 0; b != g && k < n; k++)
+                if (PlainBadPiece(PlainInputNode(b, k), PlainInputNode(b, k + 1), g, 1, &mx, &my))
+                    return PlainReport(f, 1242, "boundary %li element %li-%li at X=%lG,Y=%lG\nis inside internal boundary %li",
+                                       (long)(b + 1), (long)(k + 1), (k + 1) % n + 1, mx, my, (long)(g + 1));
+        }
+    return 0;
 }
 
 #endif

@@ -25,7 +25,6 @@
  * tells where the whole piece lies.
  */
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -116,6 +115,24 @@ static int OrientMid(double xp, double yp, double xc, double yc, double sx, doub
     return SignOfProducts(f, 10);
 }
 
+/* what the element from node j to node i does to the ray from the midpoint
+   S / 2 towards +x (S = (sx + tx, sy + ty) exactly): 1 it crosses the ray,
+   0 it does not, -1 the midpoint lies on the element */
+static int Crossing(int i, int j, double sx, double tx, double sy, double ty)
+{
+    double xi = Xb[i], yi = Yb[i], xj = Xb[j], yj = Yb[j];
+    int ci = Side(sx, tx, xi), cj = Side(sx, tx, xj);
+    int di = Side(sy, ty, yi), dj = Side(sy, ty, yj);
+    /* the edge j-i meets the ray towards +x when one end is above */
+    bool straddle = (di < 0) != (dj < 0);
+    if ((ci < 0 && cj < 0) || (ci > 0 && cj > 0) || (di < 0 && dj < 0) || (di > 0 && dj > 0))
+        return straddle && ci < 0 && cj < 0;
+    int o = OrientMid(xj, yj, xi, yi, sx, tx, sy, ty);
+    if (o == 0)
+        return -1; /* in the edge's box and on its line */
+    return straddle && (yi > yj) == (o > 0);
+}
+
 int LocateMidpoint(int b, double ax, double ay, double bx, double by)
 {
     double sx, tx, sy, ty; /* twice the midpoint, exactly */
@@ -123,21 +140,10 @@ int LocateMidpoint(int b, double ax, double ay, double bx, double by)
     TwoSum(ay, by, &sy, &ty);
     int s = Ibnd[b], e = Ibnd[b + 1] - 1, in = 0;
     for (int i = s, j = e; i <= e; j = i++) {
-        double xi = Xb[i], yi = Yb[i], xj = Xb[j], yj = Yb[j];
-        int ci = Side(sx, tx, xi), cj = Side(sx, tx, xj);
-        int di = Side(sy, ty, yi), dj = Side(sy, ty, yj);
-        /* the edge j-i meets the ray towards +x when one end is above */
-        bool straddle = (di < 0) != (dj < 0);
-        if ((ci < 0 && cj < 0) || (ci > 0 && cj > 0) || (di < 0 && dj < 0) || (di > 0 && dj > 0)) {
-            if (straddle && ci < 0 && cj < 0)
-                in ^= 1;
-            continue;
-        }
-        int o = OrientMid(xj, yj, xi, yi, sx, tx, sy, ty);
-        if (o == 0)
-            return 0; /* in the edge's box and on its line */
-        if (straddle && (yi > yj) == (o > 0))
-            in ^= 1;
+        int k = Crossing(i, j, sx, tx, sy, ty);
+        if (k < 0)
+            return 0;
+        in ^= k;
     }
     return in ? 1 : -1;
 }
@@ -159,47 +165,232 @@ static int First(int p)
     return Pnt[p] > 0 ? p : NextNode(p);
 }
 
-/* the faulty pair of positions first in input order so far: the pair whose
-   later member comes first; its members p (earlier in the input) and q */
-struct FirstPair {
-    long hi = LONG_MAX, lo = 0;
-    int p = -1, q = -1;
+/* the input number of the element p-NextNode(p): that of its node that comes
+   first in input order */
+static int Number(int p)
+{
+    return std::abs(Pnt[First(p)]);
+}
+
+/* the node of element p-NextNode(p) that comes second in input order */
+static int Second(int p)
+{
+    return First(p) == p ? NextNode(p) : p;
+}
+
+/* the node read as number k + 1 of boundary b, k counted cyclically */
+static int InputNode(int b, int k)
+{
+    int s = Ibnd[b], e = Ibnd[b + 1] - 1;
+    k %= e - s + 1;
+    return Pnt[s] > 0 ? s + k : e - k;
+}
+
+/* the element whose first node in input order is node k + 1 of boundary b */
+static int InputElement(int b, int k)
+{
+    return Pnt[Ibnd[b]] > 0 ? InputNode(b, k) : InputNode(b, k + 1);
+}
+
+/* A grid of nx by ny cells over the model's extent.  Cell c of row r lists,
+   from item[start[r nx + c]] to before item[start[r nx + c + 1]], every
+   element whose box meets it (by its first node in stored order), in
+   stored order.  A cell is found from a coordinate by a rounded product
+   that never decreases as the coordinate grows, so an element whose box
+   holds a point is listed in the cell of that point. */
+struct Grid {
+    int nx, ny;
+    double sx, sy; /* cells per unit of x and of y */
+    int *start, *item;
+    long nitem;
 };
 
-/* keeps the candidate pair p, q with input numbers a, c if it comes first */
-static void Keep(FirstPair *f, int p, int q, long a, long c)
+/* the column of x, 0..nx-1 */
+static int Column(const Grid *g, double x)
 {
-    long hi = std::max(a, c), lo = std::min(a, c);
-    if (hi < f->hi || (hi == f->hi && lo < f->lo)) {
-        f->hi = hi, f->lo = lo;
-        f->p = a < c ? p : q;
-        f->q = a < c ? q : p;
+    double c = (x - Xmin) * g->sx;
+    return c < 1 ? 0 : c >= g->nx ? g->nx - 1 : (int)c;
+}
+
+/* the row of y, 0..ny-1 */
+static int Row(const Grid *g, double y)
+{
+    double r = (y - Ymin) * g->sy;
+    return r < 1 ? 0 : r >= g->ny ? g->ny - 1 : (int)r;
+}
+
+/* the cells from column c0 to c1 and row r0 to r1 */
+struct Span {
+    int c0, c1, r0, r1;
+};
+
+/* the cells of the box x0..x1, y0..y1 */
+static Span CellsOf(const Grid *g, double x0, double x1, double y0, double y1)
+{
+    return {Column(g, x0), Column(g, x1), Row(g, y0), Row(g, y1)};
+}
+
+/* the cells of the box of element p-NextNode(p) */
+static Span ElementCells(const Grid *g, int p)
+{
+    int q = NextNode(p);
+    return CellsOf(g, std::min(Xb[p], Xb[q]), std::max(Xb[p], Xb[q]), std::min(Yb[p], Yb[q]),
+                   std::max(Yb[p], Yb[q]));
+}
+
+/* the number of cell entries of all elements */
+static long CountItems(const Grid *g)
+{
+    long n = 0;
+    for (int p = 0; p < Nb; p++) {
+        Span s = ElementCells(g, p);
+        n += (long)(s.c1 - s.c0 + 1) * (s.r1 - s.r0 + 1);
+    }
+    return n;
+}
+
+static Grid Cells;    /* the grid, and the scratch below, held here: */
+static double *Size;  /* a fatal error leaves nothing unreachable */
+static double *Box;   /* per boundary, the box of its nodes: x0, x1, y0, y1 */
+
+/* sets the cell counts and sizes to n by m cells */
+static void SetCells(Grid *g, double n, double m)
+{
+    g->nx = (int)n, g->ny = (int)m;
+    g->sx = g->nx / (Xmax - Xmin);
+    g->sy = g->ny / (Ymax - Ymin);
+}
+
+/* Chooses the cells: about as wide as the median element, no narrower than
+   four resolutions (a node's close neighbours lie in its own cell or the
+   next), at most 2 Nb + 16 of them, and halved in each direction until the
+   elements make at most 8 Nb cell entries. */
+static void ChooseCells(Grid *g)
+{
+    Size = (double *)AllocArray(1230, (size_t)Nb, sizeof(double));
+    for (int p = 0; p < Nb; p++) {
+        int q = NextNode(p);
+        Size[p] = std::max(std::fabs(Xb[q] - Xb[p]), std::fabs(Yb[q] - Yb[p]));
+    }
+    std::nth_element(Size, Size + Nb / 2, Size + Nb);
+    double m = Size[Nb / 2], cap = 2.0 * Nb + 16, tau4 = 4 * NodeResolution();
+    FreeScratch(Size, (size_t)Nb, sizeof(double));
+    Size = NULL;
+    double w = Xmax - Xmin, h = Ymax - Ymin;
+    double n = std::min({m > 0 ? w / m : cap, w / tau4, cap}), k = std::min({m > 0 ? h / m : cap, h / tau4, cap});
+    n = std::max(n, 1.0), k = std::max(k, 1.0);
+    while (std::floor(n) * std::floor(k) > cap)
+        n = std::max(n / 2, 1.0), k = std::max(k / 2, 1.0);
+    for (SetCells(g, n, k); (g->nx > 1 || g->ny > 1) && CountItems(g) > 8L * Nb; SetCells(g, n, k))
+        n = std::max(n / 2, 1.0), k = std::max(k / 2, 1.0);
+}
+
+/* lists every element in the cells its box meets */
+static void FillCells(Grid *g)
+{
+    long nc = (long)g->nx * g->ny;
+    g->nitem = CountItems(g);
+    g->start = (int *)AllocArray(1230, (size_t)nc + 1, sizeof(int));
+    g->item = (int *)AllocArray(1230, (size_t)g->nitem, sizeof(int));
+    for (int pass = 0; pass < 2; pass++) /* count, then place */
+        for (int p = 0; p < Nb; p++) {
+            Span s = ElementCells(g, p);
+            for (int r = s.r0; r <= s.r1; r++)
+                for (int c = s.c0; c <= s.c1; c++) {
+                    long k = (long)r * g->nx + c;
+                    if (pass == 0)
+                        g->start[k + 1]++;
+                    else
+                        g->item[g->start[k]++] = p;
+                }
+            if (pass == 0 && p == Nb - 1)
+                for (long k = 0; k < nc; k++)
+                    g->start[k + 1] += g->start[k];
+        }
+    for (long k = nc; k > 0; k--) /* each start moved to the next cell's */
+        g->start[k] = g->start[k - 1];
+    g->start[0] = 0;
+}
+
+/* the box of the nodes of each boundary */
+static void BoundaryBoxes(void)
+{
+    Box = (double *)AllocArray(1230, (size_t)Nbnd * 4, sizeof(double));
+    for (int b = 0; b < Nbnd; b++) {
+        double *x = Box + 4 * b;
+        x[0] = x[1] = Xb[Ibnd[b]], x[2] = x[3] = Yb[Ibnd[b]];
+        for (int p = Ibnd[b]; p < Ibnd[b + 1]; p++) {
+            x[0] = std::min(x[0], Xb[p]), x[1] = std::max(x[1], Xb[p]);
+            x[2] = std::min(x[2], Yb[p]), x[3] = std::max(x[3], Yb[p]);
+        }
     }
 }
 
+/* the entries of the cell in column c, row r */
+static const int *CellBegin(const Grid *g, int c, int r)
+{
+    return g->item + g->start[(long)r * g->nx + c];
+}
+static const int *CellEnd(const Grid *g, int c, int r)
+{
+    return g->item + g->start[(long)r * g->nx + c + 1];
+}
+
+/* 1 when the cell (c, r) is the first of s that element p meets, so that a
+   search over s takes each element once */
+static int FirstMeeting(const Grid *g, int p, const Span &s, int c, int r)
+{
+    Span e = ElementCells(g, p);
+    return c == std::max(e.c0, s.c0) && r == std::max(e.r0, s.r0);
+}
+
+/* LocateMidpoint over the elements of boundary b on the row of the
+   midpoint, from its cell rightwards to the end of the boundary's box:
+   the only elements that can meet the ray or hold the midpoint */
+static int LocateOnGrid(const Grid *g, int b, double ax, double ay, double bx, double by)
+{
+    double sx, tx, sy, ty; /* twice the midpoint, exactly */
+    TwoSum(ax, bx, &sx, &tx);
+    TwoSum(ay, by, &sy, &ty);
+    int r = Row(g, (ay + by) * 0.5), in = 0;
+    Span s = {Column(g, (ax + bx) * 0.5), Column(g, Box[4 * b + 1]), r, r};
+    for (int c = s.c0; c <= s.c1; c++)
+        for (const int *e = CellBegin(g, c, r); e < CellEnd(g, c, r); e++) {
+            if (Bou[*e] != b || !FirstMeeting(g, *e, s, c, r))
+                continue;
+            int k = Crossing(NextNode(*e), *e, sx, tx, sy, ty);
+            if (k < 0)
+                return 0;
+            in ^= k;
+        }
+    return in ? 1 : -1;
+}
+
 /* two nodes closer than the resolution, unless they are the two ends of one
-   element closer than 2^-52, which error 1248 reports */
-static void CheckCoincident(int *ord)
+   element closer than 2^-52, which error 1248 reports: the nodes in input
+   order, each against the earlier ones in the cells within twice the
+   resolution; the first node that has such a partner, with its first */
+static void CheckCoincident(const Grid *g)
 {
     double tau = NodeResolution();
-    for (int p = 0; p < Nb; p++)
-        ord[p] = p;
-    std::sort(ord, ord + Nb, [](int p, int q) { return Xb[p] < Xb[q] || (Xb[p] == Xb[q] && p < q); });
-    FirstPair f;
-    for (int i = 0; i < Nb; i++) {
-        int p = ord[i];
-        /* the window is wider than the test, so that no rounding hides a pair */
-        for (int j = i + 1; j < Nb && Xb[ord[j]] - Xb[p] <= 2 * tau; j++) {
-            int q = ord[j];
-            double d = Hypot(Xb[p] - Xb[q], Yb[p] - Yb[q]);
-            if (!(d < tau) || (d < Eps && Bou[p] == Bou[q] && (NextNode(p) == q || NextNode(q) == p)))
-                continue;
-            Keep(&f, p, q, std::abs(Pnt[p]), std::abs(Pnt[q]));
+    for (int b = 0; b < Nbnd; b++)
+        for (int k = 0; k < Ibnd[b + 1] - Ibnd[b]; k++) {
+            int q = InputNode(b, k), best = -1;
+            Span s = CellsOf(g, Xb[q] - 2 * tau, Xb[q] + 2 * tau, Yb[q] - 2 * tau, Yb[q] + 2 * tau);
+            for (int r = s.r0; r <= s.r1; r++)
+                for (int c = s.c0; c <= s.c1; c++)
+                    for (const int *e = CellBegin(g, c, r); e < CellEnd(g, c, r); e++) {
+                        int p = *e;
+                        if (std::abs(Pnt[p]) >= std::abs(Pnt[q]) || (best >= 0 && std::abs(Pnt[p]) >= std::abs(Pnt[best])))
+                            continue;
+                        double d = Hypot(Xb[p] - Xb[q], Yb[p] - Yb[q]);
+                        if (d < tau && !(d < Eps && Bou[p] == Bou[q] && (NextNode(p) == q || NextNode(q) == p)))
+                            best = p;
+                    }
+            if (best >= 0)
+                ErrorExit(1232, "boundary %li point %li and boundary %li point %li are coincident",
+                          (long)(Bou[best] + 1), Place(best), (long)(b + 1), Place(q));
         }
-    }
-    if (f.p >= 0)
-        ErrorExit(1232, "boundary %li point %li and boundary %li point %li are coincident", (long)(Bou[f.p] + 1),
-                  Place(f.p), (long)(Bou[f.q] + 1), Place(f.q));
 }
 
 /* 1 when the elements p-NextNode(p) and q-NextNode(q) have a single common point
@@ -216,94 +407,110 @@ static int ProperCross(int p, int q)
     return o3 != 0 && o4 != 0 && o3 != o4;
 }
 
-/* two elements that cross: a sweep over the elements sorted by their left
-   end, each met only by those that begin before it ends */
-static void CheckCrossings(int *ord)
+/* 1 when the boxes of the elements p and q meet */
+static int BoxesMeet(int p, int q)
 {
-    auto lo = [](int p) { return std::min(Xb[p], Xb[NextNode(p)]); };
-    for (int p = 0; p < Nb; p++)
-        ord[p] = p;
-    std::sort(ord, ord + Nb, [&](int p, int q) { return lo(p) < lo(q) || (lo(p) == lo(q) && p < q); });
-    FirstPair f;
-    for (int i = 0; i < Nb; i++) {
-        int p = ord[i], p2 = NextNode(p);
-        double xhi = std::max(Xb[p], Xb[p2]);
-        double ylo = std::min(Yb[p], Yb[p2]), yhi = std::max(Yb[p], Yb[p2]);
-        for (int j = i + 1; j < Nb && lo(ord[j]) <= xhi; j++) {
-            int q = ord[j], q2 = NextNode(q);
-            if (std::max(Yb[q], Yb[q2]) < ylo || std::min(Yb[q], Yb[q2]) > yhi || !ProperCross(p, q))
-                continue;
-            Keep(&f, p, q, std::abs(Pnt[First(p)]), std::abs(Pnt[First(q)]));
+    int p2 = NextNode(p), q2 = NextNode(q);
+    return std::max(Xb[p], Xb[p2]) >= std::min(Xb[q], Xb[q2]) && std::max(Xb[q], Xb[q2]) >= std::min(Xb[p], Xb[p2]) &&
+           std::max(Yb[p], Yb[p2]) >= std::min(Yb[q], Yb[q2]) && std::max(Yb[q], Yb[q2]) >= std::min(Yb[p], Yb[p2]);
+}
+
+/* two elements that cross: the elements in input order, each against the
+   earlier ones in the cells of its box; the first element that crosses
+   one, with the first it crosses */
+static void CheckCrossings(const Grid *g)
+{
+    for (int b = 0; b < Nbnd; b++)
+        for (int k = 0; k < Ibnd[b + 1] - Ibnd[b]; k++) {
+            int q = InputElement(b, k), best = -1;
+            Span s = ElementCells(g, q);
+            for (int r = s.r0; r <= s.r1; r++)
+                for (int c = s.c0; c <= s.c1; c++)
+                    for (const int *e = CellBegin(g, c, r); e < CellEnd(g, c, r); e++) {
+                        int p = *e;
+                        if (Number(p) >= Number(q) || (best >= 0 && Number(p) >= Number(best)) || !BoxesMeet(p, q) ||
+                            !ProperCross(p, q))
+                            continue;
+                        best = p;
+                    }
+            if (best >= 0)
+                ErrorExit(1236, "boundary %li element %li-%li crosses boundary %li element %li-%li",
+                          (long)(Bou[best] + 1), Place(First(best)), Place(Second(best)), (long)(b + 1),
+                          Place(First(q)), Place(Second(q)));
         }
-    }
-    int bp = f.p, bq = f.q;
-    if (bp >= 0)
-        ErrorExit(1236, "boundary %li element %li-%li crosses boundary %li element %li-%li", (long)(Bou[bp] + 1),
-                  Place(First(bp)), Place(First(bp) == bp ? NextNode(bp) : bp), (long)(Bou[bq] + 1), Place(First(bq)),
-                  Place(First(bq) == bq ? NextNode(bq) : bq));
+}
+
+/* the cells of the box of boundary h */
+static Span BoundaryCells(const Grid *g, int h)
+{
+    const double *x = Box + 4 * h;
+    return CellsOf(g, x[0], x[1], x[2], x[3]);
 }
 
 /* a node strictly inside a hole it does not belong to: a hole inside a
-   hole, or boundaries that overlap without crossing at an element */
-static void CheckNesting(void)
+   hole, or boundaries that overlap without crossing at an element.  Each
+   hole in turn against the nodes in its box; the first node in input
+   order inside the first such hole. */
+static void CheckNesting(const Grid *g)
 {
     for (int h = 1; h < Nbnd; h++) {
-        int s = Ibnd[h], e = Ibnd[h + 1] - 1;
-        double x0 = Xb[s], x1 = Xb[s], y0 = Yb[s], y1 = Yb[s];
-        for (int p = s; p <= e; p++) {
-            x0 = std::min(x0, Xb[p]), x1 = std::max(x1, Xb[p]);
-            y0 = std::min(y0, Yb[p]), y1 = std::max(y1, Yb[p]);
-        }
-        for (int b = 0; b < Nbnd; b++) {
-            if (b == h)
-                continue;
-            int bs = Ibnd[b], be = Ibnd[b + 1] - 1;
-            for (int k = 0; k <= be - bs; k++) { /* in input order */
-                int p = Pnt[bs] > 0 ? bs + k : be - k;
-                double x = Xb[p], y = Yb[p];
-                if (x < x0 || x > x1 || y < y0 || y > y1 || LocatePoint(h, x, y) != 1)
-                    continue;
-                ErrorExit(1238, "boundary %li point %li at X=%lG,Y=%lG\nis inside internal boundary %li",
-                          (long)(b + 1), (long)(k + 1), x, y, (long)(h + 1));
-            }
-        }
+        const double *x = Box + 4 * h;
+        Span s = BoundaryCells(g, h);
+        int best = -1;
+        for (int r = s.r0; r <= s.r1; r++)
+            for (int c = s.c0; c <= s.c1; c++)
+                for (const int *e = CellBegin(g, c, r); e < CellEnd(g, c, r); e++) {
+                    int p = *e; /* a node, taken in the cell that holds it */
+                    if (Bou[p] == h || Column(g, Xb[p]) != c || Row(g, Yb[p]) != r || Xb[p] < x[0] || Xb[p] > x[1] ||
+                        Yb[p] < x[2] || Yb[p] > x[3] || (best >= 0 && std::abs(Pnt[p]) >= std::abs(Pnt[best])))
+                        continue;
+                    if (LocateOnGrid(g, h, Xb[p], Yb[p], Xb[p], Yb[p]) == 1)
+                        best = p;
+                }
+        if (best >= 0)
+            ErrorExit(1238, "boundary %li point %li at X=%lG,Y=%lG\nis inside internal boundary %li",
+                      (long)(Bou[best] + 1), Place(best), Xb[best], Yb[best], (long)(h + 1));
     }
 }
 
-/* the node read as number k + 1 of boundary b, k counted cyclically */
-static int InputNode(int b, int k)
+/* the first node of boundary g that lies on the element from a to c beyond
+   (t0 along it), in the order of the coordinate t that changes more along
+   it (T, U: that coordinate and the other); -1 when there is none */
+static int NextCut(const Grid *gr, int a, int c, int g, const double *T, const double *U, double t0)
 {
-    int s = Ibnd[b], e = Ibnd[b + 1] - 1;
-    k %= e - s + 1;
-    return Pnt[s] > 0 ? s + k : e - k;
+    double ax = Xb[a], ay = Yb[a], cx = Xb[c], cy = Yb[c], t1 = T[c];
+    double ulo = std::min(U[a], U[c]), uhi = std::max(U[a], U[c]);
+    Span s = ElementCells(gr, a == NextNode(c) ? c : a);
+    int cut = -1;
+    for (int r = s.r0; r <= s.r1; r++)
+        for (int k = s.c0; k <= s.c1; k++)
+            for (const int *e = CellBegin(gr, k, r); e < CellEnd(gr, k, r); e++) {
+                int v = *e;
+                double t = T[v];
+                bool ahead = t0 < t1 ? t > t0 && t < t1 : t < t0 && t > t1;
+                if (Bou[v] != g || !ahead || U[v] < ulo || U[v] > uhi || Orient(ax, ay, cx, cy, Xb[v], Yb[v]) != 0)
+                    continue;
+                if (cut < 0 || (t0 < t1 ? t < T[cut] : t > T[cut]) || (t == T[cut] && v < cut))
+                    cut = v;
+            }
+    return cut;
 }
 
 /* Cuts the element from node a to node c at the nodes of boundary g that
    lie on it and locates the midpoint of each piece against g.  1, with the
    midpoint in (mx, my), when a piece lies where bad says (1 strictly inside
    g, -1 strictly outside); else 0. */
-static int BadPiece(int a, int c, int g, int bad, double *mx, double *my)
+static int BadPiece(const Grid *gr, int a, int c, int g, int bad, double *mx, double *my)
 {
-    double ax = Xb[a], ay = Yb[a], cx = Xb[c], cy = Yb[c];
     /* along the element the coordinate that changes more is strictly
        monotone: a cut is ordered by it (t) and checked by the other (u) */
-    bool byx = std::fabs(cx - ax) >= std::fabs(cy - ay);
+    bool byx = std::fabs(Xb[c] - Xb[a]) >= std::fabs(Yb[c] - Yb[a]);
     const double *T = byx ? Xb : Yb, *U = byx ? Yb : Xb;
-    double t1 = byx ? cx : cy, ulo = std::min(U[a], U[c]), uhi = std::max(U[a], U[c]);
-    double px = ax, py = ay; /* where the current piece begins */
+    double px = Xb[a], py = Yb[a]; /* where the current piece begins */
     for (;;) {
-        double t0 = byx ? px : py;
-        int cut = -1; /* the first node of g beyond the piece's beginning */
-        for (int v = Ibnd[g]; v < Ibnd[g + 1]; v++) {
-            double t = T[v];
-            bool ahead = t0 < t1 ? t > t0 && t < t1 : t < t0 && t > t1;
-            if (!ahead || U[v] < ulo || U[v] > uhi || Orient(ax, ay, cx, cy, Xb[v], Yb[v]) != 0)
-                continue;
-            if (cut < 0 || (t0 < t1 ? t < T[cut] : t > T[cut]))
-                cut = v;
-        }
-        double qx = cut < 0 ? cx : Xb[cut], qy = cut < 0 ? cy : Yb[cut];
-        if (LocateMidpoint(g, px, py, qx, qy) == bad) {
+        int cut = NextCut(gr, a, c, g, T, U, byx ? px : py);
+        double qx = cut < 0 ? Xb[c] : Xb[cut], qy = cut < 0 ? Yb[c] : Yb[cut];
+        if (LocateOnGrid(gr, g, px, py, qx, qy) == bad) {
             *mx = (px + qx) * 0.5;
             *my = (py + qy) * 0.5;
             return 1;
@@ -315,51 +522,66 @@ static int BadPiece(int a, int c, int g, int bad, double *mx, double *my)
 }
 
 /* an element of a hole with a piece strictly outside the exterior boundary,
-   or with a piece strictly inside another hole; elements in input order.
-   (A piece of the exterior boundary inside a hole needs a hole that reaches
-   outside the exterior, which the first test finds.) */
-static void CheckPieces(void)
+   elements in input order.  (A piece of the exterior boundary inside a hole
+   needs a hole that reaches outside the exterior, which this test finds.) */
+static void CheckOutside(const Grid *g)
 {
     double mx, my;
     for (int h = 1; h < Nbnd; h++) {
         long n = Ibnd[h + 1] - Ibnd[h];
         for (int k = 0; k < n; k++)
-            if (BadPiece(InputNode(h, k), InputNode(h, k + 1), 0, -1, &mx, &my))
+            if (BadPiece(g, InputNode(h, k), InputNode(h, k + 1), 0, -1, &mx, &my))
                 ErrorExit(1240, "internal boundary %li element %li-%li at X=%lG,Y=%lG\nis not inside external boundary",
                           (long)(h + 1), (long)(k + 1), (k + 1) % n + 1, mx, my);
     }
-    for (int g = 1; g < Nbnd; g++) {
-        int s = Ibnd[g], e = Ibnd[g + 1] - 1;
-        double x0 = Xb[s], x1 = Xb[s], y0 = Yb[s], y1 = Yb[s];
-        for (int p = s; p <= e; p++) {
-            x0 = std::min(x0, Xb[p]), x1 = std::max(x1, Xb[p]);
-            y0 = std::min(y0, Yb[p]), y1 = std::max(y1, Yb[p]);
-        }
-        for (int b = 1; b < Nbnd; b++) {
-            if (b == g)
-                continue;
-            long n = Ibnd[b + 1] - Ibnd[b];
-            for (int k = 0; k < n; k++) {
-                int a = InputNode(b, k), c = InputNode(b, k + 1);
-                if (std::max(Xb[a], Xb[c]) < x0 || std::min(Xb[a], Xb[c]) > x1 || std::max(Yb[a], Yb[c]) < y0 ||
-                    std::min(Yb[a], Yb[c]) > y1 || !BadPiece(a, c, g, 1, &mx, &my))
-                    continue;
-                ErrorExit(1242, "boundary %li element %li-%li at X=%lG,Y=%lG\nis inside internal boundary %li",
-                          (long)(b + 1), (long)(k + 1), (k + 1) % n + 1, mx, my, (long)(g + 1));
-            }
-        }
+}
+
+/* an element of a hole with a piece strictly inside another hole: each hole
+   in turn against the elements of other holes in its box; the first element
+   in input order that has one, in the first such hole */
+static void CheckInside(const Grid *g)
+{
+    for (int h = 1; h < Nbnd; h++) {
+        const double *x = Box + 4 * h;
+        Span s = BoundaryCells(g, h);
+        int best = -1;
+        double bx = 0, by = 0, mx, my;
+        for (int r = s.r0; r <= s.r1; r++)
+            for (int c = s.c0; c <= s.c1; c++)
+                for (const int *e = CellBegin(g, c, r); e < CellEnd(g, c, r); e++) {
+                    int p = *e, a = First(p), q = Second(p);
+                    if (Bou[p] == 0 || Bou[p] == h || !FirstMeeting(g, p, s, c, r) ||
+                        (best >= 0 && Number(p) >= Number(best)) || std::max(Xb[a], Xb[q]) < x[0] ||
+                        std::min(Xb[a], Xb[q]) > x[1] || std::max(Yb[a], Yb[q]) < x[2] || std::min(Yb[a], Yb[q]) > x[3] ||
+                        !BadPiece(g, a, q, h, 1, &mx, &my))
+                        continue;
+                    best = p, bx = mx, by = my;
+                }
+        if (best >= 0)
+            ErrorExit(1242, "boundary %li element %li-%li at X=%lG,Y=%lG\nis inside internal boundary %li",
+                      (long)(Bou[best] + 1), Place(First(best)), Place(Second(best)), bx, by, (long)(h + 1));
     }
 }
 
-static int *Order; /* the sorting scratch; held here, so a fatal error leaves nothing unreachable */
+/* gives back the grid and the boxes */
+static void FreeCells(Grid *g)
+{
+    FreeScratch(g->item, (size_t)g->nitem, sizeof(int));
+    FreeScratch(g->start, (size_t)g->nx * g->ny + 1, sizeof(int));
+    FreeScratch(Box, (size_t)Nbnd * 4, sizeof(double));
+    g->item = g->start = NULL;
+    Box = NULL;
+}
 
 void CheckGeometry(void)
 {
-    Order = (int *)AllocArray(1230, (size_t)Nb, sizeof(int));
-    CheckCoincident(Order);
-    CheckCrossings(Order);
-    FreeScratch(Order, (size_t)Nb, sizeof(int));
-    Order = NULL;
-    CheckNesting();
-    CheckPieces();
+    BoundaryBoxes();
+    ChooseCells(&Cells);
+    FillCells(&Cells);
+    CheckCoincident(&Cells);
+    CheckCrossings(&Cells);
+    CheckNesting(&Cells);
+    CheckOutside(&Cells);
+    CheckInside(&Cells);
+    FreeCells(&Cells);
 }
