@@ -59,6 +59,14 @@ std::string Fatal(int code, const std::string &msg);
    message, and no file written; name tells the case */
 void ExpectRejected(const std::string &name, const std::string &input, int code, const std::string &msg);
 
+/* a named input and the fatal error code and message it must give */
+struct Rejection {
+    const char *name;
+    std::string input;
+    int code;
+    std::string msg;
+};
+
 /* the text of the program's own formatting (Vformat) of the arguments */
 std::string Format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 
