@@ -161,6 +161,11 @@ void ExpectRejected(const std::string &name, const std::string &input, int code,
     EXPECT_EQ(d.Files(), std::vector<std::string>{"in.dat"}) << name;
 }
 
+bool OnPath(const std::string &tool)
+{
+    return std::system(("command -v " + Quote(tool) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
 std::string Format(const char *fmt, ...)
 {
     std::string s;

@@ -67,6 +67,9 @@ struct Rejection {
     std::string msg;
 };
 
+/* whether a tool a user would run is on the PATH */
+bool OnPath(const std::string &tool);
+
 /* the text of the program's own formatting (Vformat) of the arguments */
 std::string Format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 

@@ -117,7 +117,7 @@ TEST(GmshHint, FollowsTheScanErrorOfAGmshFile)
 
 TEST(GmshHint, MeshesOfGmshItself)
 {
-    if (std::system("command -v gmsh >/dev/null 2>&1") != 0)
+    if (!OnPath("gmsh"))
         GTEST_SKIP() << "gmsh is not installed (Debian package gmsh): its own files not checked";
     Scratch d;
     std::string geo = std::string(KAVOR_EXAMPLES) + "/cylinders.geo";

@@ -15,14 +15,9 @@
 
 #include "meshtest.h"
 
-static bool HaveGmsh()
-{
-    return std::system("command -v gmsh >/dev/null 2>&1") == 0;
-}
-
 #define NEED_GMSH()                                                                                                    \
     do {                                                                                                               \
-        if (!HaveGmsh())                                                                                               \
+        if (!OnPath("gmsh"))                                                                                           \
             GTEST_SKIP() << "gmsh is not installed (Debian package gmsh): meshed problems not checked";              \
     } while (0)
 

@@ -28,14 +28,9 @@ static Outcome Plot(const Scratch &d, const std::string &args = "")
     return Shell(d, Quote(KAVOR_PLOT_EXE) + (args.empty() ? "" : " " + args));
 }
 
-static bool HaveRenderer()
-{
-    return std::system("command -v rsvg-convert >/dev/null 2>&1") == 0;
-}
-
 #define NEED_RENDERER()                                                                                                \
     do {                                                                                                               \
-        if (!HaveRenderer())                                                                                           \
+        if (!OnPath("rsvg-convert"))                                                                                   \
             GTEST_SKIP() << "rsvg-convert is not installed (Debian package librsvg2-bin): picture not checked";        \
         if (!PngReadable())                                                                                            \
             GTEST_SKIP() << "tests built without zlib: the rendered picture cannot be read";                           \
@@ -603,7 +598,7 @@ TEST(PlotVectors, ArrowsShowTheVectorAsked)
         Outcome o = Plot(d, k.arg);
         ASSERT_EQ(o.rc, 0) << o.err;
         EXPECT_NE(d.Read("KAVOR.SVG").find(k.caption), std::string::npos);
-        if (!HaveRenderer() || !PngReadable())
+        if (!OnPath("rsvg-convert") || !PngReadable())
             continue;
         Image im = Render(d, "KAVOR.SVG");
         Map m = MapOf(0, 10, 0, 10);
@@ -850,7 +845,7 @@ TEST(PlotLayout, AxesTickRoundNumbersAndLabelThem)
         std::string svg = d.Read("KAVOR.SVG");
         EXPECT_EQ(Labels(svg, "x-axis"), a.xl);
         EXPECT_EQ(Labels(svg, "y-axis"), a.yl);
-        if (!HaveRenderer() || !PngReadable())
+        if (!OnPath("rsvg-convert") || !PngReadable())
             continue;
         /* each tick mark stands out of the axis at its coordinate, with
            its label beyond it */
@@ -1408,7 +1403,7 @@ TEST(PlotRuns, WithoutVelocityRowsGridOrTriangles)
         }
         EXPECT_TRUE(d.Exists("KAVOR.SVG"));
         EXPECT_EQ(d.Exists("KAV0R.SVG"), c.contours != 0);
-        if (!HaveRenderer() || !PngReadable())
+        if (!OnPath("rsvg-convert") || !PngReadable())
             continue;
         Map m = MapOfRun(d);
         EXPECT_TRUE(At(Render(d, "KAVOR.SVG"), m, 0.5, 0.7, White));
@@ -1416,7 +1411,7 @@ TEST(PlotRuns, WithoutVelocityRowsGridOrTriangles)
             EXPECT_TRUE(At(Render(d, "KAV0R.SVG"), m, 0.5, 0.7, Filled));
         }
     }
-    if (!HaveRenderer())
+    if (!OnPath("rsvg-convert"))
         GTEST_SKIP() << "rsvg-convert is not installed: pictures not rendered";
 }
 
