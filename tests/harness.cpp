@@ -106,10 +106,10 @@ Outcome Scratch::Kavor(const std::vector<std::string> &args, const std::string &
     return Shell(*this, cmd);
 }
 
-Outcome Scratch::KavorOn(const std::string &input) const
+Outcome Scratch::KavorOn(const std::string &input, const std::string &extra) const
 {
     Write("in.dat", input);
-    return Kavor({"in.dat"});
+    return Kavor({"in.dat"}, extra);
 }
 
 std::string Banner()

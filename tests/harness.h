@@ -26,8 +26,9 @@ struct Scratch {
     /* runs the program with these arguments in the directory; extra is a
        shell prefix such as "ulimit -v 1000000;" */
     Outcome Kavor(const std::vector<std::string> &args, const std::string &extra = "") const;
-    /* writes the input to "in.dat" and runs the program on it */
-    Outcome KavorOn(const std::string &input) const;
+    /* writes the input to "in.dat" and runs the program on it, with the
+       shell prefix extra */
+    Outcome KavorOn(const std::string &input, const std::string &extra = "") const;
 };
 
 /* s quoted for the shell */
