@@ -8,6 +8,7 @@
 
 #include "harness.h"
 
+/* the usage written out apart from the program's own, so that any change to its bytes fails here */
 static const char *Usage = "usage: kavor INPUTFILE\n"
                            "Solves the potential problem of INPUTFILE by boundary elements and writes\n"
                            "KAVOR.OUT, KAVOR.P2D, KAVOR.QM4 and, when the input asks for points or a\n"
