@@ -13,33 +13,22 @@
 #include <unordered_map>
 #include <vector>
 
-/* --- text.cpp: lines of a file, with file and line in messages */
+#include "companion/lines.h"
 
-/* prints "kavor-mesh: " and the message on standard error, exits with 1;
+/* --- text.cpp: kavor-mesh's failures, with file and line in messages, and
+   the fields and numbers of a line (the lines themselves: companion/lines.h) */
+
+/* Fail prints "kavor-mesh: " and the message on standard error, exits with 1;
    in the fuzzer's build it throws MeshFailure instead */
-[[noreturn]] void Fail(const char *fmt, ...);
-
 #ifdef KAVOR_FUZZ_MESH
 struct MeshFailure {};
 #endif
-
-/* a file read whole and taken line by line (LF or CR LF line ends) */
-struct Lines {
-    std::string name; /* the file name as given */
-    std::string text;
-    size_t pos = 0;
-    long line = 0; /* the number of the current line */
-    std::string s; /* the current line without its line end */
-};
 
 /* fails naming the file and a line */
 [[noreturn]] void BadAt(const Lines &f, long line, const char *fmt, ...);
 
 /* reads the file whole; fails when it cannot */
 void LoadLines(Lines &f, const char *name);
-
-/* the next line into f.s; 0 at the end of the file */
-int NextLine(Lines &f);
 
 /* the next line, which must be there */
 void NeedLine(Lines &f, const char *what);

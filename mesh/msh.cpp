@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <set>
 
 #include "mesh/mesh.h"
@@ -228,14 +229,23 @@ static void Nodes22(Reader &r)
     End(r, "Nodes");
 }
 
-static void Nodes41(Reader &r)
+/* a 4.1 section's blocks: the counts line (head, the number of blocks
+   first), then each block's line of four fields (bh), handed to block */
+static void EachBlock(Reader &r, const char *head, const char *bh,
+                      const std::function<void(std::vector<std::string> &)> &block)
 {
-    const char *head = "the node counts: blocks, nodes, least and greatest tag";
     std::vector<std::string> v = Need(r, 4, head);
     long nb = Count(r, v[0], head);
     for (long b = 0; b < nb; b++) {
-        const char *bh = "a node block: dimension, entity, parametric, count";
         v = Need(r, 4, bh);
+        block(v);
+    }
+}
+
+static void Nodes41(Reader &r)
+{
+    const char *bh = "a node block: dimension, entity, parametric, count";
+    EachBlock(r, "the node counts: blocks, nodes, least and greatest tag", bh, [&](std::vector<std::string> &v) {
         long dim = Long(r, v[0], bh), par = Long(r, v[2], bh), n = Count(r, v[3], bh);
         if (dim < 0 || dim > 3 || par < 0 || par > 1)
             Bad(r, "expected %s", bh);
@@ -249,7 +259,7 @@ static void Nodes41(Reader &r)
             v = Need(r, 3 + extra, "the coordinates of a node");
             AddNode(r, tags[i], v, 0, r.f.line);
         }
-    }
+    });
     End(r, "Nodes");
 }
 
@@ -305,12 +315,8 @@ static void Elements22(Reader &r)
 
 static void Elements41(Reader &r)
 {
-    const char *head = "the element counts: blocks, elements, least and greatest tag";
-    std::vector<std::string> v = Need(r, 4, head);
-    long nb = Count(r, v[0], head);
-    for (long b = 0; b < nb; b++) {
-        const char *bh = "an element block: dimension, entity, type, count";
-        v = Need(r, 4, bh);
+    const char *bh = "an element block: dimension, entity, type, count";
+    EachBlock(r, "the element counts: blocks, elements, least and greatest tag", bh, [&](std::vector<std::string> &v) {
         long dim = Long(r, v[0], bh), ent = Long(r, v[1], bh), type = Long(r, v[2], bh), n = Count(r, v[3], bh);
         int nn = LineNodes((int)type);
         if (dim == 3)
@@ -320,7 +326,7 @@ static void Elements41(Reader &r)
         if (dim != 1) { /* points and surfaces */
             for (long i = 0; i < n; i++)
                 Need(r, 1, "an element");
-            continue;
+            return;
         }
         long phys = 0;
         auto c = r.curvePhys.find(ent);
@@ -333,7 +339,7 @@ static void Elements41(Reader &r)
             v = Need(r, 1, "an element: tag, nodes");
             AddLine(r, Long(r, v[0], "an element: tag, nodes"), phys, ent, v, 1, nn);
         }
-    }
+    });
     End(r, "Elements");
 }
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "companion/lines.h"
+
 /* a point of the plane */
 struct Pt {
     double x, y;
@@ -48,38 +50,19 @@ struct Levels {
     Win ext;
 };
 
-/* --- read.cpp: text files line by line, with file and line in messages */
-
-/* an open text file, its name, the number and text of its current line */
-struct Text {
-    FILE *f;
-    const char *name;
-    long line;
-    std::string s;
-};
-
-/* prints "kavor-plot: " and the message on standard error, exits with 1 */
-[[noreturn]] void Fail(const char *fmt, ...);
+/* --- read.cpp: kavor-plot's failures, with file and line in messages, and
+   the numbers of a line (the lines themselves: companion/lines.h); Fail
+   prints "kavor-plot: " and the message on standard error, exits with 1 */
 
 /* fails naming the file and its current line */
-[[noreturn]] void Bad(const Text &t, const char *what);
-
-/* opens a file; a missing one gives 0 unless it is needed, any other
-   failure to open ends the run */
-int OpenText(Text &t, const char *name, int needed);
-
-/* reads the next line without its line end; 0 at the end of the file */
-int NextLine(Text &t);
+[[noreturn]] void Bad(const Lines &t, const char *what);
 
 /* reads the next line, which must be there */
-void NeedLine(Text &t);
+void NeedLine(Lines &t);
 
 /* the blank-separated finite numbers of a line into v (at most max);
    their count, or -1 when a field is not a finite number */
 int Numbers(const std::string &s, double *v, int max);
-
-/* closes the file, failing when reading it went wrong */
-void CloseText(Text &t);
 
 /* --- runfiles.cpp: the files of a run */
 

@@ -11,7 +11,7 @@
 #include "plot/plot.h"
 
 /* the next line must read exactly w */
-static void Expect(Text &t, const char *w)
+static void Expect(Lines &t, const char *w)
 {
     NeedLine(t);
     if (t.s != w) {
@@ -22,14 +22,14 @@ static void Expect(Text &t, const char *w)
 
 /* a point of a run file: kavor reads and writes no coordinate beyond
    1E+100, and beyond it the picture's scale would overflow */
-static void CheckPoint(const Text &t, Pt p)
+static void CheckPoint(const Lines &t, Pt p)
 {
     if (!(std::fabs(p.x) <= 1e100 && std::fabs(p.y) <= 1e100))
         Bad(t, "x or y beyond 1E+100, not a point of a KAVOR run");
 }
 
 /* skips lines up to and including line n */
-static void SkipTo(Text &t, long n)
+static void SkipTo(Lines &t, long n)
 {
     while (t.line < n)
         NeedLine(t);
@@ -37,7 +37,7 @@ static void SkipTo(Text &t, long n)
 
 /* the next line must hold two numbers a < b, or a <= b when equal ends
    are allowed */
-static void Range(Text &t, double &a, double &b, int equal, const char *what)
+static void Range(Lines &t, double &a, double &b, int equal, const char *what)
 {
     double v[2];
     NeedLine(t);
@@ -49,7 +49,7 @@ static void Range(Text &t, double &a, double &b, int equal, const char *what)
 }
 
 /* one outline line: x, y and a whole boundary index */
-static Pt OutlinePoint(const Text &t, int &b)
+static Pt OutlinePoint(const Lines &t, int &b)
 {
     double v[3];
     if (Numbers(t.s, v, 3) != 3 || v[2] < 0 || v[2] > 1e9 || v[2] != std::floor(v[2]))
@@ -60,19 +60,19 @@ static Pt OutlinePoint(const Text &t, int &b)
 }
 
 /* a ring ends at line n: it must have three points at least */
-static void CheckRing(const Text &t, const Ring &r, long n)
+static void CheckRing(const Lines &t, const Ring &r, long n)
 {
     if (r.p.size() >= 3)
         return;
     char m[80];
     std::snprintf(m, sizeof m, "boundary %d has fewer than three points", r.b);
-    Fail("%s line %ld: %s", t.name, n, m);
+    Fail("%s line %ld: %s", t.name.c_str(), n, m);
 }
 
 std::vector<Ring> ReadOutline(const char *name)
 {
-    Text t;
-    OpenText(t, name, 1);
+    Lines t;
+    LoadText(t, name, 1);
     std::vector<Ring> r;
     while (NextLine(t)) {
         int b;
@@ -93,12 +93,12 @@ std::vector<Ring> ReadOutline(const char *name)
     if (r.empty())
         Fail("%s: no boundary points", name);
     CheckRing(t, r.back(), t.line);
-    CloseText(t);
+    CheckRead(t);
     return r;
 }
 
 /* line 19: "3 n n" with the number of boundaries */
-static void BoundaryCount(Text &t, int nbnd)
+static void BoundaryCount(Lines &t, int nbnd)
 {
     double v[3];
     SkipTo(t, 18);
@@ -114,8 +114,8 @@ static void BoundaryCount(Text &t, int nbnd)
 
 Win ReadVectorCommand(const char *name, int nbnd)
 {
-    Text t;
-    OpenText(t, name, 1);
+    Lines t;
+    LoadText(t, name, 1);
     Win w;
     Expect(t, "QM4");
     SkipTo(t, 10);
@@ -124,14 +124,14 @@ Win ReadVectorCommand(const char *name, int nbnd)
     Expect(t, "Y");
     Range(t, w.y0, w.y1, 0, "expected two numbers Y0 < Y1");
     BoundaryCount(t, nbnd);
-    CloseText(t);
+    CheckRead(t);
     return w;
 }
 
 int ReadVelocity(const char *name, std::vector<Vel> &v)
 {
-    Text t;
-    if (!OpenText(t, name, 0))
+    Lines t;
+    if (!LoadText(t, name, 0))
         return 0;
     while (NextLine(t)) {
         double a[5];
@@ -140,12 +140,12 @@ int ReadVelocity(const char *name, std::vector<Vel> &v)
         CheckPoint(t, Pt{a[0], a[1]});
         v.push_back(Vel{a[0], a[1], a[2], a[3], a[4]});
     }
-    CloseText(t);
+    CheckRead(t);
     return 1;
 }
 
 /* line 7: Umin Umax step, at most 1000 steps */
-static void LevelLine(Text &t, Levels &l)
+static void LevelLine(Lines &t, Levels &l)
 {
     double v[3];
     SkipTo(t, 6);
@@ -161,8 +161,8 @@ static void LevelLine(Text &t, Levels &l)
 
 int ReadContourCommand(const char *name, Levels &l)
 {
-    Text t;
-    if (!OpenText(t, name, 0))
+    Lines t;
+    if (!LoadText(t, name, 0))
         return 0;
     Expect(t, "QM4");
     LevelLine(t, l);
@@ -171,7 +171,7 @@ int ReadContourCommand(const char *name, Levels &l)
     Range(t, l.ext.x0, l.ext.x1, 1, "expected two numbers Xmin <= Xmax");
     Expect(t, "Y");
     Range(t, l.ext.y0, l.ext.y1, 1, "expected two numbers Ymin <= Ymax");
-    CloseText(t);
+    CheckRead(t);
     return 1;
 }
 
@@ -195,7 +195,7 @@ static int Real(const std::string &f, double &x)
 
 /* row n of the table: "point,boundary,x,y,U,dU/dN,dU/dT,given" with point
    n and boundary b or the one after it */
-static Node TableRow(const Text &t, long n, int b)
+static Node TableRow(const Lines &t, long n, int b)
 {
     static const char *Form = "expected point,boundary,x,y,U,dU/dN,dU/dT,given";
     std::vector<std::string> f = Fields(t.s);
@@ -221,15 +221,15 @@ static Node TableRow(const Text &t, long n, int b)
 
 std::vector<Node> ReadTable(const char *name)
 {
-    Text t;
-    OpenText(t, name, 1);
+    Lines t;
+    LoadText(t, name, 1);
     Expect(t, "point,boundary,x,y,U,dU/dN,dU/dT,given");
     std::vector<Node> a;
     while (NextLine(t))
         a.push_back(TableRow(t, (long)a.size() + 1, a.empty() ? -1 : a.back().b));
     if (a.empty())
         Fail("%s: no boundary points", name);
-    CloseText(t);
+    CheckRead(t);
     return a;
 }
 

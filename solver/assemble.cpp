@@ -27,9 +27,7 @@ void AllocSystem(void)
     Col = (int *)AllocArray(356, n, sizeof(int));
     Bvec = (double *)AllocArray(357, n, sizeof(double));
     Svec = (double *)AllocArray(358, n, sizeof(double));
-    Amat = (double **)AllocArray(359, n, sizeof(double *));
-    for (size_t r = 0; r < n; r++)
-        Amat[r] = (double *)AllocArray(361, n, sizeof(double));
+    Amat = AllocSquare(359, 361, n);
     PrintMemory();
 }
 

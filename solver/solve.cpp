@@ -718,6 +718,7 @@ static void BackSubstitute(const Elim &S, int ke, double *x)
         }
     }
 
+    /* bench/yardstick.h writes this out again on purpose: the reference shares no code with what it checks */
     x[n - 1] = b[n - 1] / S.A[n - 1][n - 1];
     for (int r = n - 2; r >= 0; r--) {
         const double *a = S.A[r];

@@ -8,6 +8,7 @@
 
 #include "harness.h"
 
+/* the usage written out apart from the program's own, so that any change to its bytes fails here */
 static const char *Usage = "usage: kavor INPUTFILE\n"
                            "Solves the potential problem of INPUTFILE by boundary elements and writes\n"
                            "KAVOR.OUT, KAVOR.P2D, KAVOR.QM4 and, when the input asks for points or a\n"
@@ -117,7 +118,7 @@ TEST(GmshHint, FollowsTheScanErrorOfAGmshFile)
 
 TEST(GmshHint, MeshesOfGmshItself)
 {
-    if (std::system("command -v gmsh >/dev/null 2>&1") != 0)
+    if (!OnPath("gmsh"))
         GTEST_SKIP() << "gmsh is not installed (Debian package gmsh): its own files not checked";
     Scratch d;
     std::string geo = std::string(KAVOR_EXAMPLES) + "/cylinders.geo";

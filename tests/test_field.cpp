@@ -212,8 +212,7 @@ TEST(Field, GridArraysThatDoNotFit)
     SKIP_IF_SANITIZED();
     /* about 2 x 10^8 grid points: Ing fits under a 1.2 GB limit, Ug not */
     Scratch d;
-    d.Write("in.dat", "big grid\n4 -200000000\n0 0 0 0\n1 0 0 1\n1 1 0 1\n0 1 3 0\n");
-    Outcome r = d.Kavor({"in.dat"}, "ulimit -v 1200000;");
+    Outcome r = d.KavorOn("big grid\n4 -200000000\n0 0 0 0\n1 0 0 1\n1 1 0 1\n0 1 3 0\n", "ulimit -v 1200000;");
     EXPECT_EQ(r.rc, 1);
     EXPECT_NE(r.err.find("\nFatal Error Code: 825\ncan't allocate memory ["), std::string::npos) << r.err;
     EXPECT_TRUE(d.Exists("KAVOR.V2D"));

@@ -21,6 +21,7 @@
 #include "base/diag.h"
 #include "solver/rowkernels.h"
 #include "solver/solve.h"
+#include "tests/testname.h"
 #include "tests/uselanes.h"
 
 namespace {
@@ -384,13 +385,7 @@ INSTANTIATE_TEST_SUITE_P(
               {1, 5, 0, 2, 1, 1},
               {1, 1, 1, 0, 8, 2}},
              "^" + Steps(5) + "\nFatal Error Code: 218\n"}),
-    [](const testing::TestParamInfo<Stop> &i) {
-        std::string s = i.param.what;
-        for (char &ch : s)
-            if (!isalnum((unsigned char)ch))
-                ch = '_';
-        return s;
-    });
+    [](const testing::TestParamInfo<Stop> &i) { return TestName(i.param.what); });
 
 /* ---- the kernels themselves: every length, every alignment ---- */
 

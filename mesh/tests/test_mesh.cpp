@@ -126,7 +126,11 @@ TEST(MeshRead, BothFormatsGiveTheBoundariesWithTheirConditions)
     Scratch d;
     d.Write("a.msh", Msh22);
     d.Write("b.msh", Msh41);
-    for (const char *f : {"a.msh", "b.msh"}) {
+    std::string cr = Msh41; /* the same with CR alone ending each line */
+    for (size_t i; (i = cr.find("\r\n")) != std::string::npos;)
+        cr.erase(i + 1, 1);
+    d.Write("c.msh", cr);
+    for (const char *f : {"a.msh", "b.msh", "c.msh"}) {
         Outcome o = Mesh(d, std::string("--title square ") + f);
         EXPECT_EQ(o.rc, 0) << f << o.err;
         EXPECT_EQ(o.out, Split) << f;

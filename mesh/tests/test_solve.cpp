@@ -15,14 +15,9 @@
 
 #include "meshtest.h"
 
-static bool HaveGmsh()
-{
-    return std::system("command -v gmsh >/dev/null 2>&1") == 0;
-}
-
 #define NEED_GMSH()                                                                                                    \
     do {                                                                                                               \
-        if (!HaveGmsh())                                                                                               \
+        if (!OnPath("gmsh"))                                                                                           \
             GTEST_SKIP() << "gmsh is not installed (Debian package gmsh): meshed problems not checked";              \
     } while (0)
 
@@ -120,9 +115,11 @@ static void Quadratic(double x, double y, double *u, double *ux, double *uy)
     *uy = -2 * y;
 }
 
-/* errors at 25, 50 and 100 elements per side, with and without splitting */
+/* errors at 25, 50 and 100 elements per side, with and without splitting,
+   over the points of the grid file */
 static void Ladder(const Scratch &d, const std::string &geo, const Exact &f, Errors split[3], Errors one[3])
 {
+    GridFile(d);
     for (int k = 0; k < 3; k++) {
         int n = 25 << k;
         split[k] = Solve(d, geo, n, "--points grid.txt", f);
@@ -138,7 +135,6 @@ TEST(MeshSolve, SinhSquareCornersSplitConvergeAtSecondOrder)
 {
     NEED_GMSH();
     Scratch d;
-    GridFile(d);
     Errors s[3], o[3];
     Ladder(d, "sinh-square.geo", SinhSquare, s, o);
     /* measured: U 6.74e-4, 1.52e-4, 3.70e-5 split; 4.61e-3, 1.62e-3,
@@ -167,7 +163,6 @@ TEST(MeshSolve, FluxJumpOneNodeTakesTheMeanSplitIsSecondOrder)
 {
     NEED_GMSH();
     Scratch d;
-    GridFile(d);
     Errors s[3], o[3];
     Ladder(d, "flux-jump.geo", Quadratic, s, o);
     /* measured: U 1.51e-4, 3.33e-5, 8.10e-6 split; 5.96e-3, 2.12e-3,

@@ -28,14 +28,9 @@ static Outcome Plot(const Scratch &d, const std::string &args = "")
     return Shell(d, Quote(KAVOR_PLOT_EXE) + (args.empty() ? "" : " " + args));
 }
 
-static bool HaveRenderer()
-{
-    return std::system("command -v rsvg-convert >/dev/null 2>&1") == 0;
-}
-
 #define NEED_RENDERER()                                                                                                \
     do {                                                                                                               \
-        if (!HaveRenderer())                                                                                           \
+        if (!OnPath("rsvg-convert"))                                                                                   \
             GTEST_SKIP() << "rsvg-convert is not installed (Debian package librsvg2-bin): picture not checked";        \
         if (!PngReadable())                                                                                            \
             GTEST_SKIP() << "tests built without zlib: the rendered picture cannot be read";                           \
@@ -382,73 +377,86 @@ static const Linear Fields[] = {
 
 static const double Rows[] = {0.3, 1.5, 2.5, 3.7};
 
-TEST(PlotContours, LinesLieWhereTheLevelsCrossEachRow)
+/* a row of a contour picture: the picture, the pixel row, the pixel columns
+   of the region's inside (4 pixels off its sides) and the columns where the
+   levels cross the row */
+struct PicRow {
+    const Image &im;
+    int py, c0, c1;
+    std::vector<double> e;
+};
+
+/* kavor-plot with args on the run files of each linear field; out checks
+   the outcome of a successful run, row each row of Rows of its contour
+   picture */
+static void EachFieldRow(const std::string &args, const std::function<void(const Linear &, const Outcome &)> &out,
+                         const std::function<void(const PicRow &)> &row)
 {
-    NEED_RENDERER();
     for (const Linear &f : Fields) {
         SCOPED_TRACE(f.name);
         Scratch d;
         double umin, umax;
         LinearRun(d, f, umin, umax);
-        Outcome o = Plot(d, "--lines");
+        Outcome o = Plot(d, args);
         ASSERT_EQ(o.rc, 0) << o.err;
-        EXPECT_EQ(Pictures(o.out), "KAVOR.SVG: 1 boundary, 0 arrows of 55 velocity rows\nKAV0R.SVG: 80 triangles, " +
-                                       std::to_string(f.levels) + " levels\n");
+        out(f, o);
         Image im = Render(d, "KAV0R.SVG");
         Map m = MapOf(0, 10, 0, 4);
         int c0 = (int)m.X(0) + 4, c1 = (int)m.X(10) - 4;
         for (double y : Rows) {
             SCOPED_TRACE(y);
-            std::vector<double> e = Expected(f, m, umin, umax, y, c0, c1);
-            std::vector<double> r = Runs(im, (int)m.Y(y), c0, c1);
-            ASSERT_EQ(r.size(), e.size());
-            for (size_t i = 0; i < e.size(); i++)
-                EXPECT_NEAR(r[i], e[i], 1.0) << "level line " << i;
+            row(PicRow{im, (int)m.Y(y), c0, c1, Expected(f, m, umin, umax, y, c0, c1)});
+            if (testing::Test::HasFatalFailure())
+                return;
         }
     }
+}
+
+TEST(PlotContours, LinesLieWhereTheLevelsCrossEachRow)
+{
+    NEED_RENDERER();
+    EachFieldRow(
+        "--lines",
+        [](const Linear &f, const Outcome &o) {
+            EXPECT_EQ(Pictures(o.out), "KAVOR.SVG: 1 boundary, 0 arrows of 55 velocity rows\n"
+                                       "KAV0R.SVG: 80 triangles, " +
+                                           std::to_string(f.levels) + " levels\n");
+        },
+        [](const PicRow &p) {
+            std::vector<double> r = Runs(p.im, p.py, p.c0, p.c1);
+            ASSERT_EQ(r.size(), p.e.size());
+            for (size_t i = 0; i < p.e.size(); i++)
+                EXPECT_NEAR(r[i], p.e[i], 1.0) << "level line " << i;
+        });
 }
 
 TEST(PlotContours, BandsChangeColourAtTheLevelsAndLinesMarkThem)
 {
     NEED_RENDERER();
-    for (const Linear &f : Fields) {
-        SCOPED_TRACE(f.name);
-        Scratch d;
-        double umin, umax;
-        LinearRun(d, f, umin, umax);
-        Outcome o = Plot(d);
-        ASSERT_EQ(o.rc, 0) << o.err;
-        Image im = Render(d, "KAV0R.SVG");
-        Map m = MapOf(0, 10, 0, 4);
-        int c0 = (int)m.X(0) + 4, c1 = (int)m.X(10) - 4;
-        for (double y : Rows) {
-            SCOPED_TRACE(y);
-            int py = (int)m.Y(y);
-            std::vector<double> e = Expected(f, m, umin, umax, y, c0, c1);
-            ASSERT_GE(e.size(), 8u);
-            const unsigned char *last = nullptr;
-            for (size_t i = 0; i + 1 < e.size(); i++) {
-                /* one colour from level i to level i+1, another than the last band */
-                const unsigned char *b = im.At((int)e[i] + 3, py);
-                EXPECT_FALSE(White(b) || Grey(b));
-                for (int x = (int)e[i] + 3; x < e[i + 1] - 3; x++)
-                    ASSERT_LE(Dist(im.At(x, py), b), 6) << "band " << i << " at column " << x;
-                if (last) {
-                    EXPECT_GT(Dist(b, last), 12) << "band " << i;
-                }
-                /* the line of level i+1: darker than the bands on either side */
-                const unsigned char *n = im.At((int)e[i + 1] + 3, py);
-                int dark = 0;
-                for (int x = (int)e[i + 1] - 2; x <= e[i + 1] + 2; x++) {
-                    const unsigned char *p = im.At(x, py);
-                    int s = p[0] + p[1] + p[2];
-                    dark |= s + 25 < b[0] + b[1] + b[2] && s + 25 < n[0] + n[1] + n[2];
-                }
-                EXPECT_TRUE(dark) << "no line at level " << i + 1;
-                last = b;
+    EachFieldRow("", [](const Linear &, const Outcome &) {}, [](const PicRow &p) {
+        ASSERT_GE(p.e.size(), 8u);
+        const unsigned char *last = nullptr;
+        for (size_t i = 0; i + 1 < p.e.size(); i++) {
+            /* one colour from level i to level i+1, another than the last band */
+            const unsigned char *b = p.im.At((int)p.e[i] + 3, p.py);
+            EXPECT_FALSE(White(b) || Grey(b));
+            for (int x = (int)p.e[i] + 3; x < p.e[i + 1] - 3; x++)
+                ASSERT_LE(Dist(p.im.At(x, p.py), b), 6) << "band " << i << " at column " << x;
+            if (last) {
+                EXPECT_GT(Dist(b, last), 12) << "band " << i;
             }
+            /* the line of level i+1: darker than the bands on either side */
+            const unsigned char *n = p.im.At((int)p.e[i + 1] + 3, p.py);
+            int dark = 0;
+            for (int x = (int)p.e[i + 1] - 2; x <= p.e[i + 1] + 2; x++) {
+                const unsigned char *q = p.im.At(x, p.py);
+                int s = q[0] + q[1] + q[2];
+                dark |= s + 25 < b[0] + b[1] + b[2] && s + 25 < n[0] + n[1] + n[2];
+            }
+            EXPECT_TRUE(dark) << "no line at level " << i + 1;
+            last = b;
         }
-    }
+    });
 }
 
 /* the levels asked on the command line, on U = x over 0..10 */
@@ -603,7 +611,7 @@ TEST(PlotVectors, ArrowsShowTheVectorAsked)
         Outcome o = Plot(d, k.arg);
         ASSERT_EQ(o.rc, 0) << o.err;
         EXPECT_NE(d.Read("KAVOR.SVG").find(k.caption), std::string::npos);
-        if (!HaveRenderer() || !PngReadable())
+        if (!OnPath("rsvg-convert") || !PngReadable())
             continue;
         Image im = Render(d, "KAVOR.SVG");
         Map m = MapOf(0, 10, 0, 10);
@@ -850,7 +858,7 @@ TEST(PlotLayout, AxesTickRoundNumbersAndLabelThem)
         std::string svg = d.Read("KAVOR.SVG");
         EXPECT_EQ(Labels(svg, "x-axis"), a.xl);
         EXPECT_EQ(Labels(svg, "y-axis"), a.yl);
-        if (!HaveRenderer() || !PngReadable())
+        if (!OnPath("rsvg-convert") || !PngReadable())
             continue;
         /* each tick mark stands out of the axis at its coordinate, with
            its label beyond it */
@@ -1408,7 +1416,7 @@ TEST(PlotRuns, WithoutVelocityRowsGridOrTriangles)
         }
         EXPECT_TRUE(d.Exists("KAVOR.SVG"));
         EXPECT_EQ(d.Exists("KAV0R.SVG"), c.contours != 0);
-        if (!HaveRenderer() || !PngReadable())
+        if (!OnPath("rsvg-convert") || !PngReadable())
             continue;
         Map m = MapOfRun(d);
         EXPECT_TRUE(At(Render(d, "KAVOR.SVG"), m, 0.5, 0.7, White));
@@ -1416,7 +1424,7 @@ TEST(PlotRuns, WithoutVelocityRowsGridOrTriangles)
             EXPECT_TRUE(At(Render(d, "KAV0R.SVG"), m, 0.5, 0.7, Filled));
         }
     }
-    if (!HaveRenderer())
+    if (!OnPath("rsvg-convert"))
         GTEST_SKIP() << "rsvg-convert is not installed: pictures not rendered";
 }
 
