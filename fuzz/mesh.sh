@@ -15,7 +15,7 @@ what=${2:?usage: fuzz/mesh.sh SECONDS mesh|expr}
 case $what in mesh | expr) ;; *) echo "usage: fuzz/mesh.sh SECONDS mesh|expr" >&2; exit 1 ;; esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-fuzz-mesh
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DKAVOR_FUZZ_MESH=ON -DKAVOR_TESTS=OFF \
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DKAVOR_FUZZ_MESH=ON -DBUILD_TESTING=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j2 --target fuzz_$what >/dev/null
 mkdir -p "$build/corpus-$what"
