@@ -113,8 +113,10 @@ void CloseFile(FILE *f)
 
 FILE *CreateOutput(const char *label, const char *name, int code)
 {
-    PrintLabel(stdout, "%s", label);
-    Fprint(stdout, "%s\n", name);
+    if (label) {
+        PrintLabel(stdout, "%s", label);
+        Fprint(stdout, "%s\n", name);
+    }
     FILE *f = OpenFile(name, "wb");
     if (!f)
         ErrorExit(code, "can't create output file");

@@ -49,7 +49,8 @@ void PrintMemory(void);
 FILE *OpenFile(const char *name, const char *mode);
 void CloseFile(FILE *f);
 
-/* prints the label and the name of an output file, then creates it;
+/* prints the label and the name of an output file (nothing for a NULL
+   label, a file the console does not list), then creates it;
    ErrorExit(code) when it cannot be created */
 FILE *CreateOutput(const char *label, const char *name, int code);
 

@@ -24,9 +24,7 @@ void WriteResults(const char *name)
 void WriteTable(const char *name)
 {
     static const char *Given[3] = {"U", "dU/dN", "dU/dT"};
-    FILE *f = OpenFile(name, "wb");
-    if (!f)
-        ErrorExit(724, "can't create output file");
+    FILE *f = CreateOutput(NULL, name, 724); /* no console line: the console stays as it was */
     Fprint(f, "point,boundary,x,y,U,dU/dN,dU/dT,given\n");
     for (int i = 0; i < Nb; i++) {
         int k = std::abs(Pnt[i]) - 1; /* the point read (i+1)-th */
