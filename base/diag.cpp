@@ -51,6 +51,14 @@ void *AllocArray(int code, size_t count, size_t size)
     return p;
 }
 
+double **AllocSquare(int code, int rowcode, size_t n)
+{
+    double **a = (double **)AllocArray(code, n, sizeof(double *));
+    for (size_t i = 0; i < n; i++)
+        a[i] = (double *)AllocArray(rowcode, n, sizeof(double));
+    return a;
+}
+
 void FreeArray(void *p)
 {
     std::free(p);
@@ -105,8 +113,10 @@ void CloseFile(FILE *f)
 
 FILE *CreateOutput(const char *label, const char *name, int code)
 {
-    PrintLabel(stdout, "%s", label);
-    Fprint(stdout, "%s\n", name);
+    if (label) {
+        PrintLabel(stdout, "%s", label);
+        Fprint(stdout, "%s\n", name);
+    }
     FILE *f = OpenFile(name, "wb");
     if (!f)
         ErrorExit(code, "can't create output file");

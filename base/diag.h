@@ -24,6 +24,10 @@ void SetErrorNote(const char *fmt, const char *arg);
 /* count*size zero bytes, counted in Nbytes; ErrorExit(code) if they don't fit */
 void *AllocArray(int code, size_t count, size_t size);
 
+/* an n x n matrix of zero reals, counted: its row pointers under code, then
+   each row in turn under rowcode */
+double **AllocSquare(int code, int rowcode, size_t n);
+
 /* releases a counted block; Nbytes keeps counting it */
 void FreeArray(void *p);
 
@@ -45,7 +49,8 @@ void PrintMemory(void);
 FILE *OpenFile(const char *name, const char *mode);
 void CloseFile(FILE *f);
 
-/* prints the label and the name of an output file, then creates it;
+/* prints the label and the name of an output file (nothing for a NULL
+   label, a file the console does not list), then creates it;
    ErrorExit(code) when it cannot be created */
 FILE *CreateOutput(const char *label, const char *name, int code);
 

@@ -1,10 +1,10 @@
 /* yardstick.h: the plain routines the fast ones are measured and checked
  * against: the full-pivoting solver that searches and then updates the
  * remaining submatrix at every step, the element integrals written out
- * literally as one closed form per (node, element) pair, the assembly that
- * calls them for every pair, and the field sum that does the same at a
- * point, and the geometry checks over every pair.  Header only, so that
- * the tests can use them as they are.
+ * literally as one closed form per (node, element) pair, the program's own
+ * form on one pair, the assembly that calls either for every pair, the
+ * field sum that does the same at a point, and the geometry checks over
+ * every pair.  Header only, so that the tests can use them as they are.
  */
 #ifndef KAVOR_BENCH_YARDSTICK_H
 #define KAVOR_BENCH_YARDSTICK_H
@@ -16,9 +16,11 @@
 #include <string>
 
 #include "base/diag.h"
+#include "base/hypot.h"
 #include "input/input.h"
 #include "model/model.h"
 #include "solver/integrals.h"
+#include "solver/terms.h"
 
 /* the entry of largest magnitude in the submatrix k..n-1 x k..n-1; row-major
    scan, strictly greater wins, so A[k][k] wins every tie and a NaN never
@@ -179,6 +181,39 @@ static inline void LiteralFieldIntegrals(double x, double y, double x1, double y
     *G1 = w[0], *G2 = w[1], *H1 = w[2], *H2 = w[3];
     *G1x = d[0], *G1y = d[1], *G2x = d[2], *G2y = d[3];
     *H1x = d[4], *H1y = d[5], *H2x = d[6], *H2y = d[7];
+}
+
+/* The program's own closed form (solver/terms.h) on one pair, the one-lane
+   form of its loops, which gives their bits: G1, G2, H1, H2 of the element
+   (x1,y1)-(x2,y2) at (x,y), each followed by its x- and y-derivative; NaN
+   at an end node of the element. */
+static inline void FieldIntegrals(double x, double y, double x1, double y1, double x2, double y2, double *G1,
+                                  double *G1x, double *G1y, double *G2, double *G2x, double *G2y, double *H1,
+                                  double *H1x, double *H1y, double *H2, double *H2x, double *H2y)
+{
+    typedef Lanes<1>::D V;
+    ElementConst e;
+    NodeView<V> n1, n2;
+    ElementView<V> w;
+    Gradients<V> d;
+    V px = {x}, py = {y}, g1, g2, h1, h2;
+    ComputeElement(x1, y1, x2, y2, &e);
+    ViewNodeGrad(px, py, x1, y1, &n1);
+    ViewNodeGrad(px, py, x2, y2, &n2);
+    ViewElement(&e, &n1, &n2, &w);
+    WeightsFrom(&e, &n1, &n2, &w, &g1, &g2, &h1, &h2);
+    GradientsFrom(&e, &n1, &n2, &w, &d);
+    *G1 = g1[0], *G2 = g2[0], *H1 = h1[0], *H2 = h2[0];
+    *G1x = d.G1x[0], *G1y = d.G1y[0], *G2x = d.G2x[0], *G2y = d.G2y[0];
+    *H1x = d.H1x[0], *H1y = d.H1y[0], *H2x = d.H2x[0], *H2y = d.H2y[0];
+}
+
+/* the weights alone (the derivatives do not touch them) */
+static inline void ElementIntegrals(double x, double y, double x1, double y1, double x2, double y2, double *G1,
+                                    double *G2, double *H1, double *H2)
+{
+    double d[8];
+    FieldIntegrals(x, y, x1, y1, x2, y2, G1, &d[0], &d[1], G2, &d[2], &d[3], H1, &d[4], &d[5], H2, &d[6], &d[7]);
 }
 
 typedef void ElementFn(double, double, double, double, double, double, double *, double *, double *, double *);
@@ -353,7 +388,7 @@ static inline int PlainGeometryFault(PlainFault *f)
     for (int m = 2; m <= Nb; m++) /* coincident nodes */
         for (int n = 1; n < m; n++) {
             int p = PlainNodeOfNumber(n), q = PlainNodeOfNumber(m);
-            double d = std::hypot(Xb[p] - Xb[q], Yb[p] - Yb[q]);
+            double d = Hypot(Xb[p] - Xb[q], Yb[p] - Yb[q]);
             if (!(d < tau) || (d < Eps && Bou[p] == Bou[q] && (NextNode(p) == q || NextNode(q) == p)))
                 continue;
             return PlainReport(f, 1232, "boundary %li point %li and boundary %li point %li are coincident",

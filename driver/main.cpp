@@ -52,6 +52,7 @@ int main(int argc, char **argv)
     ReadInput(argv[1]);
     AssembleAndSolve();
     WriteResults("KAVOR.OUT");
+    WriteTable("KAVOR.CSV");
     WriteBoundaries("KAVOR.P2D");
     EvaluateField("KAVOR.V2D");
     if (Nx != 0)

@@ -10,12 +10,12 @@
  */
 #include "field/field.h"
 
+#include <cassert>
 #include <climits>
 #include <cmath>
 #include <cstring>
 
 #include "base/diag.h"
-#include "field/fieldint.h"
 #include "input/input.h"
 #include "model/model.h"
 #include "base/rows.h"
@@ -96,30 +96,22 @@ static KAVOR_INLINE void FieldLanes(const ElementConst *E, const double *px, con
     std::memcpy(Uy, &sy, sizeof sy);
 }
 
-#define FIELD_ARGS const ElementConst *E, const double *x, const double *y, double *U, double *Ux, double *Uy
-static void FieldLanes1(FIELD_ARGS) { FieldLanes<Lanes<1>::D>(E, x, y, U, Ux, Uy); }
-KAVOR_LANES_2 static void FieldLanes2(FIELD_ARGS) { FieldLanes<Lanes<2>::D>(E, x, y, U, Ux, Uy); }
-KAVOR_LANES_4 static void FieldLanes4(FIELD_ARGS) { FieldLanes<Lanes<4>::D>(E, x, y, U, Ux, Uy); }
-KAVOR_LANES_8 static void FieldLanes8(FIELD_ARGS) { FieldLanes<Lanes<8>::D>(E, x, y, U, Ux, Uy); }
+/* U and its gradient at the points of one group of lanes */
+struct Field {
+    template <class V>
+    static KAVOR_INLINE void Run(const ElementConst *E, const double *x, const double *y, double *U, double *Ux,
+                                 double *Uy)
+    {
+        FieldLanes<V>(E, x, y, U, Ux, Uy);
+    }
+};
 
 /* U and its gradient at the LaneWidth() points x, y */
-static void FieldBatch(FIELD_ARGS)
+static void FieldBatch(const ElementConst *E, const double *x, const double *y, double *U, double *Ux, double *Uy)
 {
-    switch (LaneWidth()) {
-    case 8:
-        FieldLanes8(E, x, y, U, Ux, Uy);
-        break;
-    case 4:
-        FieldLanes4(E, x, y, U, Ux, Uy);
-        break;
-    case 2:
-        FieldLanes2(E, x, y, U, Ux, Uy);
-        break;
-    default:
-        FieldLanes1(E, x, y, U, Ux, Uy);
-    }
+    assert(LaneWidth() <= MaxLanes);
+    RunOnLanes<Field>(E, x, y, U, Ux, Uy);
 }
-#undef FIELD_ARGS
 
 static ElementTable Table;      /* working storage of the field */
 static const ElementConst *Els; /* the table while EvaluateField runs */
@@ -149,6 +141,7 @@ static struct {
 static void Flush(FILE *f)
 {
     int n = Batch.n;
+    assert(n >= 0 && n <= LaneWidth());
     if (n == 0)
         return;
     for (int i = n; i < MaxLanes; i++)
@@ -173,6 +166,7 @@ static void EvaluatePoint(FILE *f, double x, double y, long k, int c, int r)
 {
     if (!InsideRegion(x, y) || AtNode(x, y))
         return;
+    assert(Batch.n < LaneWidth());
     int i = Batch.n++;
     Batch.x[i] = x, Batch.y[i] = y, Batch.k[i] = k, Batch.c[i] = c, Batch.r[i] = r;
     if (Batch.n == LaneWidth())

@@ -13,7 +13,9 @@ int InsideRegion(double x, double y);
    resolution, where the field has no value */
 int AtNode(double x, double y);
 
-/* U and its gradient at (x, y) from the boundary solution */
+/* U and its gradient at (x, y) from the boundary solution; it stays here,
+   though only the tests and the benchmark call it, as the one way into the
+   lane loops at a single point, which they hold to the literal form */
 void FieldAt(double x, double y, double *U, double *Ux, double *Uy);
 
 /* counts the grid positions from lo to hi at spacing h by repeated addition;

@@ -183,9 +183,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int tail = in.ConsumeIntegralInRange<int>(1, 6);
     if (in.ConsumeIntegralInRange<int>(0, 15) == 0)
         d = SolveSteps, k = SolveTracked, tail = SolveTail; /* the program's own shape */
-    int isa = in.ConsumeIntegralInRange<int>(0, KernelCount - 1);
+    int isa = in.ConsumeIntegralInRange<int>(0, IsaCount - 1);
     if (!UseKernels(isa))
-        UseKernels(KernelScalar);
+        UseKernels(IsaPlain);
     SetSolveBlocks(d, k, tail);
     std::vector<double> A((size_t)n * n), b(n);
     for (double &v : A)

@@ -29,21 +29,15 @@
 #include <cstdlib>
 
 #include "base/diag.h"
+#include "base/hypot.h"
+#include "base/resolution.h"
 #include "input/input.h"
 #include "model/model.h"
 
-static const double Grain = 9.094947017729282e-13; /* 2^-40, relative resolution */
-
-/* The resolution of the model: the smallest distance that two distinct
- * nodes may have, 2^-52 or 2^-40 times the model's extent, whichever is
- * larger.  A node closer than that to a node of an element is, in rounded
- * arithmetic, at that node: the element integrals lose every digit there
- * (a and c, or b and c, round to zero together and give NaN).  Their
- * projections and cross products err by a few roundings of quantities of
- * the size of the extent; the factor 2^12 above one rounding covers them. */
+/* the resolution of this model's extent: below it two nodes are one */
 double NodeResolution(void)
 {
-    return std::max(Eps, Grain * std::max(Xmax - Xmin, Ymax - Ymin));
+    return NodeResolutionOf(std::max(Xmax - Xmin, Ymax - Ymin));
 }
 
 /* s + t = a + b exactly, s the rounded sum */
@@ -389,7 +383,7 @@ static void CheckCoincident(const Grid *g)
                         int p = *e;
                         if (std::abs(Pnt[p]) >= std::abs(Pnt[q]) || (best >= 0 && std::abs(Pnt[p]) >= std::abs(Pnt[best])))
                             continue;
-                        double d = std::hypot(Xb[p] - Xb[q], Yb[p] - Yb[q]);
+                        double d = Hypot(Xb[p] - Xb[q], Yb[p] - Yb[q]);
                         if (d < tau && !(d < Eps && Bou[p] == Bou[q] && (NextNode(p) == q || NextNode(q) == p)))
                             best = p;
                     }

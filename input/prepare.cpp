@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "base/diag.h"
+#include "base/hypot.h"
 #include "input/input.h"
 #include "model/model.h"
 
@@ -114,7 +115,7 @@ static void ElementLengths(void)
         int s = Ibnd[b], e = Ibnd[b + 1] - 1;
         for (int p = s; p <= e; p++) {
             int q = InputPredecessor(p);
-            Lb[p] = std::hypot(Xb[p] - Xb[q], Yb[p] - Yb[q]);
+            Lb[p] = Hypot(Xb[p] - Xb[q], Yb[p] - Yb[q]);
             if (Lb[p] < Eps)
                 ErrorExit(1248, "boundary nodes %li and %li are coincident", (long)(p + 1), (long)(q + 1));
         }

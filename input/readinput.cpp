@@ -57,8 +57,7 @@ static int EndsIn(const char *name, const char *tail)
 static void NoteGmsh(const char *path)
 {
     if (EndsIn(path, ".geo"))
-        SetErrorNote("%s is a Gmsh geometry file: gmsh -1 meshes it and kavor-mesh turns the mesh into an "
-                     "input file",
+        SetErrorNote("%s is a Gmsh geometry file: kavor-mesh meshes it with gmsh and turns it into an input file",
                      path);
     else if (EndsIn(path, ".msh") || !std::strncmp(Title, "$MeshFormat", 11))
         SetErrorNote("%s is a Gmsh mesh file: kavor-mesh turns it into an input file", path);
@@ -95,12 +94,8 @@ static void AllocModel(void)
     dUdT = (double *)AllocArray(1081, n, sizeof(double));
     Xb = (double *)AllocArray(1082, n, sizeof(double));
     Yb = (double *)AllocArray(1083, n, sizeof(double));
-    G = (double **)AllocArray(1084, n, sizeof(double *));
-    for (size_t i = 0; i < n; i++)
-        G[i] = (double *)AllocArray(1086, n, sizeof(double));
-    H = (double **)AllocArray(1087, n, sizeof(double *));
-    for (size_t i = 0; i < n; i++)
-        H[i] = (double *)AllocArray(1089, n, sizeof(double));
+    G = AllocSquare(1084, 1086, n);
+    H = AllocSquare(1087, 1089, n);
     if (Ni > 0) {
         Xi = (double *)AllocArray(1092, (size_t)Ni, sizeof(double));
         Yi = (double *)AllocArray(1093, (size_t)Ni, sizeof(double));

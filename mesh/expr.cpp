@@ -6,9 +6,12 @@
  * unary = (+|-) unary | power
  * power = atom [ ^ unary ]        (so -x^2 is -(x^2) and 2^-1 is 0.5,
  *                                  and a^b^c is a^(b^c))
- * atom  = number | x | y | pi | e | name ( expr ) | ( expr )
+ * atom  = number | x | y | r | theta | pi | e | name ( expr )
+ *       | name2 ( expr , expr ) | ( expr )
  *
- * Blanks may stand between any two parts.
+ * r and theta are the polar coordinates, hypot(x, y) and atan2(y, x); the
+ * functions of two arguments are atan2, hypot, min and max.  Blanks may
+ * stand between any two parts.
  */
 #include <cctype>
 #include <cmath>
@@ -17,11 +20,18 @@
 
 #include "mesh/mesh.h"
 
-enum { OpNum, OpX, OpY, OpAdd, OpSub, OpMul, OpDiv, OpPow, OpNeg, OpFn };
+enum { OpNum, OpX, OpY, OpR, OpTheta, OpAdd, OpSub, OpMul, OpDiv, OpPow, OpAtan2, OpHypot, OpMin, OpMax, OpNeg,
+       OpFn };
 
-/* the functions, in the order of their step numbers after OpFn */
+/* the functions of one argument, in the order of their step numbers after
+   OpFn */
 static const char *const Fn[] = {"sin", "cos", "tan", "exp", "log", "sqrt", "sinh", "cosh", "tanh", "atan", "abs"};
 static const int Nfn = sizeof Fn / sizeof Fn[0];
+
+/* the functions of two arguments, in the order of their step numbers from
+   OpAtan2 */
+static const char *const Fn2[] = {"atan2", "hypot", "min", "max"};
+static const int Nfn2 = sizeof Fn2 / sizeof Fn2[0];
 
 /* a bound on the nesting of parentheses, signs and powers, so that no text
    exhausts the parser's stack */
@@ -87,16 +97,32 @@ static int Number(Parser &p)
     return 1;
 }
 
-/* an expression in parentheses, the first one under p.i */
-static int Group(Parser &p)
+/* n expressions separated by commas in parentheses, the first one under
+   p.i */
+static int Group(Parser &p, int n = 1)
 {
+    for (int k = 0; k < n; k++) {
+        p.i++;
+        if (!Sum(p))
+            return 0;
+        Skip(p);
+        char want = k + 1 < n ? ',' : ')';
+        if (p.i == p.s.size() || p.s[p.i] != want)
+            return Fails(p, std::string("expected ") + want);
+    }
     p.i++;
-    if (!Sum(p))
-        return 0;
+    return 1;
+}
+
+/* the arguments of the function w, n of them, and the step that applies it */
+static int Call(Parser &p, const std::string &w, int n, int op)
+{
     Skip(p);
-    if (p.i == p.s.size() || p.s[p.i] != ')')
-        return Fails(p, "expected )");
-    p.i++;
+    if (p.i == p.s.size() || p.s[p.i] != '(')
+        return Fails(p, "expected ( after " + w);
+    if (!Group(p, n))
+        return 0;
+    Emit(p, op);
     return 1;
 }
 
@@ -116,27 +142,26 @@ static int Atom(Parser &p)
     while (j < p.s.size() && (std::isalnum((unsigned char)p.s[j]) || p.s[j] == '_'))
         j++;
     std::string w = p.s.substr(p.i, j - p.i);
-    if (w == "x" || w == "y" || w == "pi" || w == "e") {
-        if (w == "pi")
-            Emit(p, OpNum, 3.141592653589793);
-        else if (w == "e")
-            Emit(p, OpNum, 2.718281828459045);
-        else
-            Emit(p, w == "x" ? OpX : OpY);
-        p.i = j;
-        return 1;
-    }
-    for (int f = 0; f < Nfn; f++)
-        if (w == Fn[f]) {
+    static const struct {
+        const char *w;
+        int k;
+        double v;
+    } names[] = {{"x", OpX, 0}, {"y", OpY, 0}, {"r", OpR, 0}, {"theta", OpTheta, 0},
+                 {"pi", OpNum, 3.141592653589793}, {"e", OpNum, 2.718281828459045}};
+    for (const auto &n : names)
+        if (w == n.w) {
+            Emit(p, n.k, n.v);
             p.i = j;
-            Skip(p);
-            if (p.i == p.s.size() || p.s[p.i] != '(')
-                return Fails(p, "expected ( after " + w);
-            if (!Group(p))
-                return 0;
-            Emit(p, OpFn + f);
             return 1;
         }
+    p.i = j;
+    for (int f = 0; f < Nfn; f++)
+        if (w == Fn[f])
+            return Call(p, w, 1, OpFn + f);
+    for (int f = 0; f < Nfn2; f++)
+        if (w == Fn2[f])
+            return Call(p, w, 2, OpAtan2 + f);
+    p.i -= w.size();
     return Fails(p, "unknown name '" + w + "'");
 }
 
@@ -234,6 +259,23 @@ static double Apply(int f, double a)
     }
 }
 
+/* a binary step on a and b */
+static double Apply2(int k, double a, double b)
+{
+    switch (k) {
+    case OpAdd: return a + b;
+    case OpSub: return a - b;
+    case OpMul: return a * b;
+    case OpDiv: return a / b;
+    case OpPow: return std::pow(a, b);
+    case OpAtan2: return std::atan2(a, b);
+    case OpHypot: return std::hypot(a, b);
+    /* a NaN argument gives NaN, so that it is reported, not hidden */
+    case OpMin: return a != a || b != b ? a + b : std::min(a, b);
+    default: return a != a || b != b ? a + b : std::max(a, b);
+    }
+}
+
 double EvalExpr(const Expr &e, double x, double y)
 {
     std::vector<double> st;
@@ -243,13 +285,14 @@ double EvalExpr(const Expr &e, double x, double y)
         case OpNum: st.push_back(o.v); break;
         case OpX: st.push_back(x); break;
         case OpY: st.push_back(y); break;
+        case OpR: st.push_back(std::hypot(x, y)); break;
+        case OpTheta: st.push_back(std::atan2(y, x)); break;
         case OpNeg: st.back() = -st.back(); break;
-        case OpAdd: case OpSub: case OpMul: case OpDiv: case OpPow: {
+        case OpAdd: case OpSub: case OpMul: case OpDiv: case OpPow: case OpAtan2: case OpHypot: case OpMin:
+        case OpMax: {
             double b = st.back();
             st.pop_back();
-            double &a = st.back();
-            a = o.k == OpAdd ? a + b : o.k == OpSub ? a - b : o.k == OpMul ? a * b : o.k == OpDiv ? a / b
-                                                                                          : std::pow(a, b);
+            st.back() = Apply2(o.k, st.back(), b);
             break;
         }
         default: st.back() = Apply(o.k - OpFn, st.back());

@@ -1,24 +1,29 @@
 /* main.cpp: kavor-mesh, a KAVOR input file from a Gmsh mesh.
  *
- * Reads the mesh (and the points file, when one is named) whole, builds
- * the boundaries, and only then writes the input file, to standard output
- * or to the file of -o: a failure leaves nothing written.
+ * Reads the mesh (made by gmsh first from a .geo file) and the points
+ * file, when one is named, whole, builds the boundaries, and only then
+ * writes the input file, to standard output or to the file of -o: a failure
+ * leaves nothing written.
  */
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "mesh/mesh.h"
 
 static const char *Usage =
-    "usage: kavor-mesh [-o FILE] [--title TEXT] [--grid N | --points FILE] [--no-split] MESH.msh\n"
+    "usage: kavor-mesh [-o FILE] [--title TEXT] [--grid N | --points FILE] [--no-split] MESH.msh|SHAPE.geo\n"
+    "       kavor-mesh --help | --version\n"
     "Writes a KAVOR input file from an ASCII Gmsh mesh (format 2.2 or 4.1) of\n"
     "closed curves whose physical groups are named U=expr, dU/dN=expr or\n"
-    "dU/dT=expr, to standard output or to FILE. --grid N asks for a grid of\n"
-    "about N points, --points FILE for the points listed in FILE (x y a line).\n"
-    "--no-split keeps one node where two physical groups meet.\n";
+    "dU/dT=expr, to standard output or to FILE; a .geo file is meshed first\n"
+    "by gmsh -1. --grid N asks for a grid of about N points, --points FILE\n"
+    "for the points listed in FILE (x y a line). --no-split keeps one node\n"
+    "where two physical groups meet.\n";
 
 struct Options {
     const char *out = nullptr, *title = nullptr, *points = nullptr, *mesh = nullptr;
@@ -41,6 +46,9 @@ static Options Parse(int argc, char **argv)
         int more = i + 1 < argc;
         if (!std::strcmp(a, "--help")) {
             std::fputs(Usage, stdout);
+            std::exit(0);
+        } else if (!std::strcmp(a, "--version")) {
+            std::puts("kavor-mesh " KAVOR_VERSION);
             std::exit(0);
         } else if (!std::strcmp(a, "--no-split")) {
             o.split = 0;
@@ -99,9 +107,9 @@ static std::string Num(double v)
     return b;
 }
 
-/* the listed points: "x y" a line; empty lines and lines beginning with #
-   are passed over */
-static std::string Points(const char *name, long *count)
+/* the listed points: "x y" a line, also kept in xy; empty lines and lines
+   beginning with # are passed over */
+static std::string Points(const char *name, long *count, std::vector<double> &xy)
 {
     Lines f;
     LoadLines(f, name);
@@ -119,11 +127,76 @@ static std::string Points(const char *name, long *count)
         if (*count == INT_MAX)
             BadAt(f, f.line, "more than 2147483647 points");
         s += Num(x) + " " + Num(y) + "\r\n";
+        xy.push_back(x), xy.push_back(y);
         ++*count;
     }
     if (!*count)
         BadAt(f, f.line, "no points in the file");
     return s;
+}
+
+/* warns of the listed points that lie outside the region or on its
+   boundary, which kavor passes over without a word */
+static void WarnOutside(const std::vector<std::vector<Bnode>> &b, const std::vector<double> &xy)
+{
+    long n = 0;
+    std::string first;
+    for (size_t i = 0; i + 1 < xy.size(); i += 2) {
+        if (WhereIs(b, xy[i], xy[i + 1]) > 0)
+            continue;
+        char c[80];
+        std::snprintf(c, sizeof c, "%s(%.9g, %.9g)", n ? ", " : "", xy[i], xy[i + 1]);
+        if (n < 5) /* a few to recognise them by */
+            first += c;
+        else if (n == 5)
+            first += ", ...";
+        n++;
+    }
+    if (n)
+        std::fprintf(stderr, "kavor-mesh: warning: %ld of the %zu listed points %s outside the region or on its "
+                     "boundary, where kavor gives no field: %s\n", n, xy.size() / 2, n == 1 ? "lies" : "lie",
+                     first.c_str());
+}
+
+/* the path quoted for the shell */
+static std::string Quoted(const std::string &s)
+{
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+/* meshes the geometry file by gmsh -1 and reads the mesh; gmsh's own
+   messages go to standard error */
+static void MeshGeometry(const char *geo, Mesh &m)
+{
+    if (std::system("command -v gmsh >/dev/null 2>&1") != 0)
+        Fail("%s is a Gmsh geometry, and gmsh is not on the PATH: install Gmsh (on Debian: apt install gmsh), or "
+             "mesh it yourself (gmsh -1 %s -format msh41 -o shape.msh) and give kavor-mesh the mesh", geo, geo);
+    char tmp[] = "/tmp/kavor-mesh-XXXXXX";
+    int fd = mkstemp(tmp);
+    if (fd < 0)
+        Fail("can't create a temporary file for gmsh's mesh: %s", std::strerror(errno));
+    close(fd);
+    std::string cmd = "gmsh -1 -v 2 -format msh41 -o " + Quoted(tmp) + " " + Quoted(geo) + " 1>&2";
+    /* a mesh written despite gmsh's errors is read: its faults are told
+       in the mesh's terms */
+    int rc = std::system(cmd.c_str());
+    Lines &f = m.src;
+    LoadLines(f, tmp);
+    std::remove(tmp);
+    if (f.text.empty() || (rc != 0 && f.text.find("$Elements") == std::string::npos))
+        Fail("gmsh could not mesh %s (its messages are above)", geo);
+    f.name = std::string("gmsh's mesh of ") + geo;
+    ParseMsh(m);
+}
+
+/* 1 when the name ends in .geo */
+static int IsGeometry(const char *name)
+{
+    size_t n = std::strlen(name);
+    return n > 4 && !std::strcmp(name + n - 4, ".geo");
 }
 
 /* writes the whole text to the file; a failed write removes it */
@@ -146,13 +219,19 @@ int main(int argc, char **argv)
     Options o = Parse(argc, argv);
     std::string title = Title(o);
     Mesh m;
-    ReadMsh(o.mesh, m);
+    if (IsGeometry(o.mesh))
+        MeshGeometry(o.mesh, m);
+    else
+        ReadMsh(o.mesh, m);
     int corners;
     std::vector<std::vector<Bnode>> b = MakeBoundaries(m, o.split, &corners);
     long ni = -o.grid;
     std::string pts;
-    if (o.points)
-        pts = Points(o.points, &ni);
+    std::vector<double> xy;
+    if (o.points) {
+        pts = Points(o.points, &ni, xy);
+        WarnOutside(b, xy);
+    }
 
     long nb = 0;
     for (const auto &r : b)

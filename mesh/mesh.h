@@ -13,28 +13,22 @@
 #include <unordered_map>
 #include <vector>
 
-/* --- text.cpp: lines of a file, with file and line in messages */
+#include "companion/lines.h"
 
-/* prints "kavor-mesh: " and the message on standard error, exits with 1 */
-[[noreturn]] void Fail(const char *fmt, ...);
+/* --- text.cpp: kavor-mesh's failures, with file and line in messages, and
+   the fields and numbers of a line (the lines themselves: companion/lines.h) */
 
-/* a file read whole and taken line by line (LF or CR LF line ends) */
-struct Lines {
-    std::string name; /* the file name as given */
-    std::string text;
-    size_t pos = 0;
-    long line = 0; /* the number of the current line */
-    std::string s; /* the current line without its line end */
-};
+/* Fail prints "kavor-mesh: " and the message on standard error, exits with 1;
+   in the fuzzer's build it throws MeshFailure instead */
+#ifdef KAVOR_FUZZ_MESH
+struct MeshFailure {};
+#endif
 
 /* fails naming the file and a line */
 [[noreturn]] void BadAt(const Lines &f, long line, const char *fmt, ...);
 
 /* reads the file whole; fails when it cannot */
 void LoadLines(Lines &f, const char *name);
-
-/* the next line into f.s; 0 at the end of the file */
-int NextLine(Lines &f);
 
 /* the next line, which must be there */
 void NeedLine(Lines &f, const char *what);
@@ -91,6 +85,14 @@ struct Elem {
     long phys;
     long line;
     long id;
+    long curve; /* the curve of the geometry it meshes, 0 when the file does not say */
+};
+
+/* a curve of the geometry in no physical group, which Gmsh lists (format
+   4.1) but does not mesh into the file, and the places of its ends */
+struct Loose {
+    long curve;
+    std::vector<Node> ends;
 };
 
 /* what the mesh file holds for kavor-mesh */
@@ -100,10 +102,14 @@ struct Mesh {
     std::vector<long> tag;         /* the file's tag of each node */
     std::vector<Elem> el;          /* the line elements in file order */
     std::map<long, Cond> cond;     /* the condition of each physical group of curves */
+    std::vector<Loose> loose;      /* the curves in no physical group */
 };
 
 /* reads the mesh file; fails on anything it cannot take */
 void ReadMsh(const char *name, Mesh &m);
+
+/* reads the mesh file already loaded into m.src */
+void ParseMsh(Mesh &m);
 
 /* --- boundary.cpp: closed boundaries and their nodes */
 
@@ -122,5 +128,9 @@ std::vector<std::vector<Bnode>> MakeBoundaries(const Mesh &m, int split, int *co
 /* the fraction of the next element by which the second node of a corner
    is moved along it */
 extern const double SplitFraction;
+
+/* where (x, y) lies against the boundaries: 1 inside the region, 0 on a
+   boundary (within the model's resolution), -1 outside it or in a hole */
+int WhereIs(const std::vector<std::vector<Bnode>> &b, double x, double y);
 
 #endif

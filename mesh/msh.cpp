@@ -7,15 +7,18 @@
  * passed over; so are sections kavor-mesh does not need.
  */
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <set>
 
 #include "mesh/mesh.h"
 
 /* a line element as read: the tags of its two nodes */
 struct RawElem {
-    long a, b, phys, line, id;
+    long a, b, phys, line, id, curve;
 };
 
 /* a node as read: where it is, and its line */
@@ -33,7 +36,9 @@ struct Reader {
     std::unordered_map<long, RawNode> node;
     std::vector<RawElem> el;
     std::unordered_map<long, std::vector<long>> curvePhys; /* 4.1: curve tag -> physical tags */
-    Reader(Lines &l, std::map<long, Cond> &c) : f(l), cond(c) {}
+    std::unordered_map<long, Node> point;                  /* 4.1: point tag -> where it is */
+    std::vector<Loose> &loose;
+    Reader(Lines &l, std::map<long, Cond> &c, std::vector<Loose> &o) : f(l), cond(c), loose(o) {}
 };
 
 [[noreturn]] static void Bad(Reader &r, const char *fmt, const std::string &a = "")
@@ -156,25 +161,51 @@ static void PhysicalNames(Reader &r)
     End(r, "PhysicalNames");
 }
 
+/* a point entity: its tag and place, kept for naming the ends of curves */
+static void PointEntity(Reader &r)
+{
+    std::vector<std::string> v = Need(r, 5, "a point entity");
+    long tag;
+    double x, y, z;
+    if (ToLong(v[0], &tag) && ToReal(v[1], &x) && ToReal(v[2], &y) && ToReal(v[3], &z))
+        r.point[tag] = Node{x, y, z};
+}
+
+/* a curve entity: its physical groups; the ends of one in none */
+static void CurveEntity(Reader &r)
+{
+    const char *what = "a curve entity: tag, its box, its physical tags and bounding points";
+    std::vector<std::string> v = Need(r, 8, what);
+    long tag = Long(r, v[0], what);
+    long k = Count(r, v[7], what);
+    if (k > (long)v.size() - 8) /* not 8 + k, which a huge count overflows */
+        Bad(r, "a curve entity gives %s physical tags and has fewer fields", std::to_string(k));
+    std::vector<long> ph;
+    for (long j = 0; j < k; j++)
+        ph.push_back(Long(r, v[8 + j], what));
+    r.curvePhys[tag] = ph;
+    if (k > 0)
+        return;
+    Loose c{tag, {}};
+    long nb, t;
+    if (v.size() > 8 && ToLong(v[8], &nb))
+        for (size_t j = 9; j < v.size() && (long)(j - 9) < nb; j++) {
+            auto p = ToLong(v[j], &t) && t != LONG_MIN ? r.point.find(std::labs(t)) : r.point.end();
+            if (p != r.point.end())
+                c.ends.push_back(p->second);
+        }
+    r.loose.push_back(c);
+}
+
 static void Entities(Reader &r)
 {
     const char *head = "the entity counts: points, curves, surfaces, volumes";
     std::vector<std::string> v = Need(r, 4, head);
     long np = Count(r, v[0], head), nc = Count(r, v[1], head);
     for (long i = 0; i < np; i++)
-        Need(r, 5, "a point entity");
-    for (long i = 0; i < nc; i++) {
-        const char *what = "a curve entity: tag, its box, its physical tags and bounding points";
-        v = Need(r, 8, what);
-        long tag = Long(r, v[0], what);
-        long k = Count(r, v[7], what);
-        if ((long)v.size() < 8 + k)
-            Bad(r, "expected %s", what);
-        std::vector<long> ph;
-        for (long j = 0; j < k; j++)
-            ph.push_back(Long(r, v[8 + j], what));
-        r.curvePhys[tag] = ph;
-    }
+        PointEntity(r);
+    for (long i = 0; i < nc; i++)
+        CurveEntity(r);
     SkipSection(r, "Entities"); /* surfaces and volumes */
 }
 
@@ -198,14 +229,23 @@ static void Nodes22(Reader &r)
     End(r, "Nodes");
 }
 
-static void Nodes41(Reader &r)
+/* a 4.1 section's blocks: the counts line (head, the number of blocks
+   first), then each block's line of four fields (bh), handed to block */
+static void EachBlock(Reader &r, const char *head, const char *bh,
+                      const std::function<void(std::vector<std::string> &)> &block)
 {
-    const char *head = "the node counts: blocks, nodes, least and greatest tag";
     std::vector<std::string> v = Need(r, 4, head);
     long nb = Count(r, v[0], head);
     for (long b = 0; b < nb; b++) {
-        const char *bh = "a node block: dimension, entity, parametric, count";
         v = Need(r, 4, bh);
+        block(v);
+    }
+}
+
+static void Nodes41(Reader &r)
+{
+    const char *bh = "a node block: dimension, entity, parametric, count";
+    EachBlock(r, "the node counts: blocks, nodes, least and greatest tag", bh, [&](std::vector<std::string> &v) {
         long dim = Long(r, v[0], bh), par = Long(r, v[2], bh), n = Count(r, v[3], bh);
         if (dim < 0 || dim > 3 || par < 0 || par > 1)
             Bad(r, "expected %s", bh);
@@ -219,24 +259,24 @@ static void Nodes41(Reader &r)
             v = Need(r, 3 + extra, "the coordinates of a node");
             AddNode(r, tags[i], v, 0, r.f.line);
         }
-    }
+    });
     End(r, "Nodes");
 }
 
 /* adds a line element of 2 or 3 nodes (the two ends first, then the
    middle one, as Gmsh orders them) */
-static void AddLine(Reader &r, long id, long phys, const std::vector<std::string> &v, size_t at, int n)
+static void AddLine(Reader &r, long id, long phys, long curve, const std::vector<std::string> &v, size_t at, int n)
 {
     if (v.size() != at + n)
         Bad(r, "element %s: expected its nodes (2, or 3 for a 3-node line) and nothing more", std::to_string(id));
     long a = Long(r, v[at], "a node tag"), b = Long(r, v[at + 1], "a node tag");
     if (n == 2) {
-        r.el.push_back(RawElem{a, b, phys, r.f.line, id});
+        r.el.push_back(RawElem{a, b, phys, r.f.line, id, curve});
         return;
     }
     long c = Long(r, v[at + 2], "a node tag");
-    r.el.push_back(RawElem{a, c, phys, r.f.line, id});
-    r.el.push_back(RawElem{c, b, phys, r.f.line, id});
+    r.el.push_back(RawElem{a, c, phys, r.f.line, id, curve});
+    r.el.push_back(RawElem{c, b, phys, r.f.line, id, curve});
 }
 
 /* Gmsh's element types: 1 (2-node line) and 8 (3-node line) are taken; a
@@ -259,28 +299,24 @@ static void Elements22(Reader &r)
     for (long i = 0; i < n; i++) {
         v = Need(r, 3, what);
         long id = Long(r, v[0], what), type = Long(r, v[1], what), nt = Count(r, v[2], what);
-        if ((long)v.size() < 3 + nt)
-            Bad(r, "expected %s", what);
-        long phys = nt > 0 ? Long(r, v[3], what) : 0;
+        if (nt > (long)v.size() - 3) /* not 3 + nt, which a huge count overflows */
+            Bad(r, "an element gives %s tags and has fewer fields", std::to_string(nt));
+        long phys = nt > 0 ? Long(r, v[3], what) : 0, curve = nt > 1 ? Long(r, v[4], what) : 0;
         if (type == 15 || Surface(type))
             continue;
         int nn = LineNodes((int)type);
         if (!nn)
             Bad(r, "element type %s: kavor-mesh takes lines of 2 or 3 nodes (and passes over points and surfaces)",
                 std::to_string(type));
-        AddLine(r, id, phys, v, 3 + nt, nn);
+        AddLine(r, id, phys, curve, v, 3 + nt, nn);
     }
     End(r, "Elements");
 }
 
 static void Elements41(Reader &r)
 {
-    const char *head = "the element counts: blocks, elements, least and greatest tag";
-    std::vector<std::string> v = Need(r, 4, head);
-    long nb = Count(r, v[0], head);
-    for (long b = 0; b < nb; b++) {
-        const char *bh = "an element block: dimension, entity, type, count";
-        v = Need(r, 4, bh);
+    const char *bh = "an element block: dimension, entity, type, count";
+    EachBlock(r, "the element counts: blocks, elements, least and greatest tag", bh, [&](std::vector<std::string> &v) {
         long dim = Long(r, v[0], bh), ent = Long(r, v[1], bh), type = Long(r, v[2], bh), n = Count(r, v[3], bh);
         int nn = LineNodes((int)type);
         if (dim == 3)
@@ -290,7 +326,7 @@ static void Elements41(Reader &r)
         if (dim != 1) { /* points and surfaces */
             for (long i = 0; i < n; i++)
                 Need(r, 1, "an element");
-            continue;
+            return;
         }
         long phys = 0;
         auto c = r.curvePhys.find(ent);
@@ -301,9 +337,9 @@ static void Elements41(Reader &r)
             phys = c->second[0];
         for (long i = 0; i < n; i++) {
             v = Need(r, 1, "an element: tag, nodes");
-            AddLine(r, Long(r, v[0], "an element: tag, nodes"), phys, v, 1, nn);
+            AddLine(r, Long(r, v[0], "an element: tag, nodes"), phys, ent, v, 1, nn);
         }
-    }
+    });
     End(r, "Elements");
 }
 
@@ -333,32 +369,41 @@ static void Resolve(Reader &r, Mesh &m)
                 auto n = r.node.find(t[k]);
                 if (n == r.node.end())
                     BadAt(r.f, e.line, "element %ld: node %ld is not in the file", e.id, t[k]);
-                if (n->second.p.z != 0)
-                    BadAt(r.f, n->second.line, "node %ld is off the plane z = 0 (z = %g)", t[k], n->second.p.z);
+                const Node &p = n->second.p;
+                if (p.z != 0)
+                    BadAt(r.f, n->second.line, "node %ld at (%.9g, %.9g, %.9g) is off the plane z = 0", t[k], p.x, p.y,
+                          p.z);
                 it = at.emplace(t[k], (int)m.node.size()).first;
                 m.node.push_back(n->second.p);
                 m.tag.push_back(t[k]);
             }
             ab[k] = it->second;
         }
+        const Node &pa = m.node[ab[0]], &pb = m.node[ab[1]];
         if (ab[0] == ab[1])
-            BadAt(r.f, e.line, "element %ld joins node %ld to itself", e.id, e.a);
+            BadAt(r.f, e.line, "element %ld joins node %ld at (%.9g, %.9g) to itself", e.id, e.a, pa.x, pa.y);
         auto key = std::make_pair(std::min(ab[0], ab[1]), std::max(ab[0], ab[1]));
         auto d = first.find(key);
         if (d != first.end())
             BadAt(r.f, e.line,
-                  "element %ld joins the nodes of element %ld (line %ld) again: a curve in two physical groups?",
-                  e.id, d->second->id, d->second->line);
+                  "element %ld joins (%.9g, %.9g) and (%.9g, %.9g) as element %ld (line %ld) does: a curve in two "
+                  "physical groups?",
+                  e.id, pa.x, pa.y, pb.x, pb.y, d->second->id, d->second->line);
         first[key] = &e;
-        m.el.push_back(Elem{ab[0], ab[1], e.phys, e.line, e.id});
+        m.el.push_back(Elem{ab[0], ab[1], e.phys, e.line, e.id, e.curve});
     }
 }
 
 void ReadMsh(const char *name, Mesh &m)
 {
+    LoadLines(m.src, name);
+    ParseMsh(m);
+}
+
+void ParseMsh(Mesh &m)
+{
     Lines &f = m.src;
-    LoadLines(f, name);
-    Reader r(f, m.cond);
+    Reader r(f, m.cond, m.loose);
     while (NextLine(f)) {
         std::vector<std::string> v = Fields(f.s);
         if (v.empty())
@@ -389,11 +434,14 @@ void ReadMsh(const char *name, Mesh &m)
     }
     if (!r.version)
         BadAt(f, std::max(f.line, 1L), "no $MeshFormat: not a Gmsh mesh file");
+    /* what a mesh without boundary elements lacks */
+    const char *need = "mesh the curves (gmsh -1) and give the boundary curves Physical Curve groups named U=expr, "
+                       "dU/dN=expr or dU/dT=expr: Gmsh writes only the elements of physical groups";
     if (!r.haveElems)
-        BadAt(f, f.line, "no $Elements section");
+        BadAt(f, f.line, "no $Elements section: %s", need);
     if (!r.haveNodes)
         BadAt(f, f.line, "no $Nodes section");
     if (r.el.empty())
-        BadAt(f, f.line, "no line elements: mesh the curves (gmsh -1) and give them physical groups");
+        BadAt(f, f.line, "no line elements: %s", need);
     Resolve(r, m);
 }

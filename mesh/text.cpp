@@ -1,5 +1,5 @@
-/* text.cpp: files read whole and taken line by line, their fields and
- * numbers, and the failure messages that name the file and line.
+/* text.cpp: kavor-mesh's failure messages that name the file and line, and
+ * the fields and numbers of a line.
  */
 #include <cerrno>
 #include <cmath>
@@ -14,11 +14,20 @@ void Fail(const char *fmt, ...)
 {
     va_list a;
     va_start(a, fmt);
+#ifdef KAVOR_FUZZ_MESH
+    /* the fuzzer's build: the message is formatted and dropped, and the
+       failure ends the one input, not the process */
+    char b[2048];
+    std::vsnprintf(b, sizeof b, fmt, a);
+    va_end(a);
+    throw MeshFailure{};
+#else
     std::fputs("kavor-mesh: ", stderr);
     std::vfprintf(stderr, fmt, a);
     std::fputs("\n", stderr);
     va_end(a);
     std::exit(1);
+#endif
 }
 
 void BadAt(const Lines &f, long line, const char *fmt, ...)
@@ -33,36 +42,8 @@ void BadAt(const Lines &f, long line, const char *fmt, ...)
 
 void LoadLines(Lines &f, const char *name)
 {
-    f.name = name;
-    f.text.clear();
-    f.pos = 0;
-    f.line = 0;
-    FILE *in = std::fopen(name, "rb");
-    if (!in)
-        Fail("can't open %s: %s", name, std::strerror(errno));
-    char b[65536];
-    size_t n;
-    while ((n = std::fread(b, 1, sizeof b, in)) > 0)
-        f.text.append(b, n);
-    int err = std::ferror(in);
-    std::fclose(in);
-    if (err)
-        Fail("can't read %s", name);
-}
-
-int NextLine(Lines &f)
-{
-    if (f.pos >= f.text.size())
-        return 0;
-    size_t e = f.text.find('\n', f.pos);
-    if (e == std::string::npos)
-        e = f.text.size();
-    f.s.assign(f.text, f.pos, e - f.pos);
-    if (!f.s.empty() && f.s.back() == '\r')
-        f.s.pop_back();
-    f.pos = e + 1;
-    f.line++;
-    return 1;
+    LoadText(f, name, 1);
+    CheckRead(f);
 }
 
 void NeedLine(Lines &f, const char *what)

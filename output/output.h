@@ -5,6 +5,11 @@
 /* the results table: U, dU/dN and dU/dT of every boundary point in input order */
 void WriteResults(const char *name);
 
+/* the same values in full ("%.17G") as comma-separated rows with a header
+   line, one per boundary point in input order; the file is written without
+   a console label */
+void WriteTable(const char *name);
+
 /* the boundary outline: one closed polygon per boundary, in stored order */
 void WriteBoundaries(const char *name);
 

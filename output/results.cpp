@@ -1,4 +1,5 @@
-/* results.cpp: the results table and the boundary outline */
+/* results.cpp: the results table, its full-precision form and the boundary
+ * outline */
 #include <cstdlib>
 
 #include "base/diag.h"
@@ -18,6 +19,19 @@ void WriteResults(const char *name)
                Yb[k], Ub[k], mark[0], dUdN[k], mark[1], dUdT[k], mark[2]);
     }
     CloseOutput(f, 711);
+}
+
+void WriteTable(const char *name)
+{
+    static const char *Given[3] = {"U", "dU/dN", "dU/dT"};
+    FILE *f = CreateOutput(NULL, name, 724); /* no console line: the console stays as it was */
+    Fprint(f, "point,boundary,x,y,U,dU/dN,dU/dT,given\n");
+    for (int i = 0; i < Nb; i++) {
+        int k = std::abs(Pnt[i]) - 1; /* the point read (i+1)-th */
+        Fprint(f, "%li,%li,%.17lG,%.17lG,%.17lG,%.17lG,%.17lG,%s\n", (long)(i + 1), (long)Bou[k], Xb[k], Yb[k], Ub[k],
+               dUdN[k], dUdT[k], Given[Bc[k] % 3]);
+    }
+    CloseOutput(f, 724);
 }
 
 void WriteBoundaries(const char *name)

@@ -21,17 +21,46 @@ struct Seg {
     Pt a, b;
 };
 
-/* the levels from umin in steps of step up to umax, allowing for the six
-   digits of the command file; one level when the range is empty */
-static std::vector<double> MakeLevels(const Levels &l)
+/* the smallest of 1, 2, 2.5 and 5 times a power of ten that is at least
+   s (s > 0 and finite) */
+static double RoundStep(double s)
 {
-    std::vector<double> v{l.umin};
-    if (!(l.umax > l.umin))
+    double t = std::pow(10.0, std::floor(std::log10(s)));
+    for (double m : {1.0, 2.0, 2.5, 5.0, 10.0})
+        if (m * t >= s * (1 - 1e-12))
+            return m * t;
+    return 10 * t;
+}
+
+std::vector<double> ChooseLevels(double lo, double hi, const LevelAsk &k)
+{
+    if (k.step > 0) {
+        std::vector<double> v;
+        for (long i = 0; i <= 1000 && k.a + i * k.step <= k.b + 1e-9 * k.step; i++)
+            v.push_back(k.a + i * k.step);
         return v;
-    int n = (int)std::floor((l.umax - l.umin) / l.step + 1e-3);
-    for (int i = 1; i <= n; i++)
-        v.push_back(l.umin + i * l.step);
+    }
+    if (!(hi > lo))
+        return std::vector<double>{lo};
+    double st = RoundStep((hi - lo) / k.n), e = 1e-9 * (hi - lo);
+    std::vector<double> v;
+    for (double i = std::ceil((lo - e) / st); i * st <= hi + e; i++)
+        v.push_back(i * st + 0.0); /* + 0 makes a zero positive */
     return v;
+}
+
+/* the least and greatest potential of the triangles' corners and the
+   boundary's nodes */
+static void Range(const std::vector<Tri> &t, const std::vector<Ring> &r, double &lo, double &hi)
+{
+    lo = HUGE_VAL, hi = -HUGE_VAL;
+    for (const Tri &a : t)
+        for (double u : a.u)
+            lo = std::min(lo, u), hi = std::max(hi, u);
+    for (const Ring &g : r)
+        for (double u : g.U)
+            if (u == u)
+                lo = std::min(lo, u), hi = std::max(hi, u);
 }
 
 /* where level c crosses the edge from corner a (below c) to corner b (at
@@ -115,18 +144,15 @@ static std::vector<std::vector<Pt>> Join(const std::vector<Seg> &s)
     return lines;
 }
 
-/* the contour lines of level c as path data */
-static Path LevelPath(const Frame &fr, const std::vector<Tri> &t, double c)
+/* the contour lines of level c */
+static std::vector<std::vector<Pt>> LevelLines(const std::vector<Tri> &t, double c)
 {
     std::vector<Seg> s;
     Seg g;
     for (const Tri &a : t)
         if (Piece(a, c, g))
             s.push_back(g);
-    Path p{};
-    for (const std::vector<Pt> &l : Join(s))
-        PolyPath(p, fr, l, 0);
-    return p;
+    return Join(s);
 }
 
 /* the band of potential u: j for u from level j to level j+1, the outer
@@ -162,8 +188,9 @@ static std::vector<Pt> BandPart(const Tri &t, double lo, double hi)
     return q;
 }
 
-/* the net count of directed edges: an edge and its reverse cancel */
-typedef std::map<std::array<double, 4>, int> Net;
+/* directed edges, each with its lesser end first and a count of +1 or
+   -1 for its direction: an edge and its reverse cancel */
+typedef std::vector<std::pair<std::array<double, 4>, int>> Net;
 
 /* adds the edges of polygon q to the net */
 static void AddEdges(Net &e, const std::vector<Pt> &q)
@@ -173,22 +200,28 @@ static void AddEdges(Net &e, const std::vector<Pt> &q)
     for (size_t i = 0; i < q.size(); i++) {
         Pt a = q[i], b = q[(i + 1) % q.size()];
         if (std::make_pair(a.x, a.y) < std::make_pair(b.x, b.y))
-            e[{a.x, a.y, b.x, b.y}]++;
+            e.push_back({{a.x, a.y, b.x, b.y}, 1});
         else
-            e[{b.x, b.y, a.x, a.y}]--;
+            e.push_back({{b.x, b.y, a.x, a.y}, -1});
     }
 }
 
 /* the edges left in the net, joined into closed loops: the outline of the
    union of the polygons added */
-static std::vector<std::vector<Pt>> Loops(const Net &e)
+static std::vector<std::vector<Pt>> Loops(Net &e)
 {
+    std::sort(e.begin(), e.end());
     std::vector<Seg> s;
-    for (const auto &x : e) {
-        Pt a{x.first[0], x.first[1]}, b{x.first[2], x.first[3]};
-        for (int i = 0; i < std::abs(x.second); i++)
-            s.push_back(x.second > 0 ? Seg{a, b} : Seg{b, a});
+    for (size_t j = 0, k; j < e.size(); j = k) {
+        int n = 0;
+        for (k = j; k < e.size() && e[k].first == e[j].first; k++)
+            n += e[k].second;
+        const std::array<double, 4> &x = e[j].first;
+        Pt a{x[0], x[1]}, b{x[2], x[3]};
+        for (int i = 0; i < std::abs(n); i++)
+            s.push_back(n > 0 ? Seg{a, b} : Seg{b, a});
     }
+    Net().swap(e);
     std::multimap<std::pair<double, double>, int> from;
     for (size_t j = 0; j < s.size(); j++)
         from.insert({std::make_pair(s[j].a.x, s[j].a.y), (int)j});
@@ -251,70 +284,110 @@ static void PutFill(Svg &s, const Frame &fr, const std::vector<double> &v, const
     }
 }
 
-/* the contour lines of every level */
-static void PutLines(Svg &s, const Frame &fr, const std::vector<double> &v, const std::vector<Tri> &t, int fill)
+/* the value u written on the middle of line l, when the line is 100
+   pixels long or more, over a white halo */
+static void PutLabel(Svg &s, const Frame &fr, const std::vector<Pt> &l, double u)
 {
+    double len = 0;
+    for (size_t i = 1; i < l.size(); i++)
+        len += std::hypot(l[i].x - l[i - 1].x, l[i].y - l[i - 1].y) * fr.k;
+    if (len < 100)
+        return;
+    double half = len / 2;
+    size_t i = 1;
+    double h;
+    for (; (h = std::hypot(l[i].x - l[i - 1].x, l[i].y - l[i - 1].y) * fr.k) < half && i + 1 < l.size(); i++)
+        half -= h;
+    double f = h > 0 ? std::min(1.0, half / h) : 0;
+    double x = l[i - 1].x + f * (l[i].x - l[i - 1].x), y = l[i - 1].y + f * (l[i].y - l[i - 1].y);
+    Put(s,
+        "<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\" text-anchor=\"middle\" stroke=\"#ffffff\" "
+        "stroke-width=\"3\" paint-order=\"stroke\">%.4g</text>\n",
+        Px(fr, x), Py(fr, y) + 3.5, u);
+}
+
+/* the contour lines of every level, with their values when labels is
+   set */
+static void PutLines(Svg &s, const Frame &fr, const std::vector<double> &v, const std::vector<Tri> &t, int fill,
+                     int labels)
+{
+    std::vector<std::vector<std::vector<Pt>>> all(v.size());
     for (size_t i = 0; i < v.size(); i++) {
-        Path p = LevelPath(fr, t, v[i]);
+        all[i] = LevelLines(t, v[i]);
+        Path p{};
+        for (const std::vector<Pt> &l : all[i])
+            PolyPath(p, fr, l, 0);
         std::string c = fill ? "#000000" : LineColour((int)i, (int)v.size());
         std::string at = "fill=\"none\" stroke=\"" + c + "\" stroke-width=\"" + (fill ? "0.8" : "1.2") +
                          "\" stroke-linejoin=\"round\"";
         PutPath(s, p, at.c_str());
     }
+    if (!labels)
+        return;
+    Put(s, "<g id=\"labels\">\n");
+    for (size_t i = 0; i < v.size(); i++)
+        for (const std::vector<Pt> &l : all[i])
+            PutLabel(s, fr, l, v[i]);
+    Put(s, "</g>\n");
 }
 
-/* the height in the key of level value u: the key runs from y0 (top) to
-   y1 (bottom) */
-static double KeyY(const std::vector<double> &v, double u, double y0, double y1)
+/* the values the key spans: the levels', widened to the potentials' lo
+   and hi */
+struct Span {
+    double lo, hi;
+};
+
+/* the height in the key of value u: the key runs from y0 (top) to y1
+   (bottom) */
+static double KeyY(const Span &k, double u, double y0, double y1)
 {
-    if (v.size() < 2)
+    if (!(k.hi > k.lo))
         return (y0 + y1) / 2;
-    return y1 - (u - v[0]) / (v.back() - v[0]) * (y1 - y0);
+    return y1 - (u - k.lo) / (k.hi - k.lo) * (y1 - y0);
 }
 
-/* the key at pixel x from y0 to y1: the bands (with fill), a mark and the
-   value of every level, as many values as fit */
-static void PutKey(Svg &s, double x, double y0, double y1, const std::vector<double> &v, int fill, size_t ntri)
+/* the key at pixel x from y0 to y1 over the values of k: the bands (with
+   fill, the outer ones to the least and greatest potential), a mark and
+   the value of every level, as many values as fit, and the least and
+   greatest potential at its ends */
+static void PutKey(Svg &s, double x, double y0, double y1, const std::vector<double> &v, Span k, int fill,
+                   size_t ntri)
 {
     if (!ntri) {
         Put(s, "<text x=\"%.0f\" y=\"%.0f\">no triangles</text>\n", x, y0 + 12);
         return;
     }
     int n = (int)v.size(), nb = n > 1 ? n - 1 : 1;
+    Span u = k;
+    k.lo = std::min(k.lo, v[0]);
+    k.hi = std::max(k.hi, v.back());
     for (int j = 0; fill && j < nb; j++) {
-        double a = n > 1 ? KeyY(v, v[j], y0, y1) : y1, b = n > 1 ? KeyY(v, v[j + 1], y0, y1) : y0;
+        double a = j > 0 ? KeyY(k, v[j], y0, y1) : y1, b = j < nb - 1 ? KeyY(k, v[j + 1], y0, y1) : y0;
         Put(s, "<rect x=\"%.0f\" y=\"%.1f\" width=\"20\" height=\"%.1f\" fill=\"%s\"/>\n", x, b, a - b,
             BandColour(j, nb).c_str());
     }
-    double gap = n > 1 ? (y1 - y0) / (n - 1) : y1 - y0;
+    double gap = n > 1 ? (KeyY(k, v[0], y0, y1) - KeyY(k, v.back(), y0, y1)) / (n - 1) : y1 - y0;
     int every = gap >= 14 ? 1 : (int)std::ceil(14 / gap);
+    Put(s, "<g id=\"key\">\n");
     for (int i = 0; i < n; i++) {
-        double y = KeyY(v, v[i], y0, y1);
+        double y = KeyY(k, v[i], y0, y1);
         std::string c = fill ? "#000000" : LineColour(i, n);
         Put(s, "<path d=\"M%.0f %.1fh24\" stroke=\"%s\" stroke-width=\"%s\"/>\n", x, y, c.c_str(), fill ? "0.8" : "2");
         if (i % every == 0)
             Put(s, "<text x=\"%.0f\" y=\"%.1f\">%.4g</text>\n", x + 30, y + 4, v[i]);
     }
-}
-
-/* the extent of the picture: the region's, widened to hold every
-   triangle */
-static Win Widen(Win w, const Levels &l, size_t ntri)
-{
-    if (!ntri)
-        return w;
-    w.x0 = std::min(w.x0, l.ext.x0);
-    w.x1 = std::max(w.x1, l.ext.x1);
-    w.y0 = std::min(w.y0, l.ext.y0);
-    w.y1 = std::max(w.y1, l.ext.y1);
-    return w;
+    Put(s, "</g>\n<g id=\"key-ends\" font-size=\"10\" fill=\"#555555\">");
+    Put(s, "<text x=\"%.0f\" y=\"%.1f\">max %.6g</text>", x, y0 - 4, u.hi);
+    Put(s, "<text x=\"%.0f\" y=\"%.1f\">min %.6g</text></g>\n", x, y1 + 13, u.lo);
 }
 
 int DrawContours(const char *name, const Win &e, const std::vector<Ring> &r, const Levels &l, const std::vector<Tri> &t,
-                 int fill)
+                 const Look &lk)
 {
-    Frame fr = MakeFrame(Widen(e, l, t.size()));
-    std::vector<double> v = MakeLevels(l);
+    Frame fr = MakeFrame(e, lk.title != nullptr);
+    double lo, hi;
+    Range(t, r, lo, hi);
+    std::vector<double> v = t.empty() ? std::vector<double>{l.umin} : ChooseLevels(lo, hi, lk.ask);
     double kx = fr.ox + fr.pw + 28, kh = std::max(fr.bottom, 240.0);
     Svg s;
     OpenSvg(s, name, kx + Key, kh + 28);
@@ -324,17 +397,17 @@ int DrawContours(const char *name, const Win &e, const std::vector<Ring> &r, con
     RingPath(clip, fr, r, 2);
     Put(s, "<defs><clipPath id=\"region\"><path clip-rule=\"evenodd\" d=\"%s\"/></clipPath></defs>\n", PathData(clip));
     Put(s, "<g clip-path=\"url(#region)\">\n");
-    if (fill)
+    if (lk.fill)
         PutFill(s, fr, v, t);
-    PutLines(s, fr, v, t, fill);
+    PutLines(s, fr, v, t, lk.fill, lk.labels);
     Put(s, "</g>\n");
     PutOutlines(s, fr, r);
-    PutAxes(s, fr);
-    PutKey(s, kx, fr.oy + 8, kh - 20, v, fill, t.size());
+    PutAxes(s, fr, lk.title);
+    PutKey(s, kx, fr.oy + 12, kh - 24, v, Span{lo, hi}, lk.fill, t.size());
     double x = PutOutlineLegend(s, r, kh + 17);
     Put(s, "<text x=\"%.0f\" y=\"%.1f\">contours of U", x, kh + 17);
     if (v.size() > 1)
-        Put(s, " every %.4g", l.step);
+        Put(s, " every %.4g", v[1] - v[0]);
     Put(s, "</text>\n");
     CloseSvg(s);
     return (int)v.size();

@@ -1,53 +1,157 @@
-/* main.cpp: kavor-plot, run in the directory of a finished KAVOR run.
+/* main.cpp: kavor-plot, run on the directory of a finished KAVOR run.
  *
- * Reads the outline, the velocity rows, the potential triangles, the two
- * command files and, for the VTK file, the results table of the run, then
- * writes the vector picture KAVOR.SVG, after a grid run the contour
- * picture KAV0R.SVG, and on request the VTK file KAVOR.VTK.  Every file is
- * read before one is written, so a bad file leaves none.
+ * Reads the outline, the full-precision results table, the velocity rows
+ * and the two command files of the run, prints the length, net flux and
+ * range of U of every boundary, then writes the vector picture KAVOR.SVG,
+ * after a grid run the contour picture KAV0R.SVG over the region's own
+ * triangulation, and on request the VTK file KAVOR.VTK.  Every file is read
+ * before one is written, so a bad file leaves none.
  */
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "plot/plot.h"
 
 static const char *Usage =
-    "usage: kavor-plot [--lines] [--all-arrows] [--vtk]\n"
-    "Run it in the directory of a finished KAVOR run. It reads KAVOR.P2D,\n"
-    "KAVOR.QM4 and, when they are there, KAVOR.V2D, KAV0R.QM4 and KAVOR.TRI,\n"
-    "and writes the vector picture KAVOR.SVG and, after a grid run, the\n"
-    "contour picture KAV0R.SVG; with --vtk it also reads KAVOR.OUT.\n"
+    "usage: kavor-plot [--arrows gradient|flux|velocity] [--levels N|A:STEP:B] [--labels] [--lines]\n"
+    "                  [--all-arrows] [--title TEXT] [--vtk] [DIRECTORY]\n"
+    "       kavor-plot --help | --version\n"
+    "Reads the result files of the KAVOR run in DIRECTORY (the current one by\n"
+    "default): KAVOR.P2D, KAVOR.CSV, KAVOR.QM4 and, when they are there,\n"
+    "KAVOR.V2D and KAV0R.QM4. Prints the length, net flux and range\n"
+    "of U of every boundary, and writes there the vector picture KAVOR.SVG and,\n"
+    "after a grid run, the contour picture KAV0R.SVG.\n"
+    "  --arrows A    the arrows show grad U (gradient, the default), the flux\n"
+    "                -grad U (flux) or the velocity (dU/dy, -dU/dx) of the flow\n"
+    "                whose stream function is U (velocity)\n"
+    "  --levels N    about N contour levels at multiples of a round step (1, 2, 2.5\n"
+    "                or 5 times a power of ten) over the whole range of U; 12 by\n"
+    "                default\n"
+    "  --levels A:STEP:B  the levels A, A+STEP, ... up to B (at most 1001)\n"
+    "  --labels      the value of each contour line written on it\n"
     "  --lines       contours without colour fill, each line coloured by its level\n"
-    "  --all-arrows  an arrow at every velocity point, not at most 30 across\n"
-    "  --vtk         also write KAVOR.VTK (legacy VTK) for ParaView or VisIt\n";
+    "  --all-arrows  an arrow at every point, not at most 30 across\n"
+    "  --title TEXT  the title above both pictures\n"
+    "  --vtk         also write KAVOR.VTK (legacy VTK) for ParaView or VisIt\n"
+    "  --help        print this and exit\n"
+    "  --version     print the version and exit\n";
 
 /* the settings of the command line */
 struct Opts {
-    int fill, all, vtk;
+    int fill, all, vtk, kind, labels;
+    LevelAsk ask;
+    const char *dir, *title;
 };
+
+/* ends the run with the message and the usage on standard error */
+[[noreturn]] static void Misuse(const char *fmt, const char *a)
+{
+    std::fputs("kavor-plot: ", stderr);
+    std::fprintf(stderr, fmt, a);
+    std::fputs("\n", stderr);
+    std::fputs(Usage, stderr);
+    std::exit(1);
+}
+
+/* the kind of arrow a names */
+static int ArrowKind(const char *a)
+{
+    static const char *Name[] = {"gradient", "flux", "velocity"};
+    for (int k = 0; k < 3; k++)
+        if (a && !std::strcmp(a, Name[k]))
+            return k;
+    Misuse("--arrows takes gradient, flux or velocity, not '%s'", a ? a : "");
+}
+
+/* the levels that a asks for: "N" or "A:STEP:B" */
+static LevelAsk LevelsOf(const char *a)
+{
+    LevelAsk k{0, 0, 0, 0};
+    char *e;
+    const char *bad = "--levels takes N (1 to 1000) or A:STEP:B (STEP > 0, A <= B, at most 1001 levels), not '%s'";
+    if (!a)
+        Misuse(bad, "");
+    long n = std::strtol(a, &e, 10);
+    if (e != a && !*e) {
+        if (n < 1 || n > 1000)
+            Misuse(bad, a);
+        k.n = (int)n;
+        return k;
+    }
+    std::string s = a;
+    for (char &c : s)
+        if (c == ':')
+            c = ' ';
+    double v[3];
+    if (std::count(s.begin(), s.end(), ' ') != 2 || s.find("  ") != std::string::npos || s[0] == ' ' ||
+        Numbers(s, v, 3) != 3 || !(v[1] > 0) || !(v[0] <= v[2]) || (v[2] - v[0]) / v[1] > 1000)
+        Misuse(bad, a);
+    k.a = v[0], k.step = v[1], k.b = v[2];
+    return k;
+}
 
 /* the settings from the arguments, each given at most once; ends the run
    on a bad one */
 static Opts Options(int argc, char **argv)
 {
-    Opts o{1, 0, 0};
-    int lines = 0;
+    Opts o{1, 0, 0, Gradient, 0, LevelAsk{12, 0, 0, 0}, ".", nullptr};
+    int lines = 0, arrows = 0, dir = 0, levels = 0, title = 0;
     for (int i = 1; i < argc; i++) {
         const char *a = argv[i];
-        int *f = !std::strcmp(a, "--lines") ? &lines : !std::strcmp(a, "--all-arrows") ? &o.all
-                                                    : !std::strcmp(a, "--vtk")          ? &o.vtk
-                                                                                        : nullptr;
-        if (argc == 2 && !std::strcmp(a, "--help")) {
+        if (!std::strcmp(a, "--help")) {
             std::fputs(Usage, stdout);
             std::exit(0);
         }
-        if (!f || *f) {
-            std::fputs(Usage, stderr);
-            std::exit(1);
+        if (!std::strcmp(a, "--version")) {
+            std::printf("kavor-plot %s\n", KAVOR_VERSION);
+            std::exit(0);
         }
+    }
+    for (int i = 1; i < argc; i++) {
+        const char *a = argv[i];
+        int *f = !std::strcmp(a, "--lines")        ? &lines
+                 : !std::strcmp(a, "--all-arrows") ? &o.all
+                 : !std::strcmp(a, "--vtk")        ? &o.vtk
+                 : !std::strcmp(a, "--arrows")     ? &arrows
+                 : !std::strcmp(a, "--levels")     ? &levels
+                 : !std::strcmp(a, "--labels")     ? &o.labels
+                 : !std::strcmp(a, "--title")      ? &title
+                 : a[0] != '-'                     ? &dir
+                                                   : nullptr;
+        if (!f)
+            Misuse("unknown option %s", a);
+        if (*f)
+            Misuse(f == &dir ? "more than one directory: %s" : "%s given twice", a);
         *f = 1;
+        const char *val = f == &arrows || f == &levels || f == &title ? (++i < argc ? argv[i] : nullptr) : nullptr;
+        if (f == &arrows)
+            o.kind = ArrowKind(val);
+        if (f == &levels)
+            o.ask = LevelsOf(val);
+        if (f == &title && !val)
+            Misuse("%s takes a text", a);
+        if (f == &title)
+            o.title = val;
+        if (f == &dir)
+            o.dir = a;
     }
     o.fill = !lines;
     return o;
+}
+
+/* warns when a file of the run is older than the results table: left by
+   an earlier run that a later one did not replace */
+static void Stale(const char *name)
+{
+    struct stat a, b;
+    if (stat(name, &a) != 0 || stat("KAVOR.OUT", &b) != 0)
+        return;
+    if (a.st_mtim.tv_sec < b.st_mtim.tv_sec ||
+        (a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec < b.st_mtim.tv_nsec))
+        std::fprintf(stderr, "kavor-plot: warning: %s is older than KAVOR.OUT, left by an earlier run?\n", name);
 }
 
 /* n and the singular or plural word */
@@ -59,24 +163,32 @@ static void Count(long n, const char *one, const char *many)
 int main(int argc, char **argv)
 {
     Opts op = Options(argc, argv);
+    if (chdir(op.dir) != 0)
+        Fail("can't enter %s: %s", op.dir, std::strerror(errno));
     std::vector<Ring> r = ReadOutline("KAVOR.P2D");
     int nb = (int)r.size();
     /* the vector command file must belong to the same run; the pictures
        show the boundaries' extent rather than its window */
     ReadVectorCommand("KAVOR.QM4", nb);
+    std::vector<Node> a = ReadTable("KAVOR.CSV");
+    MatchTable("KAVOR.CSV", a, r);
     std::vector<Vel> v;
     int hasv = ReadVelocity("KAVOR.V2D", v);
     Levels l;
     int grid = ReadContourCommand("KAV0R.QM4", l);
+    Stale("KAVOR.V2D");
+    Stale("KAVOR.TRI");
+
+    for (const Flux &f : NetFlux(a))
+        std::printf("boundary %d: length %.9G, net flux %.9G, U from %.9G to %.9G\n", f.b, f.len, f.flux, f.umin,
+                    f.umax);
+    /* after a grid run, the region's own triangles over the grid points
+       and the boundary nodes */
     std::vector<Tri> t;
     if (grid)
-        t = ReadTriangles("KAVOR.TRI");
-    /* every run writes the results table, and only the VTK file needs it */
-    if (op.vtk)
-        ReadResults("KAVOR.OUT", r);
-
+        t = Triangulate(r, v);
     Win e = Bounds(r);
-    int n = DrawVectors("KAVOR.SVG", e, r, v, hasv, Pick{grid, op.all});
+    int n = DrawVectors("KAVOR.SVG", e, r, v, hasv, Pick{grid, op.all, op.kind, op.title});
     std::printf("KAVOR.SVG: ");
     Count(nb, "boundary", "boundaries");
     std::printf(", ");
@@ -92,7 +204,7 @@ int main(int argc, char **argv)
     if (!grid)
         std::printf("KAV0R.SVG: not written, no contour command file KAV0R.QM4 (no grid in this run)\n");
     else {
-        int m = DrawContours("KAV0R.SVG", e, r, l, t, op.fill);
+        int m = DrawContours("KAV0R.SVG", e, r, l, t, Look{op.fill, op.labels, op.ask, op.title});
         std::printf("KAV0R.SVG: ");
         Count((long)t.size(), "triangle", "triangles");
         std::printf(", ");

@@ -1,9 +1,9 @@
 /* plot.h: kavor-plot, SVG pictures of a finished run's result files.
  *
- * The readers take the outline, velocity and triangle files, the two
- * command files and the results table of the run in the current
- * directory; the writers draw the vector picture and the contour picture
- * from them and write the VTK file.
+ * The readers take the outline and velocity files, the two command files
+ * and the full-precision results table of a run; the region is cut into
+ * triangles that reach its boundary; the writers draw the vector picture
+ * and the contour picture and write the VTK file.
  */
 #ifndef KAVOR_PLOT_H
 #define KAVOR_PLOT_H
@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "companion/lines.h"
 
 /* a point of the plane */
 struct Pt {
@@ -25,7 +27,8 @@ struct Ring {
     std::vector<double> U;
 };
 
-/* one velocity row: the point, its velocity and its potential */
+/* one velocity row: the point, its velocity (dU/dy, -dU/dx) and its
+   potential */
 struct Vel {
     double x, y, u, v, U;
 };
@@ -47,38 +50,19 @@ struct Levels {
     Win ext;
 };
 
-/* --- read.cpp: text files line by line, with file and line in messages */
-
-/* an open text file, its name, the number and text of its current line */
-struct Text {
-    FILE *f;
-    const char *name;
-    long line;
-    std::string s;
-};
-
-/* prints "kavor-plot: " and the message on standard error, exits with 1 */
-[[noreturn]] void Fail(const char *fmt, ...);
+/* --- read.cpp: kavor-plot's failures, with file and line in messages, and
+   the numbers of a line (the lines themselves: companion/lines.h); Fail
+   prints "kavor-plot: " and the message on standard error, exits with 1 */
 
 /* fails naming the file and its current line */
-[[noreturn]] void Bad(const Text &t, const char *what);
-
-/* opens a file; a missing one gives 0 unless it is needed, any other
-   failure to open ends the run */
-int OpenText(Text &t, const char *name, int needed);
-
-/* reads the next line without its line end; 0 at the end of the file */
-int NextLine(Text &t);
+[[noreturn]] void Bad(const Lines &t, const char *what);
 
 /* reads the next line, which must be there */
-void NeedLine(Text &t);
+void NeedLine(Lines &t);
 
 /* the blank-separated finite numbers of a line into v (at most max);
    their count, or -1 when a field is not a finite number */
 int Numbers(const std::string &s, double *v, int max);
-
-/* closes the file, failing when reading it went wrong */
-void CloseText(Text &t);
 
 /* --- runfiles.cpp: the files of a run */
 
@@ -94,12 +78,30 @@ int ReadVelocity(const char *name, std::vector<Vel> &v);
 /* the contour command file; 0 when there is none */
 int ReadContourCommand(const char *name, Levels &l);
 
-/* the triangle file, which must be there */
-std::vector<Tri> ReadTriangles(const char *name);
+/* one row of the full-precision results table: the point's boundary,
+   place, U, dU/dN and dU/dT */
+struct Node {
+    int b;
+    Pt p;
+    double U, dN, dT;
+};
 
-/* the results table, which must be there: gives each point of the rings
-   its U */
-void ReadResults(const char *name, std::vector<Ring> &r);
+/* the full-precision results table, which must be there, in input order */
+std::vector<Node> ReadTable(const char *name);
+
+/* gives each point of the rings its U from the table's rows, which must
+   be the rings' nodes */
+void MatchTable(const char *name, const std::vector<Node> &a, std::vector<Ring> &r);
+
+/* one boundary's sums: its length, the integral of dU/dN along it, and
+   the least and greatest U of its nodes */
+struct Flux {
+    int b;
+    double len, flux, umin, umax;
+};
+
+/* the sums of every boundary from the table's rows */
+std::vector<Flux> NetFlux(const std::vector<Node> &a);
 
 /* --- svg.cpp: picture files and path data */
 
@@ -132,8 +134,9 @@ struct Svg {
 /* the extent of the rings' points */
 Win Bounds(const std::vector<Ring> &r);
 
-/* the frame that shows the extent e with its margin */
-Frame MakeFrame(const Win &e);
+/* the frame that shows the extent e with its margin, with room above
+   for a title when titled is set */
+Frame MakeFrame(const Win &e, int titled);
 
 /* pixel x and y of a point */
 double Px(const Frame &fr, double x);
@@ -169,8 +172,9 @@ void CloseSvg(Svg &s);
 std::string Colour(double t);
 
 /* the axes along the window's left and bottom edges: ticks at multiples
-   of 1, 2 or 5 times a power of ten, with their coordinates */
-void PutAxes(Svg &s, const Frame &fr);
+   of 1, 2 or 5 times a power of ten, with their coordinates, the names x
+   and y, and the title centred above the window when there is one */
+void PutAxes(Svg &s, const Frame &fr, const char *title);
 
 /* the region (white) on grey, and the outlines with the legend line for
    them at height y */
@@ -180,10 +184,39 @@ double PutOutlineLegend(Svg &s, const std::vector<Ring> &r, double y);
 
 /* --- vectors.cpp, contours.cpp: the two pictures */
 
-/* how the vector picture chooses its rows: grid is set after a grid run,
-   all draws every row */
+/* the vector the arrows show: grad U, the flux -grad U, or the velocity
+   (dU/dy, -dU/dx) of the flow whose stream function is U */
+enum Arrows { Gradient, FluxVec, Velocity };
+
+/* the vector of kind k at row a */
+void ArrowOf(const Vel &a, int k, double &dx, double &dy);
+
+/* how the vector picture chooses and draws its rows: grid is set after a
+   grid run, all draws every row, kind is one of Arrows; title is the
+   picture's title, or null */
 struct Pick {
-    int grid, all;
+    int grid, all, kind;
+    const char *title;
+};
+
+/* the contour levels asked for: about n round ones, or when step > 0
+   those from a in steps of step up to b */
+struct LevelAsk {
+    int n;
+    double a, step, b;
+};
+
+/* the levels over the potentials lo to hi: multiples of a round step (1,
+   2, 2.5 or 5 times a power of ten) giving about k.n levels, or those
+   asked; one level when lo equals hi */
+std::vector<double> ChooseLevels(double lo, double hi, const LevelAsk &k);
+
+/* how the contour picture is drawn: filled between the levels when fill
+   is set, the values written on the lines when labels is set */
+struct Look {
+    int fill, labels;
+    LevelAsk ask;
+    const char *title;
 };
 
 /* the vector picture of the region of extent e; returns the number of
@@ -191,10 +224,17 @@ struct Pick {
 int DrawVectors(const char *name, const Win &e, const std::vector<Ring> &r, const std::vector<Vel> &v, int hasv,
                 Pick pk);
 
-/* the contour picture, filled between the levels when fill is set;
-   returns the number of levels */
+/* the contour picture; returns the number of levels */
 int DrawContours(const char *name, const Win &e, const std::vector<Ring> &r, const Levels &l, const std::vector<Tri> &t,
-                 int fill);
+                 const Look &lk);
+
+/* --- triangulate.cpp: the region's own triangles */
+
+/* the triangles of the region (holes excluded) whose corners are the
+   rows' points and the rings' nodes, each with its U; no triangle crosses
+   a boundary element.  A point of the rows without U inside the region
+   keeps the U of the rows. */
+std::vector<Tri> Triangulate(const std::vector<Ring> &r, const std::vector<Vel> &v);
 
 /* --- vtk.cpp: the results for other viewers */
 

@@ -1,5 +1,5 @@
-/* read.cpp: text files read line by line (LF or CR LF line ends), their
- * numbers, and the failure messages that name the file and line.
+/* read.cpp: kavor-plot's failure messages that name the file and line, and
+ * the numbers of a line.
  */
 #include <cerrno>
 #include <cmath>
@@ -20,45 +20,12 @@ void Fail(const char *fmt, ...)
     std::exit(1);
 }
 
-void Bad(const Text &t, const char *what)
+void Bad(const Lines &t, const char *what)
 {
-    Fail("%s line %ld: %s", t.name, t.line, what);
+    Fail("%s line %ld: %s", t.name.c_str(), t.line, what);
 }
 
-int OpenText(Text &t, const char *name, int needed)
-{
-    t.name = name;
-    t.line = 0;
-    t.f = std::fopen(name, "rb");
-    if (t.f)
-        return 1;
-    if (errno == ENOENT && !needed)
-        return 0;
-    Fail("can't open %s: %s", name, std::strerror(errno));
-}
-
-int NextLine(Text &t)
-{
-    char b[256];
-    t.s.clear();
-    int any = 0;
-    while (std::fgets(b, sizeof b, t.f)) {
-        any = 1;
-        t.s += b;
-        if (!t.s.empty() && t.s.back() == '\n')
-            break;
-    }
-    if (!any)
-        return 0;
-    t.line++;
-    if (!t.s.empty() && t.s.back() == '\n')
-        t.s.pop_back();
-    if (!t.s.empty() && t.s.back() == '\r')
-        t.s.pop_back();
-    return 1;
-}
-
-void NeedLine(Text &t)
+void NeedLine(Lines &t)
 {
     if (NextLine(t))
         return;
@@ -83,12 +50,4 @@ int Numbers(const std::string &s, double *v, int max)
         v[n++] = x;
         p = e;
     }
-}
-
-void CloseText(Text &t)
-{
-    int err = std::ferror(t.f);
-    std::fclose(t.f);
-    if (err)
-        Fail("can't read %s", t.name);
 }

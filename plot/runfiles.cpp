@@ -1,7 +1,8 @@
 /* runfiles.cpp: the result files of a run as the plotting routines need
- * them: the outline, the velocity rows, the potential triangles, the
- * window of the vector command file, the levels of the contour one and
- * the boundary potentials of the results table.
+ * them: the outline, the velocity rows, the window of the vector command
+ * file, the levels of the contour one, and
+ * the full-precision results table with the boundary potentials and net
+ * fluxes it gives.
  */
 #include <algorithm>
 #include <cmath>
@@ -10,7 +11,7 @@
 #include "plot/plot.h"
 
 /* the next line must read exactly w */
-static void Expect(Text &t, const char *w)
+static void Expect(Lines &t, const char *w)
 {
     NeedLine(t);
     if (t.s != w) {
@@ -19,8 +20,16 @@ static void Expect(Text &t, const char *w)
     }
 }
 
+/* a point of a run file: kavor reads and writes no coordinate beyond
+   1E+100, and beyond it the picture's scale would overflow */
+static void CheckPoint(const Lines &t, Pt p)
+{
+    if (!(std::fabs(p.x) <= 1e100 && std::fabs(p.y) <= 1e100))
+        Bad(t, "x or y beyond 1E+100, not a point of a KAVOR run");
+}
+
 /* skips lines up to and including line n */
-static void SkipTo(Text &t, long n)
+static void SkipTo(Lines &t, long n)
 {
     while (t.line < n)
         NeedLine(t);
@@ -28,40 +37,42 @@ static void SkipTo(Text &t, long n)
 
 /* the next line must hold two numbers a < b, or a <= b when equal ends
    are allowed */
-static void Range(Text &t, double &a, double &b, int equal, const char *what)
+static void Range(Lines &t, double &a, double &b, int equal, const char *what)
 {
     double v[2];
     NeedLine(t);
     if (Numbers(t.s, v, 2) != 2 || !(v[0] < v[1] || (equal && v[0] == v[1])))
         Bad(t, what);
+    CheckPoint(t, Pt{v[0], v[1]});
     a = v[0];
     b = v[1];
 }
 
 /* one outline line: x, y and a whole boundary index */
-static Pt OutlinePoint(const Text &t, int &b)
+static Pt OutlinePoint(const Lines &t, int &b)
 {
     double v[3];
     if (Numbers(t.s, v, 3) != 3 || v[2] < 0 || v[2] > 1e9 || v[2] != std::floor(v[2]))
         Bad(t, "expected x y boundary");
     b = (int)v[2];
+    CheckPoint(t, Pt{v[0], v[1]});
     return Pt{v[0], v[1]};
 }
 
 /* a ring ends at line n: it must have three points at least */
-static void CheckRing(const Text &t, const Ring &r, long n)
+static void CheckRing(const Lines &t, const Ring &r, long n)
 {
     if (r.p.size() >= 3)
         return;
     char m[80];
     std::snprintf(m, sizeof m, "boundary %d has fewer than three points", r.b);
-    Fail("%s line %ld: %s", t.name, n, m);
+    Fail("%s line %ld: %s", t.name.c_str(), n, m);
 }
 
 std::vector<Ring> ReadOutline(const char *name)
 {
-    Text t;
-    OpenText(t, name, 1);
+    Lines t;
+    LoadText(t, name, 1);
     std::vector<Ring> r;
     while (NextLine(t)) {
         int b;
@@ -82,12 +93,12 @@ std::vector<Ring> ReadOutline(const char *name)
     if (r.empty())
         Fail("%s: no boundary points", name);
     CheckRing(t, r.back(), t.line);
-    CloseText(t);
+    CheckRead(t);
     return r;
 }
 
 /* line 19: "3 n n" with the number of boundaries */
-static void BoundaryCount(Text &t, int nbnd)
+static void BoundaryCount(Lines &t, int nbnd)
 {
     double v[3];
     SkipTo(t, 18);
@@ -103,8 +114,8 @@ static void BoundaryCount(Text &t, int nbnd)
 
 Win ReadVectorCommand(const char *name, int nbnd)
 {
-    Text t;
-    OpenText(t, name, 1);
+    Lines t;
+    LoadText(t, name, 1);
     Win w;
     Expect(t, "QM4");
     SkipTo(t, 10);
@@ -113,27 +124,28 @@ Win ReadVectorCommand(const char *name, int nbnd)
     Expect(t, "Y");
     Range(t, w.y0, w.y1, 0, "expected two numbers Y0 < Y1");
     BoundaryCount(t, nbnd);
-    CloseText(t);
+    CheckRead(t);
     return w;
 }
 
 int ReadVelocity(const char *name, std::vector<Vel> &v)
 {
-    Text t;
-    if (!OpenText(t, name, 0))
+    Lines t;
+    if (!LoadText(t, name, 0))
         return 0;
     while (NextLine(t)) {
         double a[5];
         if (Numbers(t.s, a, 5) != 5)
             Bad(t, "expected five numbers x y dU/dy -dU/dx U");
+        CheckPoint(t, Pt{a[0], a[1]});
         v.push_back(Vel{a[0], a[1], a[2], a[3], a[4]});
     }
-    CloseText(t);
+    CheckRead(t);
     return 1;
 }
 
 /* line 7: Umin Umax step, at most 1000 steps */
-static void LevelLine(Text &t, Levels &l)
+static void LevelLine(Lines &t, Levels &l)
 {
     double v[3];
     SkipTo(t, 6);
@@ -149,8 +161,8 @@ static void LevelLine(Text &t, Levels &l)
 
 int ReadContourCommand(const char *name, Levels &l)
 {
-    Text t;
-    if (!OpenText(t, name, 0))
+    Lines t;
+    if (!LoadText(t, name, 0))
         return 0;
     Expect(t, "QM4");
     LevelLine(t, l);
@@ -159,59 +171,66 @@ int ReadContourCommand(const char *name, Levels &l)
     Range(t, l.ext.x0, l.ext.x1, 1, "expected two numbers Xmin <= Xmax");
     Expect(t, "Y");
     Range(t, l.ext.y0, l.ext.y1, 1, "expected two numbers Ymin <= Ymax");
-    CloseText(t);
+    CheckRead(t);
     return 1;
 }
 
-std::vector<Tri> ReadTriangles(const char *name)
+/* the fields of a comma-separated line */
+static std::vector<std::string> Fields(const std::string &s)
 {
-    Text t;
-    OpenText(t, name, 1);
-    NeedLine(t);
-    if (t.s.compare(0, 10, "*TRIANGLES") != 0)
-        Bad(t, "expected the header *TRIANGLES");
-    std::vector<Tri> r;
-    while (NextLine(t)) {
-        double a[9];
-        if (Numbers(t.s, a, 9) != 9)
-            Bad(t, "expected nine numbers x1 y1 U1 x2 y2 U2 x3 y3 U3");
-        Tri g;
-        for (int k = 0; k < 3; k++) {
-            g.p[k] = Pt{a[3 * k], a[3 * k + 1]};
-            g.u[k] = a[3 * k + 2];
-        }
-        r.push_back(g);
-    }
-    CloseText(t);
-    return r;
+    std::vector<std::string> f(1);
+    for (char c : s)
+        if (c == ',')
+            f.emplace_back();
+        else
+            f.back() += c;
+    return f;
 }
 
-/* one row of the results table: its line, boundary, point and U */
-struct Row {
-    long line;
-    int b;
-    Pt p;
-    double U;
-};
-
-/* row n of the results table: "pnt bou X Y U dU/dN dU/dT" with pnt n and
-   the given one of the last three values marked "*" */
-static Row ResultRow(const Text &t, long n)
+/* a field that must be one finite number */
+static int Real(const std::string &f, double &x)
 {
-    std::string s = t.s;
-    size_t k = s.find('*');
-    if (k != std::string::npos)
-        s[k] = ' ';
+    return !f.empty() && f.find_first_of(" \t") == std::string::npos && Numbers(f, &x, 1) == 1;
+}
+
+/* row n of the table: "point,boundary,x,y,U,dU/dN,dU/dT,given" with point
+   n and boundary b or the one after it */
+static Node TableRow(const Lines &t, long n, int b)
+{
+    static const char *Form = "expected point,boundary,x,y,U,dU/dN,dU/dT,given";
+    std::vector<std::string> f = Fields(t.s);
     double v[7];
-    if (k == std::string::npos || s.find('*') != std::string::npos || Numbers(s, v, 7) != 7 || v[1] < 0 ||
-        v[1] > 1e9 || v[1] != std::floor(v[1]))
-        Bad(t, "expected pnt bou X Y U dU/dN dU/dT, one of the last three marked *");
+    int ok = f.size() == 8 && (f[7] == "U" || f[7] == "dU/dN" || f[7] == "dU/dT");
+    for (int k = 0; ok && k < 7; k++)
+        ok = Real(f[k], v[k]);
+    if (!ok || v[1] < 0 || v[1] > 1e9 || v[1] != std::floor(v[1]))
+        Bad(t, Form);
+    char m[80];
     if (v[0] != n) {
-        char m[80];
         std::snprintf(m, sizeof m, "point %.9G where point %ld was due", v[0], n);
         Bad(t, m);
     }
-    return Row{t.line, (int)v[1], Pt{v[2], v[3]}, v[4]};
+    if (v[1] != b && v[1] != b + 1) {
+        std::snprintf(m, sizeof m, "boundary %.0f where boundary %d or %d was due", v[1], b, b + 1);
+        Bad(t, m);
+    }
+    Node a{(int)v[1], Pt{v[2], v[3]}, v[4], v[5], v[6]};
+    CheckPoint(t, a.p);
+    return a;
+}
+
+std::vector<Node> ReadTable(const char *name)
+{
+    Lines t;
+    LoadText(t, name, 1);
+    Expect(t, "point,boundary,x,y,U,dU/dN,dU/dT,given");
+    std::vector<Node> a;
+    while (NextLine(t))
+        a.push_back(TableRow(t, (long)a.size() + 1, a.empty() ? -1 : a.back().b));
+    if (a.empty())
+        Fail("%s: no boundary points", name);
+    CheckRead(t);
+    return a;
 }
 
 /* the number of nodes of a ring: its points but the first, when that
@@ -222,45 +241,26 @@ static long Nodes(const Ring &g)
     return (long)g.p.size() - (a.x == b.x && a.y == b.y);
 }
 
-/* x rounded to three significant digits, as the results table prints it */
-static double Three(double x)
+/* x as the outline prints it, to nine significant digits */
+static double Nine(double x)
 {
     char b[40];
-    std::snprintf(b, sizeof b, "%.2E", x);
+    std::snprintf(b, sizeof b, "%.9G", x);
     return std::strtod(b, nullptr);
 }
 
-/* whether a coordinate c of the outline, printed to nine significant
-   digits, and t of the results table, printed to three, can come from the
-   same number a.  a lies within half a unit of the ninth digit of c, less
-   than 6e-9 |c|, and t is a rounded to three digits; that rounding never
-   decreases as its argument grows, so t lies between the roundings of the
-   ends of the interval.  Rounding c itself would not do: an a just past a
-   three-digit midpoint may print to nine digits as the midpoint, which then
-   rounds the other way. */
-static int Same(double c, double t)
+/* whether the table's point a is the outline's point p */
+static int Fits(const Node &a, Pt p)
 {
-    double h = 6e-9 * std::fabs(c);
-    return Three(c - h) <= t && t <= Three(c + h);
-}
-
-static int Fits(const Row &a, Pt p)
-{
-    return Same(p.x, a.p.x) && Same(p.y, a.p.y);
+    return Nine(a.p.x) == p.x && Nine(a.p.y) == p.y;
 }
 
 /* gives the nodes of ring g, whose first point is on outline line l, the
-   U of the rows a[0..n-1] of its boundary.
-
-   Three digits do not tell the nodes of a fine boundary apart, so the
-   rows are not looked up by their coordinates alone.  The table lists the
-   nodes in input order, the outline in the oriented order, which is the
-   input order or, where kavor turned the boundary round, the reverse one;
-   the coordinates decide which, and every node must fit its row.  Where
-   both orders fit (a boundary too small beside its distance from the
-   origin for three digits to show its shape), a node whose U differs
-   between the two orders is left unknown. */
-static void Match(const Text &t, Ring &g, long l, const Row *a)
+   U of the rows a[0..n-1] of its boundary, which the table holds on lines
+   from r on.  The table lists the nodes in input order, the outline in the
+   oriented order, which is the input order or, where kavor turned the
+   boundary round, the reverse one; the coordinates decide which. */
+static void Match(const char *name, Ring &g, long l, const Node *a, long r)
 {
     long n = Nodes(g), c = (long)g.p.size() - n, f = 0, v = 0;
     const Pt *p = g.p.data() + c;
@@ -270,63 +270,53 @@ static void Match(const Text &t, Ring &g, long l, const Row *a)
         v++;
     if (f < n && v < n) {
         /* the row where the order that fits longer fails */
-        char m[120];
         long i = std::max(f, v);
-        std::snprintf(m, sizeof m, "X Y do not fit KAVOR.P2D line %ld (files of different runs?)",
-                      l + c + (f >= v ? f : n - 1 - v));
-        Fail("%s line %ld: %s", t.name, a[i].line, m);
+        Fail("%s line %ld: x y do not fit KAVOR.P2D line %ld (files of different runs?)", name, r + i,
+             l + c + (f >= v ? f : n - 1 - v));
     }
     g.U.resize(g.p.size());
-    for (long i = 0; i < n; i++) {
-        double U = f == n ? a[i].U : a[n - 1 - i].U;
-        if (f == n && v == n && a[i].U != a[n - 1 - i].U)
-            U = NAN;
-        g.U[c + i] = U;
-    }
+    for (long i = 0; i < n; i++)
+        g.U[c + i] = f == n ? a[i].U : a[n - 1 - i].U;
     if (c)
         g.U[0] = g.U[n];
 }
 
-void ReadResults(const char *name, std::vector<Ring> &r)
+void MatchTable(const char *name, const std::vector<Node> &a, std::vector<Ring> &r)
 {
-    Text t;
-    OpenText(t, name, 1);
-    Expect(t, "        BOUNDARY POINTS (* indicates boundary condition)");
-    Expect(t, "pnt bou      X          Y           U        dU/dN       dU/dT");
-    /* the rows must hold the outline's boundaries in turn, each with as
-       many nodes */
-    std::vector<Row> a;
-    size_t b = 0;
-    long k = 0, nb = 0;
-    for (const Ring &g : r)
-        nb += Nodes(g);
-    while (NextLine(t)) {
-        Row w = ResultRow(t, (long)a.size() + 1);
-        while (b < r.size() && k == Nodes(r[b]))
-            b++, k = 0;
-        char m[120];
-        if (b == r.size()) {
-            std::snprintf(m, sizeof m, "more points than the %ld of KAVOR.P2D (files of different runs?)", nb);
-            Bad(t, m);
-        }
-        if (w.b != r[b].b) {
-            std::snprintf(m, sizeof m, "boundary %d where KAVOR.P2D has boundary %d (files of different runs?)", w.b,
-                          r[b].b);
-            Bad(t, m);
-        }
-        a.push_back(w);
-        k++;
-    }
-    if ((long)a.size() != nb) {
-        char m[120];
-        std::snprintf(m, sizeof m, "%ld points, but KAVOR.P2D has %ld (files of different runs?)", (long)a.size(), nb);
-        Bad(t, m);
-    }
     long l = 1, i = 0;
     for (Ring &g : r) {
-        Match(t, g, l, &a[i]);
+        long n = 0;
+        while (i + n < (long)a.size() && a[i + n].b == g.b)
+            n++;
+        if (n != Nodes(g))
+            Fail("%s: boundary %d has %ld points, but KAVOR.P2D has %ld (files of different runs?)", name, g.b, n,
+                 Nodes(g));
+        Match(name, g, l, &a[i], i + 2);
         l += (long)g.p.size();
-        i += Nodes(g);
+        i += n;
     }
-    CloseText(t);
+    if (i != (long)a.size())
+        Fail("%s line %ld: boundary %d, but KAVOR.P2D has %zu boundaries (files of different runs?)", name, i + 2, a[i].b,
+             r.size());
+}
+
+std::vector<Flux> NetFlux(const std::vector<Node> &a)
+{
+    std::vector<Flux> f;
+    for (size_t s = 0, e; s < a.size(); s = e) {
+        for (e = s; e < a.size() && a[e].b == a[s].b;)
+            e++;
+        Flux g{a[s].b, 0, 0, a[s].U, a[s].U};
+        for (size_t i = s; i < e; i++) {
+            /* the element from node i to the next, dU/dN linear along it */
+            const Node &p = a[i], &q = a[i + 1 < e ? i + 1 : s];
+            double h = std::hypot(q.p.x - p.p.x, q.p.y - p.p.y);
+            g.len += h;
+            g.flux += h * (p.dN + q.dN) / 2;
+            g.umin = std::min(g.umin, p.U);
+            g.umax = std::max(g.umax, p.U);
+        }
+        f.push_back(g);
+    }
+    return f;
 }

@@ -22,12 +22,12 @@ Win Bounds(const std::vector<Ring> &r)
     return e;
 }
 
-Frame MakeFrame(const Win &e)
+Frame MakeFrame(const Win &e, int titled)
 {
-    const double side = 800;    /* pixels of the window's longer side */
-    const double left = 64;     /* pixels left of it for the y labels */
-    const double top = 12;      /* pixels above it */
-    const double labels = 26;   /* pixels below it for the x labels */
+    const double side = 800;              /* pixels of the window's longer side */
+    const double left = 64;               /* pixels left of it for the y labels */
+    const double top = titled ? 36 : 12;  /* pixels above it */
+    const double labels = 26;             /* pixels below it for the x labels */
     double m = 0.04 * std::max(e.x1 - e.x0, e.y1 - e.y0);
     if (!(m > 0)) /* all points in one: a unit square round them */
         m = std::max(0.5, 1e-6 * std::max(std::fabs(e.x0), std::fabs(e.y0)));
@@ -274,8 +274,38 @@ static double Largest(const std::vector<double> &v)
     return m;
 }
 
-void PutAxes(Svg &s, const Frame &fr)
+/* writes text with the characters that mark up escaped */
+static void PutText(Svg &s, const char *t)
 {
+    for (; *t; t++)
+        if (*t == '<')
+            Put(s, "&lt;");
+        else if (*t == '>')
+            Put(s, "&gt;");
+        else if (*t == '&')
+            Put(s, "&amp;");
+        else
+            Put(s, "%c", *t);
+}
+
+/* the names of the axes, x past the right end of its axis and y above
+   the top of its, and the title centred above the window */
+static void PutNames(Svg &s, const Frame &fr, const char *title)
+{
+    Put(s, "<text id=\"x-name\" x=\"%.1f\" y=\"%.1f\" font-style=\"italic\">x</text>\n", fr.ox + fr.pw + 6,
+        fr.oy + fr.ph - 3);
+    Put(s, "<text id=\"y-name\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" font-style=\"italic\">y</text>\n",
+        fr.ox, fr.oy - 3);
+    if (!title)
+        return;
+    Put(s, "<text id=\"title\" x=\"%.1f\" y=\"20\" text-anchor=\"middle\" font-size=\"15\">", fr.ox + fr.pw / 2);
+    PutText(s, title);
+    Put(s, "</text>\n");
+}
+
+void PutAxes(Svg &s, const Frame &fr, const char *title)
+{
+    PutNames(s, fr, title);
     double xb = fr.oy + fr.ph, yl = fr.ox;
     Put(s, "<path d=\"M%.1f %.1fV%.1fH%.1f\" fill=\"none\" stroke=\"#333333\" stroke-width=\"1\"/>\n", yl, fr.oy, xb,
         yl + fr.pw);

@@ -1,5 +1,5 @@
-/* vectors.cpp: the vector picture, the outlines and the velocity arrows
- * on the region's extent, with axes.
+/* vectors.cpp: the vector picture, the outlines and the arrows of grad U,
+ * of the flux -grad U or of the velocity on the region's extent, with axes.
  *
  * At most 30 arrows stand across the region, a number at which they still
  * read as arrows: after a grid run those of a regular sub-grid of the
@@ -18,22 +18,98 @@ static const char *Ink = "#1f4e9c";
 static const int Across = 30;  /* arrows across the region at most */
 static const int Cap = 900;    /* arrows of a list of points at most */
 
-/* the distance from the point at o[j] to its nearest distinct point (o
-   sorts the points by x), infinite when there is none */
-static double Nearest(const std::vector<Vel> &v, const std::vector<int> &o, size_t j)
+void ArrowOf(const Vel &a, int k, double &dx, double &dy)
 {
-    const Vel &a = v[o[j]];
+    /* the row holds u = dU/dy and v = -dU/dx */
+    dx = k == Velocity ? a.u : k == Gradient ? -a.v : a.v;
+    dy = k == Velocity ? a.v : k == Gradient ? a.u : -a.u;
+}
+
+/* what the arrows of kind k show, for the caption */
+static const char *Caption(int k)
+{
+    return k == Gradient ? "grad U" : k == FluxVec ? "flux -grad U" : "velocity (dU/dy, -dU/dx)";
+}
+
+/* the points in square cells of side h: the rows of each cell together
+   in o, cell c's from o[at[c]] to o[at[c + 1]] (cells row by row, nx
+   across) */
+struct Cells {
+    double x0, y0, h;
+    long nx, ny;
+    std::vector<long> at;
+    std::vector<int> o;
+};
+
+/* the cell column or row of coordinate c from c0, within 0 to n - 1 */
+static long CellOf(double c, double c0, double h, long n)
+{
+    double k = std::floor((c - c0) / h);
+    return k < 0 ? 0 : k >= n ? n - 1 : (long)k;
+}
+
+/* the rows listed in k sorted into cells of about one point each */
+static Cells MakeCells(const std::vector<Vel> &v, const std::vector<int> &k)
+{
+    Cells g;
+    double x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+    g.x0 = g.y0 = HUGE_VAL;
+    for (int i : k) {
+        g.x0 = std::min(g.x0, v[i].x), x1 = std::max(x1, v[i].x);
+        g.y0 = std::min(g.y0, v[i].y), y1 = std::max(y1, v[i].y);
+    }
+    double w = x1 - g.x0, t = y1 - g.y0, n = (double)k.size();
+    /* a side for about one point a cell, a cell count of at most 4n */
+    g.h = std::max({std::sqrt(w * t / n), w / n, t / n});
+    if (!(g.h > 0))
+        g.h = 1;
+    g.nx = std::min((long)(w / g.h) + 1, 2 * (long)n + 1);
+    g.ny = std::min((long)(t / g.h) + 1, 2 * (long)n + 1);
+    if ((double)g.nx * g.ny > 4 * n + 4)
+        g.nx = g.ny = (long)std::sqrt(4 * n) + 1, g.h = std::max(w, t) / (double)(g.nx - 1 ? g.nx - 1 : 1);
+    std::vector<long> c(k.size());
+    g.at.assign(g.nx * g.ny + 1, 0);
+    for (size_t j = 0; j < k.size(); j++) {
+        const Vel &a = v[k[j]];
+        c[j] = CellOf(a.y, g.y0, g.h, g.ny) * g.nx + CellOf(a.x, g.x0, g.h, g.nx);
+        g.at[c[j] + 1]++;
+    }
+    for (size_t i = 1; i < g.at.size(); i++)
+        g.at[i] += g.at[i - 1];
+    g.o.resize(k.size());
+    std::vector<long> fill(g.at.begin(), g.at.end() - 1);
+    for (size_t j = 0; j < k.size(); j++)
+        g.o[fill[c[j]]++] = k[j];
+    return g;
+}
+
+/* the distance from row i to its nearest distinct point among the cells,
+   infinite when there is none: the cells are searched in rings round
+   row i's own until the nearest found lies within the ring searched */
+static double Nearest(const std::vector<Vel> &v, const Cells &g, int i)
+{
+    const Vel &a = v[i];
+    long cx = CellOf(a.x, g.x0, g.h, g.nx), cy = CellOf(a.y, g.y0, g.h, g.ny);
     double best = HUGE_VAL;
-    for (size_t k = j + 1; k < o.size() && v[o[k]].x - a.x <= best; k++) {
-        double d = std::hypot(v[o[k]].x - a.x, v[o[k]].y - a.y);
-        if (d > 0 && d < best)
-            best = d;
-    }
-    for (size_t k = j; k-- > 0 && a.x - v[o[k]].x <= best;) {
-        double d = std::hypot(v[o[k]].x - a.x, v[o[k]].y - a.y);
-        if (d > 0 && d < best)
-            best = d;
-    }
+    long far = std::max(g.nx, g.ny);
+    for (long r = 0; r <= far && !(best <= (r - 1) * g.h); r++)
+        for (long y = cy - r; y <= cy + r; y++) {
+            if (y < 0 || y >= g.ny)
+                continue;
+            /* the ring's cells of row y: all on its top and bottom, the two
+               ends on the others */
+            long step = (y == cy - r || y == cy + r) ? 1 : 2 * r;
+            for (long x = cx - r; x <= cx + r; x += step ? step : 1) {
+                if (x < 0 || x >= g.nx)
+                    continue;
+                long c = y * g.nx + x;
+                for (long j = g.at[c]; j < g.at[c + 1]; j++) {
+                    double d = std::hypot(v[g.o[j]].x - a.x, v[g.o[j]].y - a.y);
+                    if (d > 0 && d < best)
+                        best = d;
+                }
+            }
+        }
     return best;
 }
 
@@ -41,16 +117,12 @@ static double Nearest(const std::vector<Vel> &v, const std::vector<int> &o, size
    nearest point; 0 without two distinct points */
 static double Spacing(const std::vector<Vel> &v, const std::vector<int> &k)
 {
-    std::vector<Vel> p;
-    for (int i : k)
-        p.push_back(v[i]);
-    std::vector<int> o(p.size());
-    for (size_t i = 0; i < o.size(); i++)
-        o[i] = (int)i;
-    std::sort(o.begin(), o.end(), [&](int a, int b) { return p[a].x < p[b].x; });
+    if (k.empty())
+        return 0;
+    Cells g = MakeCells(v, k);
     std::vector<double> d;
-    for (size_t j = 0; j < o.size(); j++) {
-        double n = Nearest(p, o, j);
+    for (int i : k) {
+        double n = Nearest(v, g, i);
         if (n < HUGE_VAL)
             d.push_back(n);
     }
@@ -175,14 +247,17 @@ static void Arrow(Path &shaft, Path &head, double x, double y, double dx, double
 /* the arrows of the rows listed in k, the longest l units long; returns
    how many were drawn */
 static int PutArrows(Svg &s, const Frame &fr, const Win &e, const std::vector<Vel> &v, const std::vector<int> &k,
-                     double l, double top)
+                     double l, double top, int kind)
 {
     double f = l / top;
     Path shaft{}, head{};
     int n = 0;
     for (int i : k) {
         const Vel &a = v[i];
-        double dx = a.u * f, dy = a.v * f;
+        double dx, dy;
+        ArrowOf(a, kind, dx, dy);
+        dx *= f;
+        dy *= f;
         if (std::hypot(dx, dy) * fr.k < 0.1)
             continue;
         Pt t = Place(Pt{a.x, a.y}, dx, dy, e);
@@ -197,14 +272,14 @@ static int PutArrows(Svg &s, const Frame &fr, const Win &e, const std::vector<Ve
 }
 
 /* the legend of the arrows, from pixel x on the line at height y */
-static void PutArrowLegend(Svg &s, double x, double y, int hasv, size_t rows, double top)
+static void PutArrowLegend(Svg &s, double x, double y, int hasv, size_t rows, double top, int kind)
 {
     if (!hasv) {
         Put(s, "<text x=\"%.0f\" y=\"%.1f\">no velocity file KAVOR.V2D</text>\n", x, y);
         return;
     }
     if (top == 0) {
-        Put(s, "<text x=\"%.0f\" y=\"%.1f\">%s</text>\n", x, y, rows ? "all velocities zero" : "no velocity rows");
+        Put(s, "<text x=\"%.0f\" y=\"%.1f\">%s</text>\n", x, y, rows ? "all vectors zero" : "no velocity rows");
         return;
     }
     Path sh{}, hd{};
@@ -213,13 +288,13 @@ static void PutArrowLegend(Svg &s, double x, double y, int hasv, size_t rows, do
     std::string ha = std::string("fill=\"") + Ink + "\"";
     PutPath(s, sh, sa.c_str());
     PutPath(s, hd, ha.c_str());
-    Put(s, "<text x=\"%.0f\" y=\"%.1f\">velocity, longest arrow %.4g</text>\n", x + 30, y, top);
+    Put(s, "<text x=\"%.0f\" y=\"%.1f\">%s, longest arrow %.4g</text>\n", x + 30, y, Caption(kind), top);
 }
 
 int DrawVectors(const char *name, const Win &e, const std::vector<Ring> &r, const std::vector<Vel> &v, int hasv,
                 Pick pk)
 {
-    Frame fr = MakeFrame(e);
+    Frame fr = MakeFrame(e, pk.title != nullptr);
     Svg s;
     double w2 = fr.ox + fr.pw + 24, h2 = fr.bottom;
     OpenSvg(s, name, std::max(w2, 560.0), h2 + Strip);
@@ -235,12 +310,12 @@ int DrawVectors(const char *name, const Win &e, const std::vector<Ring> &r, cons
     if (!(sp > 0) || sp > big / 10)
         sp = big / 10;
     Put(s, "<g clip-path=\"url(#frame)\">\n");
-    int n = top > 0 ? PutArrows(s, fr, e, v, k, 0.9 * sp, top) : 0;
+    int n = top > 0 ? PutArrows(s, fr, e, v, k, 0.9 * sp, top, pk.kind) : 0;
     Put(s, "</g>\n");
     PutOutlines(s, fr, r);
-    PutAxes(s, fr);
+    PutAxes(s, fr, pk.title);
     double x = PutOutlineLegend(s, r, h2 + 17);
-    PutArrowLegend(s, x, h2 + 17, hasv, v.size(), top);
+    PutArrowLegend(s, x, h2 + 17, hasv, v.size(), top, pk.kind);
     CloseSvg(s);
     return n;
 }

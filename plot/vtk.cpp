@@ -8,8 +8,9 @@
  * the velocity rows U and the velocity, one of the outlines the U of the
  * results table, and a quantity that no file gives at a point (the
  * velocity on the boundary, or at a triangle corner of hand-made files)
- * is not a number.  The legacy text form cannot carry that, so the file
- * is in the legacy binary form: big-endian numbers.
+ * is not a number.  The gradient grad U is a second vector array.  The
+ * legacy text form cannot carry not-a-number, so the file is in the
+ * legacy binary form: big-endian numbers.
  */
 #include <cerrno>
 #include <cmath>
@@ -78,9 +79,8 @@ VtkCounts WriteVtk(const char *name, const std::vector<Ring> &r, const std::vect
         vert.push_back(i);
     }
     std::vector<std::vector<int>> line;
-    /* the results table prints U to three digits, the other files to
-       nine: a boundary node that is also a triangle corner or a velocity
-       row keeps their U */
+    /* a boundary node that is also a triangle corner or a velocity row
+       keeps their U */
     for (const Ring &g : r) {
         std::vector<int> l;
         for (size_t j = 0; j < g.p.size(); j++) {
@@ -105,7 +105,7 @@ VtkCounts WriteVtk(const char *name, const std::vector<Ring> &r, const std::vect
     FILE *f = std::fopen(name, "wb");
     if (!f)
         Fail("can't create %s: %s", name, std::strerror(errno));
-    std::fprintf(f, "# vtk DataFile Version 3.0\nKAVOR results: U and velocity\nBINARY\nDATASET UNSTRUCTURED_GRID\n");
+    std::fprintf(f, "# vtk DataFile Version 3.0\nKAVOR results: U, velocity and grad U\nBINARY\nDATASET UNSTRUCTURED_GRID\n");
     std::fprintf(f, "POINTS %ld double\n", c.points);
     for (Pt q : m.p) {
         Real(f, q.x);
@@ -144,10 +144,19 @@ VtkCounts WriteVtk(const char *name, const std::vector<Ring> &r, const std::vect
     std::fprintf(f, "\nPOINT_DATA %ld\nSCALARS U double 1\nLOOKUP_TABLE default\n", c.points);
     for (double U : m.U)
         Real(f, U);
+    /* the velocity (dU/dy, -dU/dx) and grad U = (-v, u) */
     std::fprintf(f, "\nVECTORS velocity double\n");
     for (size_t i = 0; i < m.p.size(); i++) {
         Real(f, m.u[i]);
         Real(f, m.v[i]);
+        Real(f, std::isnan(m.u[i]) ? NAN : 0);
+    }
+    /* a reader keeps the first VECTORS section only, unless told to read
+       all: the second array is field data, which every reader keeps */
+    std::fprintf(f, "\nFIELD FieldData 1\ngrad%%20U 3 %ld double\n", c.points);
+    for (size_t i = 0; i < m.p.size(); i++) {
+        Real(f, -m.v[i]);
+        Real(f, m.u[i]);
         Real(f, std::isnan(m.u[i]) ? NAN : 0);
     }
     std::fprintf(f, "\n");

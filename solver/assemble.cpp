@@ -9,6 +9,8 @@
  */
 #include "solver/assemble.h"
 
+#include <cassert>
+
 #include "base/diag.h"
 #include "model/model.h"
 #include "solver/elements.h"
@@ -25,9 +27,7 @@ void AllocSystem(void)
     Col = (int *)AllocArray(356, n, sizeof(int));
     Bvec = (double *)AllocArray(357, n, sizeof(double));
     Svec = (double *)AllocArray(358, n, sizeof(double));
-    Amat = (double **)AllocArray(359, n, sizeof(double *));
-    for (size_t r = 0; r < n; r++)
-        Amat[r] = (double *)AllocArray(361, n, sizeof(double));
+    Amat = AllocSquare(359, 361, n);
     PrintMemory();
 }
 
@@ -63,6 +63,7 @@ static inline void AddElement(double *Gi, double *Hi, int i, int j, int k, doubl
 template <class V> static KAVOR_INLINE void InfluenceLanes(const ElementConst *E, int i0)
 {
     enum { W = sizeof(V) / sizeof(double) };
+    assert(i0 >= 0 && i0 < Nb && i0 % W == 0);
     int rows[W], nr = 0;
     V x, y;
     for (int l = 0; l < W; l++) {
@@ -72,6 +73,7 @@ template <class V> static KAVOR_INLINE void InfluenceLanes(const ElementConst *E
         x[l] = Xb[i];
         y[l] = Yb[i];
     }
+    assert(nr >= 1 && nr <= W && (nr == W || i0 + nr == Nb));
     for (int b = 0; b < Nbnd; b++) {
         int s = Ibnd[b], e = Ibnd[b + 1] - 1;
         NodeView<V> n1, n2, first;
@@ -99,10 +101,10 @@ template <class V> static KAVOR_INLINE void InfluenceLanes(const ElementConst *E
     }
 }
 
-static void InfluenceLanes1(const ElementConst *E, int i0) { InfluenceLanes<Lanes<1>::D>(E, i0); }
-KAVOR_LANES_2 static void InfluenceLanes2(const ElementConst *E, int i0) { InfluenceLanes<Lanes<2>::D>(E, i0); }
-KAVOR_LANES_4 static void InfluenceLanes4(const ElementConst *E, int i0) { InfluenceLanes<Lanes<4>::D>(E, i0); }
-KAVOR_LANES_8 static void InfluenceLanes8(const ElementConst *E, int i0) { InfluenceLanes<Lanes<8>::D>(E, i0); }
+/* the rows of one group of lanes */
+struct Influence {
+    template <class V> static KAVOR_INLINE void Run(const ElementConst *E, int i0) { InfluenceLanes<V>(E, i0); }
+};
 
 static ElementTable Table; /* working storage of the assembly */
 
@@ -114,19 +116,7 @@ void AssembleInfluence(void)
     for (int i = 0; i < Nb; i += W) {
         for (int l = i; l < i + W && l < Nb; l++)
             Fprint(stderr, "\rdetermining equation for node %li", (long)(l + 1));
-        switch (W) {
-        case 8:
-            InfluenceLanes8(E, i);
-            break;
-        case 4:
-            InfluenceLanes4(E, i);
-            break;
-        case 2:
-            InfluenceLanes2(E, i);
-            break;
-        default:
-            InfluenceLanes1(E, i);
-        }
+        RunOnLanes<Influence>(E, i);
     }
     Fprint(stderr, "\r");
     PrintLabel(stdout, "nodal point equations");

@@ -1,13 +1,15 @@
-/* mathfn.h: the program's own natural logarithm and one-argument arctangent,
- * written once over a vector of W doubles (W = 1, 2, 4, 8) and evaluated lane
- * by lane with the same operations, so that every width and every x86-64
- * processor gives the same bits.
+/* mathfn.h: the program's own natural logarithm, logarithm of 1 + z,
+ * one-argument arctangent and angle of a vector, written once over a vector
+ * of W doubles (W = 1, 2, 4, 8) and evaluated lane by lane with the same
+ * operations, so that every width and every x86-64 processor gives the same
+ * bits.
  *
- * Only products, sums, one division and integer work on the representation;
+ * Only products, sums, divisions and integer work on the representation;
  * selects instead of branches.  The build forbids contraction into fused
- * multiply-adds, so each operation is rounded on its own.  Both are within
- * one unit in the last place; log(0) = -inf, log(x < 0) = NaN, atan(+-inf)
- * is the double nearest +-pi/2, atan(-0) = -0, and a NaN passes through.
+ * multiply-adds, so each operation is rounded on its own.  All are within
+ * one unit in the last place; log(0) = -inf, log(x < 0) = NaN, log1p(-1) =
+ * -inf, log1p(z < -1) = NaN, log1p(-0) = -0, atan(+-inf) is the double
+ * nearest +-pi/2, atan(-0) = -0, and a NaN passes through.
  *
  * The polynomial coefficients come from tools/fit_coefficients.py (Chebyshev
  * economisation of the power series in exact rational arithmetic).
@@ -44,48 +46,93 @@ KAVOR_LANES(4)
 KAVOR_LANES(8)
 #undef KAVOR_LANES
 
-/* natural logarithm of every lane */
-template <class V> static KAVOR_INLINE V Log(V x)
+/* x = 2^k m with m in [sqrt(2)/2, sqrt(2)) for every lane of a positive x
+   (subnormals included): k as a double in *kd and f = m - 1, exact, in *f */
+template <class V> static KAVOR_INLINE void Reduce(V x, V *kd, V *f)
 {
     typedef typename IntOf<V>::I I;
     typedef typename IntOf<V>::U U;
+    const long long Rt = 0x3fe6a09e667f3bcdLL; /* sqrt(2)/2 */
+    /* subnormals: scaled into the normal range first (the masks serve as
+       conditions of selects only, which AVX-512F does on all lanes at once) */
+    I sub = x < 0x1p-1022;
+    V xs = sub ? x * 0x1p54 : x, ks = sub ? 54.0 + (V){} : (V){};
+    I u = (I)((U)xs - (unsigned long long)Rt); /* without overflow for x < 0 too */
+    I k = u >> 52;
+    V m = (V)((u & 0x000fffffffffffffLL) + Rt);
+    *kd = ((V)(k + 0x4338000000000000LL) - 0x1.8p52) - ks; /* k as a double, exactly */
+    *f = m - 1.0;
+}
+
+/* log(2^k (1 + f)) + cc from Reduce's kd and f, and a correction cc far
+   below one unit in the last place of the result's leading terms */
+template <class V> static KAVOR_INLINE V LogReduced(V kd, V f, V cc)
+{
     const double L1 = 0.666666666666667, L2 = 0.3999999999989895, L3 = 0.28571428626199113,
                  L4 = 0.22222211101879027, L5 = 0.18182891314269, L6 = 0.15331654528864483,
                  L7 = 0.1461722010170369;
     const double Ln2hi = 0x1.62e42ffp-1, Ln2lo = -4.2009150726810846e-11; /* hi*k exact for |k| < 2^20 */
-    const long long Rt = 0x3fe6a09e667f3bcdLL;                             /* sqrt(2)/2 */
-    /* subnormals: scaled into the normal range first */
-    I sub = x < 0x1p-1022;
-    V xs = sub ? x * 0x1p54 : x;
-    /* x = 2^k m with m in [sqrt(2)/2, sqrt(2)) */
-    I u = (I)((U)xs - (unsigned long long)Rt); /* without overflow for x < 0 too */
-    I k = (u >> 52) - (sub & 54);
-    V m = (V)((u & 0x000fffffffffffffLL) + Rt);
-    V kd = (V)(k + 0x4338000000000000LL) - 0x1.8p52; /* k as a double, exactly */
-    /* log m = 2s + s R(s^2) with s = f/(2 + f), f = m - 1 exact; 2s is
-       written f - hfsq + s hfsq, so that f's exact value carries the sum */
-    V f = m - 1.0;
+    /* log m = 2s + s R(s^2) with s = f/(2 + f); 2s is written
+       f - hfsq + s hfsq, so that f's exact value carries the sum */
     V hfsq = 0.5 * f * f;
     V s = f / (2.0 + f);
     V z = s * s;
     V z2 = z * z, z4 = z2 * z2; /* the polynomial in pairs of terms, so
                                    that its chain of dependent steps is short */
     V R = z * (((L1 + z * L2) + z2 * (L3 + z * L4)) + z4 * ((L5 + z * L6) + z2 * L7));
-    V r = kd * Ln2hi - ((hfsq - (s * (hfsq + R) + kd * Ln2lo)) - f);
+    return kd * Ln2hi - ((hfsq - (s * (hfsq + R) + (kd * Ln2lo + cc))) - f);
+}
+
+/* natural logarithm of every lane */
+template <class V> static KAVOR_INLINE V Log(V x)
+{
+    V kd, f;
+    Reduce(x, &kd, &f);
+    V r = LogReduced(kd, f, (V){});
     r = x == __builtin_inf() ? x : r;
     r = x == 0.0 ? -__builtin_inf() + (V){} : r;
     r = x < 0.0 ? __builtin_nan("") + (V){} : r;
     return x != x ? x : r;
 }
 
-/* one-argument arctangent of every lane */
-template <class V> static KAVOR_INLINE V Atan(V x)
+/* ln(1 + z) of every lane, accurate for z near 0 too: u = 1 + z is rounded,
+   its rounding error cu taken exactly (Knuth's two-sum), and
+   ln(1 + z) = ln u + ln(1 + cu/u), the second term cu/u to the precision
+   that matters */
+template <class V> static KAVOR_INLINE V Log1p(V z)
 {
-    typedef typename IntOf<V>::I I;
+    V u = 1.0 + z, bv = u - 1.0, av = u - bv;
+    V cu = (1.0 - av) + (z - bv);
+    V kd, f;
+    Reduce(u, &kd, &f);
+    V r = LogReduced(kd, f, cu / u);
+    /* no two selects in a row with the same value, which the compiler would
+       merge into one under a union of masks, piecewise with AVX-512F alone */
+    r = z == __builtin_inf() ? z : r;
+    r = z == -1.0 ? -__builtin_inf() + (V){} : r;
+    r = z == 0.0 ? z : r; /* the sign of a zero kept */
+    r = z < -1.0 ? __builtin_nan("") + (V){} : r;
+    return z != z ? z : r;
+}
+
+/* t q(t) for |t| <= 7/16, with atan(t) = t - t q(t) */
+template <class V> static KAVOR_INLINE V AtanTail(V t)
+{
     const double A0 = 0.3333333333333333, A1 = -0.1999999999999943, A2 = 0.1428571428557081,
                  A3 = -0.11111111096969703, A4 = 0.09090908369112904, A5 = -0.07692285883039952,
                  A6 = 0.06666246894347413, A7 = -0.058769948333092806, A8 = 0.05216982252306086,
                  A9 = -0.04493434205036697, A10 = 0.03315392661556325, A11 = -0.014797639441686453;
+    V z = t * t;
+    V z2 = z * z, z4 = z2 * z2, z8 = z4 * z4;
+    V q = z * ((((A0 + z * A1) + z2 * (A2 + z * A3)) + z4 * ((A4 + z * A5) + z2 * (A6 + z * A7))) +
+               z8 * ((A8 + z * A9) + z2 * (A10 + z * A11)));
+    return t * q;
+}
+
+/* one-argument arctangent of every lane */
+template <class V> static KAVOR_INLINE V Atan(V x)
+{
+    typedef typename IntOf<V>::I I;
     I sign = (I)x & (long long)0x8000000000000000ULL;
     V ax = (V)((I)x ^ sign);
     /* atan(ax) = atan(c) + atan((ax - c)/(1 + c ax)) for c = 0, 1/2, 1, 3/2
@@ -106,13 +153,71 @@ template <class V> static KAVOR_INLINE V Atan(V x)
     hi = r3 ? 0.982793723247329 + zero : hi, lo = r3 ? 1.3903311031230998e-17 + zero : lo;
     hi = r4 ? 1.5707963267948966 + zero : hi, lo = r4 ? 6.123233995736766e-17 + zero : lo;
     V t = num / den;
-    V z = t * t;
-    V z2 = z * z, z4 = z2 * z2, z8 = z4 * z4;
-    V q = z * ((((A0 + z * A1) + z2 * (A2 + z * A3)) + z4 * ((A4 + z * A5) + z2 * (A6 + z * A7))) +
-               z8 * ((A8 + z * A9) + z2 * (A10 + z * A11)));
     /* atan(t) = t - t q, added to atan(c) with its tail first */
-    V r = hi - ((t * q - lo) - t);
+    V r = hi - ((AtanTail(t) - lo) - t);
     return (V)((I)r | sign);
+}
+
+/* The angle of every lane's vector (x, y) from the positive x axis, in
+ * [-pi, pi]: atan2(y, x), except that a zero vector, and one infinite in
+ * both components, has no angle: NaN.  The sign of y decides between pi and
+ * -pi (and 0 and -0).
+ *
+ * The smaller magnitude over the larger, num/den in [0, 1], is reduced as
+ * in Atan to t = (num - c den)/(den + c num), c = 0, 1/2 or 1, whose
+ * numerator is exact; its denominator D = Dh + Dl is kept as two doubles
+ * and the quotient's error (num - c den - t D)/Dh is carried, with
+ * t Dh exact by Dekker's splitting, so that the quotient's rounding does
+ * not reach the result.  Both magnitudes are first scaled by the power of
+ * two that brings den near 1, so that the splitting neither overflows nor
+ * underflows.  Then atan2 = Q + s (atan(c) + atan(t)), with Q = 0, s = 1
+ * for |y| <= x; Q = pi, s = -1 for |y| <= -x; Q = pi/2, s = -1 for
+ * |y| > |x| and x >= 0; Q = pi/2, s = 1 for |y| > |x| and x < 0.  Q and
+ * atan(c) are added as heads and tails.  The largest errors, near one
+ * unit, are those of results below DBL_MIN.
+ */
+template <class V> static KAVOR_INLINE V Atan2(V y, V x)
+{
+    typedef typename IntOf<V>::I I;
+    const long long Sign = (long long)0x8000000000000000ULL;
+    const double Split = 134217729.0; /* 2^27 + 1 */
+    /* masks serve only as conditions of selects, each select's value its
+       own: with AVX-512F alone the compiler would do the lanes one by one
+       for masks combined or turned into integers */
+    V zero = (V){}, one = zero + 1.0;
+    I ysign = (I)y & Sign;
+    V ay = (V)((I)y & ~Sign), ax = (V)((I)x & ~Sign);
+    I swap = ay > ax;
+    V num = swap ? ax : ay, den = swap ? ay : ax;
+    /* Q as qh + ql, and the sign s */
+    V qh = x < 0.0 ? 3.141592653589793 + zero : zero, ql = x < 0.0 ? 1.2246467991473532e-16 + zero : zero;
+    V s = x < 0.0 ? -one : one;
+    qh = swap ? 1.5707963267948966 + zero : qh, ql = swap ? 6.123233995736766e-17 + zero : ql;
+    s = swap ? -s : s;
+    /* 2^(1023 - E) for den's biased exponent E, at least 2^-1022 */
+    V scale = (V)((2046 - ((I)den >> 52)) << 52);
+    scale = den >= 0x1p1023 ? 0x1p-1022 + zero : scale; /* a NaN stays NaN */
+    num = num * scale, den = den * scale;
+    /* c = 0, 1/2 or 1 by the ranges of num/den; atan(c) as ch + cl */
+    I r1 = num >= 0.4375 * den, r2 = num >= 0.6875 * den;
+    V c = zero, ch = zero, cl = zero;
+    c = r1 ? 0.5 + zero : c, ch = r1 ? 0.4636476090008061 + zero : ch, cl = r1 ? 2.2698777452961687e-17 + zero : cl;
+    c = r2 ? one : c, ch = r2 ? 0.7853981633974483 + zero : ch, cl = r2 ? 3.061616997868383e-17 + zero : cl;
+    /* the reduced quotient N/(den + c num), N exact, the denominator as
+       Dh + Dl */
+    V N = r1 ? num - c * den : num, cn = c * num; /* no 0 inf */
+    V Dh = den + cn, Dl = cn - (Dh - den);
+    V t = N / Dh;
+    V ct = Split * t, th = ct - (ct - t), tl = t - th;
+    V cd = Split * Dh, dh = cd - (cd - Dh), dl = Dh - dh;
+    V p = t * Dh, pe = ((th * dh - p) + th * dl + tl * dh) + tl * dl;
+    V tlo = (((N - p) - pe) - t * Dl) / Dh;
+    tlo = (V)((I)t & ~Sign) < 0x1p-900 ? zero : tlo; /* far below t's last place, or 0/inf */
+    ch = s * ch, cl = s * cl, t = s * t, tlo = s * tlo;
+    /* Q + s atan(c) exactly as hh + hl (|qh| >= |ch| or qh = 0) */
+    V hh = qh + ch, hl = ((qh - hh) + ch) + (ql + cl);
+    V r = hh - (((AtanTail(t) - hl) - tlo) - t);
+    return (V)((I)r | ysign);
 }
 
 /* the scalar forms, the W = 1 lanes */

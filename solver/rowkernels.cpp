@@ -1,5 +1,5 @@
 /* rowkernels.cpp: row update and row maximum of the elimination, plain and
- * with SSE2, AVX2 and AVX-512 vectors, and the choice among them.
+ * with SSE2, AVX2 and AVX-512 vectors, for the instruction set in use.
  *
  * The vector versions multiply and then subtract as two instructions; the
  * build forbids contraction (-ffp-contract=off), which the target attributes
@@ -12,9 +12,12 @@
  */
 #include "solver/rowkernels.h"
 
+#include <cassert>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+
+#include "solver/isa.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #define KAVOR_X86 1
@@ -75,6 +78,7 @@ static int AboveScalar(const double *a, int m, double th)
 static void BlockScalar(double *const *a, int nr, const double *f, int ldf, const double *u, int ldu, int m, int c0,
                         int c1)
 {
+    assert(nr >= 1 && nr <= 4 && m >= 0 && m <= BlockSteps && c0 <= c1 && c1 <= ldu);
     for (int t = 0; t < nr; t++) {
         double *at = a[t];
         for (int i = 0; i < m; i++) {
@@ -320,6 +324,7 @@ __attribute__((target("avx2"))) static void BlockAVX2(double *const *a, int nr, 
             : nr == 3 ? BlockTileAVX2<3>(a, f, ldf, u, ldu, m, c0, c1)
             : nr == 2 ? BlockTileAVX2<2>(a, f, ldf, u, ldu, m, c0, c1)
                       : BlockTileAVX2<1>(a, f, ldf, u, ldu, m, c0, c1);
+    assert(c >= c0 && c <= c1 && c1 - c < 8); /* the tail: less than a tile */
     BlockScalar(a, nr, f, ldf, u, ldu, m, c, c1);
 }
 
@@ -331,8 +336,9 @@ __attribute__((target("avx2"))) static void BlockAVX2(double *const *a, int nr, 
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 /* the first n of eight lanes, n <= 8 */
-__attribute__((target("avx512f"))) static __mmask8 Lanes(int n)
+__attribute__((target("avx512f"))) static __mmask8 LaneMask(int n)
 {
+    assert(n >= 0 && n <= 8);
     return (__mmask8)((1u << n) - 1u);
 }
 
@@ -346,8 +352,9 @@ __attribute__((target("avx512f"))) static double UpdateAVX512(double *a, const d
     int lead = (int)((64 - ((uintptr_t)a & 63)) & 63) / 8;
     if (lead > m)
         lead = m;
+    assert(lead >= 0 && lead < 8 && (lead == m || ((uintptr_t)(a + lead) & 63) == 0));
     if (lead > 0) {
-        __mmask8 k = Lanes(lead);
+        __mmask8 k = LaneMask(lead);
         __m512d v = _mm512_sub_pd(_mm512_maskz_loadu_pd(k, a), _mm512_mul_pd(F, _mm512_maskz_loadu_pd(k, p)));
         _mm512_mask_storeu_pd(a, k, v);
         M0 = _mm512_mask_max_pd(M0, k, _mm512_abs_pd(v), M0);
@@ -362,7 +369,7 @@ __attribute__((target("avx512f"))) static double UpdateAVX512(double *a, const d
         M1 = _mm512_max_pd(_mm512_abs_pd(v1), M1);
     }
     for (; c < m; c += 8) {
-        __mmask8 k = m - c >= 8 ? (__mmask8)0xFF : Lanes(m - c);
+        __mmask8 k = m - c >= 8 ? (__mmask8)0xFF : LaneMask(m - c);
         __m512d v = _mm512_sub_pd(_mm512_maskz_loadu_pd(k, a + c), _mm512_mul_pd(F, _mm512_maskz_loadu_pd(k, p + c)));
         _mm512_mask_storeu_pd(a + c, k, v);
         M1 = _mm512_mask_max_pd(M1, k, _mm512_abs_pd(v), M1);
@@ -376,7 +383,7 @@ __attribute__((target("avx512f"))) static void Update2AVX512(double *a, double *
     const __m512d F = _mm512_set1_pd(f), H = _mm512_set1_pd(g);
     __m512d M = _mm512_set1_pd(-1.0), N = M;
     for (int c = 0; c < m; c += 8) {
-        __mmask8 k = m - c >= 8 ? (__mmask8)0xFF : Lanes(m - c);
+        __mmask8 k = m - c >= 8 ? (__mmask8)0xFF : LaneMask(m - c);
         __m512d P = _mm512_maskz_loadu_pd(k, p + c);
         __m512d v = _mm512_sub_pd(_mm512_maskz_loadu_pd(k, a + c), _mm512_mul_pd(F, P));
         __m512d w = _mm512_sub_pd(_mm512_maskz_loadu_pd(k, b + c), _mm512_mul_pd(H, P));
@@ -398,7 +405,7 @@ __attribute__((target("avx512f"))) static double MaxAVX512(const double *a, int 
         M1 = _mm512_max_pd(_mm512_abs_pd(_mm512_loadu_pd(a + c + 8)), M1);
     }
     for (; c < m; c += 8) {
-        __mmask8 k = m - c >= 8 ? (__mmask8)0xFF : Lanes(m - c);
+        __mmask8 k = m - c >= 8 ? (__mmask8)0xFF : LaneMask(m - c);
         M0 = _mm512_mask_max_pd(M0, k, _mm512_abs_pd(_mm512_maskz_loadu_pd(k, a + c)), M0);
     }
     return _mm512_reduce_max_pd(_mm512_max_pd(M0, M1));
@@ -409,7 +416,7 @@ __attribute__((target("avx512f"))) static void ColumnAVX512(double *a, const dou
 {
     const __m512d T = _mm512_set1_pd(DBL_MIN), w = _mm512_set1_pd(u);
     for (int r = 0; r < m; r += 8) {
-        __mmask8 l = m - r >= 8 ? (__mmask8)0xFF : Lanes(m - r);
+        __mmask8 l = m - r >= 8 ? (__mmask8)0xFF : LaneMask(m - r);
         __m512d g = _mm512_maskz_loadu_pd(l, f + r);
         __mmask8 k = _mm512_mask_cmp_pd_mask(l, _mm512_abs_pd(g), T, _CMP_NLT_UQ);
         __m512d x = _mm512_maskz_loadu_pd(l, a + r);
@@ -491,7 +498,7 @@ __attribute__((target("avx512f"))) static void BlockRowsAVX512(double *const *a,
         __mmask8 k[V];
         for (int v = 0; v < V; v++) {
             int l = c1 - c - 8 * v;
-            k[v] = l >= 8 ? (__mmask8)0xFF : l > 0 ? Lanes(l) : 0;
+            k[v] = l >= 8 ? (__mmask8)0xFF : l > 0 ? LaneMask(l) : 0;
         }
         TileAVX512<R, V, true>(a, F, M, u, ldu, m, c, k);
     }
@@ -512,7 +519,7 @@ __attribute__((target("avx512f"))) static void BlockAVX512(double *const *a, int
 
 #endif /* KAVOR_X86 */
 
-static const RowKernels Sets[KernelCount] = {
+static const RowKernels Sets[IsaCount] = {
     {UpdateScalar, Update2Scalar, MaxScalar, AboveScalar, BlockScalar, ColumnScalar, "scalar"},
 #ifdef KAVOR_X86
     {UpdateSSE2, Update2SSE2, MaxSSE2, AboveScalar, BlockScalar, ColumnScalar, "SSE2"},
@@ -525,40 +532,14 @@ static const RowKernels Sets[KernelCount] = {
 #endif
 };
 
-/* whether the processor runs the instructions of isa */
-static int Has(int isa)
-{
-#ifdef KAVOR_X86
-    __builtin_cpu_init();
-    switch (isa) {
-    case KernelScalar:
-        return 1;
-    case KernelSSE2:
-        return __builtin_cpu_supports("sse2");
-    case KernelAVX2:
-        return __builtin_cpu_supports("avx2");
-    case KernelAVX512:
-        return __builtin_cpu_supports("avx512f");
-    }
-    return 0;
-#else
-    return isa == KernelScalar;
-#endif
-}
-
-const RowKernels *KernelsInUse;
-
 const RowKernels *KernelsFor(int isa)
 {
-    if (isa < 0 || isa >= KernelCount || !Has(isa))
+    if (isa < 0 || isa >= IsaCount || !HasIsa(isa))
         return NULL;
     return &Sets[isa];
 }
 
 const RowKernels *Kernels(void)
 {
-    if (!KernelsInUse)
-        for (int isa = KernelCount - 1; isa >= 0 && !KernelsInUse; isa--)
-            KernelsInUse = KernelsFor(isa);
-    return KernelsInUse;
+    return &Sets[Isa()];
 }

@@ -1,5 +1,6 @@
 /* rowkernels.h: the inner loops of the elimination, one version per
- * instruction set, chosen at run time for the processor at hand.
+ * instruction set; the set in use is the one solver/isa.h chooses for the
+ * processor at hand.
  *
  * Every version computes each entry as one product followed by one
  * difference, each rounded on its own (never a fused multiply-add), so all of
@@ -11,9 +12,6 @@
 
 /* the most steps one call of block takes */
 enum { BlockSteps = 64 };
-
-/* the instruction sets, from the plainest up */
-enum { KernelScalar, KernelSSE2, KernelAVX2, KernelAVX512, KernelCount };
 
 struct RowKernels {
     /* a[c] = a[c] - f*p[c] for c < m; returns the largest |a[c]| after the
@@ -38,15 +36,11 @@ struct RowKernels {
     const char *name;
 };
 
-/* the set in use, NULL until Kernels chooses it; the tests and the benchmark
-   set it to compare the sets */
-extern const RowKernels *KernelsInUse;
-
-/* the set in use: the widest one the processor has */
+/* the kernels of the instruction set in use (Isa) */
 const RowKernels *Kernels(void);
 
-/* the set for an instruction set, or NULL when this processor or this build
-   lacks it */
+/* the kernels of the instruction set isa, or NULL when this processor or
+   this build lacks it */
 const RowKernels *KernelsFor(int isa);
 
 #endif

@@ -17,7 +17,7 @@
 void SolveLinear(double **A, double *b, double *x, int n);
 
 /* the bytes of working storage SolveLinear obtains for n equations, beyond
-   its column permutation (code 149; none for systems of a few hundred
+   its column exchanges (code 149; none for systems of a few hundred
    equations or fewer) */
 size_t SolveWorkBytes(int n);
 

@@ -3,23 +3,25 @@
  * from three parts: what depends on the element alone (its vector and
  * length, shared by every lane), what depends on one node alone (its offset
  * from the point and the logarithm of its squared distance) and what depends
- * on both (the projections and the angle the element subtends).
+ * on both (the projections, the angle the element subtends and the
+ * logarithm of the ratio of the two distances).
  *
  * Each lane performs the very operations of the one-lane form in the same
- * order, so every width gives the same bits, and the single-element
- * routines (ElementIntegrals, FieldIntegrals), which are the one-lane form
- * on one element, give the bits of the loops over all elements.
+ * order, so every width gives the same bits, and the single-element form
+ * (one lane on one element) gives the bits of the loops over all elements.
  *
- * The projections are taken from the nearer offsets: a from the first
- * node's offset d1, b from the second's d2, and c = d1 x d2, equal to
- * e x d1 in exact arithmetic.  Close to a node, b = L^2 - a and e x d1 would
- * be small differences of large terms; from the node's own offsets they
- * keep their digits.  The + 0.0 turns a zero of negative sign into +0, so
- * that a point exactly on the element sees the angle pi, not -pi.
- *
- * The angle is formed from two one-argument arctangents of a/c and b/c: on
- * the element's line c is zero, the quotients are signed infinities and the
- * angle is exactly 0 outside the element and pi on it.
+ * The closed form is the integral of ln(1/r) and of its normal derivative
+ * along the element times its two linear shape functions.  It is written
+ * here without subtracting nearly equal numbers: the literal grouping
+ * (I0 from a ln r1^2 + b ln r2^2, I1 from r2^2 ln r2^2 - r1^2 ln r1^2, the
+ * angle as atan(a/c) + atan(b/c), c as the cross product of the two long
+ * offsets) is the same mathematics, but seen from a node at distance R from
+ * an element of length L each of those terms is O(1) or O(R) while the
+ * result is O(L), and the weights lose a factor R/L of their digits.  Here
+ * every quantity that is small for a short element is formed as a small
+ * quantity: c from the nearer node, the angle as one angle, the difference
+ * of the logarithms as log1p of a ratio near 1.  The rounding is then at
+ * the level of the element's own size, whatever L/R.
  */
 #ifndef KAVOR_TERMS_H
 #define KAVOR_TERMS_H
@@ -74,57 +76,118 @@ template <class V> static KAVOR_INLINE void ViewNodeGrad(V x, V y, double xn, do
 
 /* The products that the weights of an element at the points share. */
 template <class V> struct ElementView {
-    V a; /* L times the distance from the first node, along the element, to
-            the foot of the perpendicular from the point */
-    V b; /* the same measured back from the second node */
-    V c; /* L times the signed distance from the element's line, positive
-            on its left */
+    V a;     /* L times the distance from the first node, along the element, to
+                the foot of the perpendicular from the point */
+    V b;     /* the same measured back from the second node */
+    V c;     /* L times the signed distance from the element's line, positive
+                on its left */
     V Theta; /* angle subtended, positive on the left */
+    V Delta; /* ln(r2^2/r1^2), twice the logarithm of the distances' ratio */
 };
 
-/* a, b, c and Theta of element e from its nodes' views n1 and n2 */
+/* a, b, c, Theta and Delta of element e from its nodes' views n1 and n2.
+ *
+ *   With d1 = P - N1, d2 = P - N2 the offsets of the point from the nodes
+ *   and e = N2 - N1 (so d1 - d2 = e):
+ *
+ *     a = e . d1,   b = -(e . d2)              (a + b = L^2)
+ *     c = e x d1 = e x d2 = d1 x d2            from the nearer node's offset:
+ *                                              e is short, so the product is
+ *                                              no larger than L r_near
+ *     Theta = angle from -d1 to -d2            = atan2(d1 x d2, d1 . d2), one
+ *                                              angle, with c as the cross
+ *                                              product
+ *     b - a = r2^2 - r1^2                      small terms of size L R, not
+ *                                              the difference of two R^2
+ *     Delta = ln(r2^2 / r1^2)                  = log1p((b - a)/r1^2) from the
+ *                                              nearer end (the far end's
+ *                                              ratio is its negative)
+ *
+ *   Degenerate positions come out of IEEE arithmetic, as from the literal
+ *   form: on the element's line c = 0 (made +0), and the angle of (0, d1.d2)
+ *   is exactly 0 outside the element (d1.d2 > 0) and pi on it (d1.d2 < 0);
+ *   at a node d1 or d2 is zero, the vector (0, 0) has no angle, Theta is NaN
+ *   and so is every weight.
+ */
 template <class V>
 static KAVOR_INLINE void ViewElement(const ElementConst *e, const NodeView<V> *n1, const NodeView<V> *n2,
                                      ElementView<V> *w)
 {
+    typedef typename IntOf<V>::I I;
     w->a = e->ex * n1->dx + e->ey * n1->dy;
     w->b = -(e->ex * n2->dx + e->ey * n2->dy);
-    w->c = (n1->dx * n2->dy - n1->dy * n2->dx) + 0.0;
-    w->Theta = Atan(w->a / w->c) + Atan(w->b / w->c);
+    I near1 = n1->r2 <= n2->r2; /* the first node is the nearer */
+    V c1 = e->ex * n1->dy - e->ey * n1->dx, c2 = e->ex * n2->dy - e->ey * n2->dx;
+    w->c = (near1 ? c1 : c2) + 0.0;
+    w->Theta = Atan2(w->c, n1->dx * n2->dx + n1->dy * n2->dy);
+    V ba = w->b - w->a;
+    V l = Log1p((near1 ? ba : -ba) / (near1 ? n1->r2 : n2->r2));
+    w->Delta = near1 ? l : -l;
 }
 
-/* G1, G2, H1, H2 of element e whose nodes are seen as n1 and n2 */
+/* G1, G2, H1, H2 of element e whose nodes are seen as n1 and n2.
+ *
+ *   With lam_i = ln r_i^2 and lam_m = (lam1 + lam2)/2, so that
+ *   a lam1 + b lam2 = L^2 lam_m + (b - a) Delta/2 and
+ *   r2^2 lam2 - r1^2 lam1 = (b - a) lam_m + (r1^2 + r2^2) Delta/2:
+ *
+ *     I0 = int ln(1/r) ds                      = L - (L^2 lam_m + (b - a) Delta/2)/(2L)
+ *                                                  - (c/L) Theta
+ *     I1 = int ln(1/r) (s - a/L) ds            = -((b - a)(lam_m - 1)
+ *                                                  + (r1^2 + r2^2) Delta/2)/4
+ *     G1 = int ln(1/r) (1 - s/L) ds            = (b I0 - L I1)/L^2
+ *     G2 = int ln(1/r) s/L ds                  = (a I0 + L I1)/L^2
+ *     H1 = int d/dn ln(1/r) (1 - s/L) ds       = -(b/L^2) Theta + (c/(2L^2)) Delta
+ *     H2 = int d/dn ln(1/r) s/L ds             = -(a/L^2) Theta - (c/(2L^2)) Delta
+ *
+ *   so that G1 + G2 = I0 and H1 + H2 = -Theta.  Every term is small with
+ *   the element: Delta ~ L/R, Theta ~ L h/R^2, b - a ~ L R.
+ */
 template <class V>
 static KAVOR_INLINE void WeightsFrom(const ElementConst *e, const NodeView<V> *n1, const NodeView<V> *n2,
                                      const ElementView<V> *w, V *G1, V *G2, V *H1, V *H2)
 {
-    V a = w->a, b = w->b, c = w->c, Th = w->Theta;
+    V a = w->a, b = w->b, c = w->c, Th = w->Theta, D = w->Delta;
+    V ba = b - a, lm = (n1->lam + n2->lam) * 0.5;
     /* integral of ln(1/r) over the element */
-    V I0 = e->L - ((a * n1->lam + b * n2->lam) * 0.5 + c * Th) * e->iL;
+    V I0 = e->L - ((e->L2 * lm + ba * D * 0.5) * 0.5 + c * Th) * e->iL;
     /* first moment of ln(1/r) about the foot of the perpendicular */
-    V I1 = -(n2->r2 * n2->lam - n1->r2 * n1->lam - (b - a)) * 0.25;
-    /* c times the log difference vanishes with c, whatever the distance */
-    V q = (c * 0.5 * e->iL2) * (n2->lam - n1->lam);
+    V I1 = -(ba * (lm - 1.0) + (n1->r2 + n2->r2) * D * 0.5) * 0.25;
+    /* c times the log ratio vanishes with c, whatever the distance */
+    V q = (c * 0.5 * e->iL2) * D;
     *G1 = (b * I0 - e->L * I1) * e->iL2;
     *G2 = (a * I0 + e->L * I1) * e->iL2;
     *H1 = -(b * e->iL2) * Th + q;
     *H2 = -(a * e->iL2) * Th - q;
 }
 
-/* The x- and y-derivatives of G1, G2, H1, H2, in the order of FieldIntegrals. */
+/* The x- and y-derivatives of G1, G2, H1, H2. */
 template <class V> struct Gradients {
     V G1x, G1y, G2x, G2y, H1x, H1y, H2x, H2y;
 };
 
 /* the derivatives of the weights of element e with respect to the point;
-   n1 and n2 from ViewNodeGrad */
+ * n1 and n2 from ViewNodeGrad.
+ *
+ *   With p_i = d_i/r_i^2, the gradient of ln r_i, and Delta/2 = ln(r2/r1):
+ *
+ *     grad Theta = (p1 - p2) turned a quarter turn   (Thx, Thy)
+ *     dG1/dx     = (k1 Delta/2 + m1 Theta - ex L^2)/L^3,   k1 = b ex - c ey
+ *     dG1/dy     = (m1 Delta/2 - k1 Theta - ey L^2)/L^3,   m1 = b ey + c ex
+ *     dG2/dx     = (k2 Delta/2 + m2 Theta + ex L^2)/L^3,   k2 = a ex + c ey
+ *     dG2/dy     = (m2 Delta/2 - k2 Theta + ey L^2)/L^3,   m2 = a ey - c ex
+ *     dH1/dx     = (ex Theta - b Thx - ey Delta/2)/L^2 + Kx,   K = (c/L^2)(p2 - p1)
+ *     dH1/dy     = (ey Theta - b Thy + ex Delta/2)/L^2 + Ky
+ *     dH2/dx     = (-ex Theta - a Thx + ey Delta/2)/L^2 - Kx
+ *     dH2/dy     = (-ey Theta - a Thy - ex Delta/2)/L^2 - Ky
+ */
 template <class V>
 static KAVOR_INLINE void GradientsFrom(const ElementConst *e, const NodeView<V> *n1, const NodeView<V> *n2,
                                        const ElementView<V> *w, Gradients<V> *d)
 {
     double ex = e->ex, ey = e->ey, L2 = e->L2;
     V a = w->a, b = w->b, c = w->c, Th = w->Theta;
-    V hDl = (n2->lam - n1->lam) * 0.5; /* ln(r2/r1) */
+    V hDl = w->Delta * 0.5; /* ln(r2/r1) */
     /* (P - node)/r^2 for both nodes, the gradients of ln r1 and ln r2;
        their difference turned a quarter turn is the gradient of Theta */
     V px1 = n1->dx * n1->ir2, py1 = n1->dy * n1->ir2;
@@ -137,8 +200,8 @@ static KAVOR_INLINE void GradientsFrom(const ElementConst *e, const NodeView<V> 
     d->G1y = (m1 * hDl - k1 * Th - ey * L2) * e->iL3;
     d->G2x = (k2 * hDl + m2 * Th + ex * L2) * e->iL3;
     d->G2y = (m2 * hDl - k2 * Th + ey * L2) * e->iL3;
-    /* the logarithms' share in the gradient of c*(lam2 - lam1)/(2 L2); it
-       vanishes with c on the element's line */
+    /* the logarithms' share in the gradient of c Delta/(2 L2); it vanishes
+       with c on the element's line */
     V cL = c * e->iL2;
     V Kx = cL * (px2 - px1), Ky = cL * (py2 - py1);
     d->H1x = (ex * Th - b * Thx - ey * hDl) * e->iL2 + Kx;

@@ -1,29 +1,42 @@
-# Configures the source tree as on a machine without GoogleTest, in a scratch
-# build directory: the configure succeeds, says the tests are off, and
-# generates the three programs and no test.
-file(REMOVE_RECURSE ${SCRATCH})
-execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${SCRATCH} -G ${GENERATOR}
-                -DCMAKE_CXX_COMPILER=${COMPILER} -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
-                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "configure without GoogleTest failed (${rc}):\n${out}${err}")
-endif()
-string(FIND "${out}" "GoogleTest not found (Debian package libgtest-dev): the tests are off, the programs are built" at)
-if(at EQUAL -1)
-  message(FATAL_ERROR "configure without GoogleTest did not say that the tests are off:\n${out}")
-endif()
-foreach(dir CMakeFiles/kavor.dir plot/CMakeFiles/kavor-plot.dir mesh/CMakeFiles/kavor-mesh.dir)
-  if(NOT IS_DIRECTORY ${SCRATCH}/${dir})
-    message(FATAL_ERROR "configure without GoogleTest generated no ${dir}")
+# Configures the source tree in a scratch build directory as on a machine
+# without GoogleTest, then as on one without CGAL, kavor-plot's library:
+# each configure succeeds, says what it leaves out and why, and generates
+# the programs it can build.
+
+# configures with the package pkg disabled; fails unless the output holds
+# said, every folder of made is generated and none of left is
+function(configure_without pkg said made left)
+  file(REMOVE_RECURSE ${SCRATCH})
+  execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${SCRATCH} -G ${GENERATOR}
+                  -DCMAKE_CXX_COMPILER=${COMPILER} -DCMAKE_DISABLE_FIND_PACKAGE_${pkg}=ON
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "configure without ${pkg} failed (${rc}):\n${out}${err}")
   endif()
-endforeach()
-foreach(dir tests plot/tests mesh/tests)
-  if(EXISTS ${SCRATCH}/${dir})
-    message(FATAL_ERROR "configure without GoogleTest generated the test folder ${dir}")
+  string(FIND "${out}" "${said}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "configure without ${pkg} did not say \"${said}\":\n${out}")
   endif()
-endforeach()
+  foreach(dir ${made})
+    if(NOT IS_DIRECTORY ${SCRATCH}/${dir})
+      message(FATAL_ERROR "configure without ${pkg} generated no ${dir}")
+    endif()
+  endforeach()
+  foreach(dir ${left})
+    if(EXISTS ${SCRATCH}/${dir})
+      message(FATAL_ERROR "configure without ${pkg} generated ${dir}")
+    endif()
+  endforeach()
+endfunction()
+
+set(programs CMakeFiles/kavor.dir plot/CMakeFiles/kavor-plot.dir mesh/CMakeFiles/kavor-mesh.dir)
+configure_without(GTest "GoogleTest not found (Debian package libgtest-dev): the tests are off, the programs are built"
+                  "${programs}" "tests;plot/tests;mesh/tests")
 execute_process(COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${SCRATCH} -N RESULT_VARIABLE rc OUTPUT_VARIABLE out)
 if(NOT rc EQUAL 0 OR NOT out MATCHES "Total Tests: 0")
   message(FATAL_ERROR "configure without GoogleTest left tests behind:\n${out}")
 endif()
+
+configure_without(CGAL "CGAL not found (Debian package libcgal-dev)"
+                  "CMakeFiles/kavor.dir;mesh/CMakeFiles/kavor-mesh.dir;mesh/tests" "plot/CMakeFiles/kavor-plot.dir")
 file(REMOVE_RECURSE ${SCRATCH})

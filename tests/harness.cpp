@@ -106,10 +106,10 @@ Outcome Scratch::Kavor(const std::vector<std::string> &args, const std::string &
     return Shell(*this, cmd);
 }
 
-Outcome Scratch::KavorOn(const std::string &input) const
+Outcome Scratch::KavorOn(const std::string &input, const std::string &extra) const
 {
     Write("in.dat", input);
-    return Kavor({"in.dat"});
+    return Kavor({"in.dat"}, extra);
 }
 
 std::string Banner()
@@ -159,6 +159,11 @@ void ExpectRejected(const std::string &name, const std::string &input, int code,
     EXPECT_EQ(r.rc, 1) << name;
     EXPECT_EQ(r.err, Fatal(code, msg)) << name;
     EXPECT_EQ(d.Files(), std::vector<std::string>{"in.dat"}) << name;
+}
+
+bool OnPath(const std::string &tool)
+{
+    return std::system(("command -v " + Quote(tool) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 std::string Format(const char *fmt, ...)

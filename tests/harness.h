@@ -26,8 +26,9 @@ struct Scratch {
     /* runs the program with these arguments in the directory; extra is a
        shell prefix such as "ulimit -v 1000000;" */
     Outcome Kavor(const std::vector<std::string> &args, const std::string &extra = "") const;
-    /* writes the input to "in.dat" and runs the program on it */
-    Outcome KavorOn(const std::string &input) const;
+    /* writes the input to "in.dat" and runs the program on it, with the
+       shell prefix extra */
+    Outcome KavorOn(const std::string &input, const std::string &extra = "") const;
 };
 
 /* s quoted for the shell */
@@ -58,6 +59,17 @@ std::string Fatal(int code, const std::string &msg);
 /* runs the program on the input and expects the fatal error code with its
    message, and no file written; name tells the case */
 void ExpectRejected(const std::string &name, const std::string &input, int code, const std::string &msg);
+
+/* a named input and the fatal error code and message it must give */
+struct Rejection {
+    const char *name;
+    std::string input;
+    int code;
+    std::string msg;
+};
+
+/* whether a tool a user would run is on the PATH */
+bool OnPath(const std::string &tool);
 
 /* the text of the program's own formatting (Vformat) of the arguments */
 std::string Format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));

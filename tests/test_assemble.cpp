@@ -223,8 +223,7 @@ TEST(Assemble, SystemThatDoesNotFit)
        the system's matrix run out */
     std::string in = "big\n5000 0\n" + Ring(1, 5000, false, 0, 0);
     Scratch d;
-    d.Write("in.dat", in);
-    Outcome r = d.Kavor({"in.dat"}, "ulimit -v 520000;");
+    Outcome r = d.KavorOn(in, "ulimit -v 520000;");
     EXPECT_EQ(r.rc, 1);
     EXPECT_EQ(r.err, "\nFatal Error Code: 361\ncan't allocate memory [5000x8=40000]\n");
     std::string tail = Lbl("number of simultaneous equations") + "5000\n" + Lbl("allocating memory");

@@ -8,6 +8,7 @@
 
 #include "harness.h"
 
+/* the usage written out apart from the program's own, so that any change to its bytes fails here */
 static const char *Usage = "usage: kavor INPUTFILE\n"
                            "Solves the potential problem of INPUTFILE by boundary elements and writes\n"
                            "KAVOR.OUT, KAVOR.P2D, KAVOR.QM4 and, when the input asks for points or a\n"
@@ -81,8 +82,8 @@ TEST(GmshHint, FollowsTheScanErrorOfAGmshFile)
         {"mesh.txt", msh.c_str(), scan1063 + MeshHint("mesh.txt")},
         {"dir.v2/SHAPE.MSH", "square\nlc\n", scan1063 + MeshHint("dir.v2/SHAPE.MSH")},
         {"shape.geo", "// two cylinders\nlc = 0.1;\nPoint(1) = {0, 0, 0, lc};\n",
-         scan1063 + "shape.geo is a Gmsh geometry file: gmsh -1 meshes it and kavor-mesh turns the mesh into "
-                    "an input file\n"},
+         scan1063 + "shape.geo is a Gmsh geometry file: kavor-mesh meshes it with gmsh and turns it into an "
+                    "input file\n"},
         {"square.msh", badLine.c_str(), Fatal(1102, "scan error on Xb,Yb,Bc,Ub at line 5") + MeshHint("square.msh")},
         /* not a Gmsh file, or not an error of reading: the error alone */
         {"in.dat", badLine.c_str(), Fatal(1102, "scan error on Xb,Yb,Bc,Ub at line 5")},
@@ -117,7 +118,7 @@ TEST(GmshHint, FollowsTheScanErrorOfAGmshFile)
 
 TEST(GmshHint, MeshesOfGmshItself)
 {
-    if (std::system("command -v gmsh >/dev/null 2>&1") != 0)
+    if (!OnPath("gmsh"))
         GTEST_SKIP() << "gmsh is not installed (Debian package gmsh): its own files not checked";
     Scratch d;
     std::string geo = std::string(KAVOR_EXAMPLES) + "/cylinders.geo";

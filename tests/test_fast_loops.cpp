@@ -14,7 +14,6 @@
 
 #include "bench/yardstick.h"
 #include "field/field.h"
-#include "field/fieldint.h"
 #include "harness.h"
 #include "model/model.h"
 #include "solver/assemble.h"

@@ -74,7 +74,7 @@ TEST(Field, ListedPointsInInputOrder)
     EXPECT_NE(r.out.find(Lbl("boundary output file") + "KAVOR.P2D\n" + Lbl("velocity output file") + "KAVOR.V2D\n" +
                          Lbl("plot command file") + "KAVOR.QM4\n"),
               std::string::npos);
-    EXPECT_EQ(d.Files(), (std::vector<std::string>{"KAVOR.OUT", "KAVOR.P2D", "KAVOR.QM4", "KAVOR.V2D", "in.dat"}));
+    EXPECT_EQ(d.Files(), (std::vector<std::string>{"KAVOR.CSV", "KAVOR.OUT", "KAVOR.P2D", "KAVOR.QM4", "KAVOR.V2D", "in.dat"}));
 }
 
 TEST(Field, NoPointsNoVelocityFile)
@@ -116,7 +116,7 @@ TEST(Field, GridRowByRowSkippingHoleAndNodes)
         /* on the boundary edges the corners' flux error shows */
         EXPECT_NEAR(rows[i][4], x + 2 * y, x == 0 || y == 0 ? 0.1 : 0.01) << i;
     }
-    EXPECT_EQ(d.Files(), (std::vector<std::string>{"KAV0R.QM4", "KAVOR.OUT", "KAVOR.P2D", "KAVOR.QM4", "KAVOR.TRI",
+    EXPECT_EQ(d.Files(), (std::vector<std::string>{"KAV0R.QM4", "KAVOR.CSV", "KAVOR.OUT", "KAVOR.P2D", "KAVOR.QM4", "KAVOR.TRI",
                                                    "KAVOR.V2D", "in.dat"}));
     std::string hints = "for velocity vectors run QM4 KAVOR.QM4\nfor potential contours run QM4 KAV0R.QM4\n";
     EXPECT_EQ(r.err.substr(r.err.size() - hints.size()), hints);
@@ -212,8 +212,7 @@ TEST(Field, GridArraysThatDoNotFit)
     SKIP_IF_SANITIZED();
     /* about 2 x 10^8 grid points: Ing fits under a 1.2 GB limit, Ug not */
     Scratch d;
-    d.Write("in.dat", "big grid\n4 -200000000\n0 0 0 0\n1 0 0 1\n1 1 0 1\n0 1 3 0\n");
-    Outcome r = d.Kavor({"in.dat"}, "ulimit -v 1200000;");
+    Outcome r = d.KavorOn("big grid\n4 -200000000\n0 0 0 0\n1 0 0 1\n1 1 0 1\n0 1 3 0\n", "ulimit -v 1200000;");
     EXPECT_EQ(r.rc, 1);
     EXPECT_NE(r.err.find("\nFatal Error Code: 825\ncan't allocate memory ["), std::string::npos) << r.err;
     EXPECT_TRUE(d.Exists("KAVOR.V2D"));

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "field/fieldint.h"
+#include "bench/yardstick.h"
 #include "harness.h"
 #include "solver/integrals.h"
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "bench/yardstick.h"
 #include "harness.h"
 #include "solver/integrals.h"
 

@@ -68,12 +68,7 @@ TEST(Prepare, FatalErrors)
                            "0.25 0.25 1 0\n0.25 99.75 1 0\n99.25 99.75 1 0\n99.25 ") +
                notch + " 1 0\n99.75 " + notch + " 1 0\n99.75 0.25 1 0\n";
     };
-    struct {
-        const char *name;
-        std::string input;
-        int code;
-        std::string msg;
-    } cases[] = {
+    Rejection cases[] = {
         {"two-node boundary", "t\n6 0\n0 0 0 0\n1 0 3 0\n1 1 0 0\n0 1 0 0\n2 2 0 0\n3 3 0 0\n", 1129,
          "less than 3 boundary points"},
         {"two-node last boundary", "t\n6 0\n0 0 0 0\n1 0 0 0\n1 1 0 0\n0 1 3 0\n2 2 0 0\n3 3 5 0\n", 1129,

@@ -1,8 +1,9 @@
-/* test_results.cpp: the console of a complete run, the results table and the
- * boundary outline
+/* test_results.cpp: the console of a complete run, the results table, its
+ * full-precision form and the boundary outline
  */
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -93,7 +94,7 @@ TEST(Results, ConsoleOfACompleteRun)
                      "\rsolving simultaneous equation 1\rsolving simultaneous equation 2"
                      "\rsolving simultaneous equation 3\r"
                      "for velocity vectors run QM4 KAVOR.QM4\n");
-    EXPECT_EQ(d.Files(), (std::vector<std::string>{"KAVOR.OUT", "KAVOR.P2D", "KAVOR.QM4", "in.dat"}));
+    EXPECT_EQ(d.Files(), (std::vector<std::string>{"KAVOR.CSV", "KAVOR.OUT", "KAVOR.P2D", "KAVOR.QM4", "in.dat"}));
 }
 
 TEST(Results, OutlineHasOneClosedPolygonPerBoundary)
@@ -116,4 +117,77 @@ TEST(Results, OutlineHasOneClosedPolygonPerBoundary)
     EXPECT_EQ(M[0], "123456.789 3.25E-007 0");
     EXPECT_EQ(M[1], "1.23456789E-005 0 0");
     EXPECT_EQ(M[2], "10000000 0 0");
+}
+
+/* the fields of a comma-separated line */
+static std::vector<std::string> Fields(const std::string &l)
+{
+    std::vector<std::string> v;
+    std::istringstream in(l);
+    for (std::string f; std::getline(in, f, ',');)
+        v.push_back(f);
+    return v;
+}
+
+/* the marks input of MarksFollowTheClassOfEveryType with given values and
+   coordinates that three digits cannot hold: its points in input order as
+   x, y, type and given value, text as it stands in the input */
+static const char *const Given[][4] = {
+    {"0", "0", "0", "0.1"},         {"10.000000000000002", "0", "1", "0"}, {"10", "10", "2", "-1e-5"},
+    {"0", "10", "3", "0.3333333333333333"}, {"2", "2", "2", "0"},   {"2", "4", "1", "2.5e-30"},
+    {"4.123456789012345", "2", "4", "-7"}, {"6", "6", "0", "1.2345678901234567e99"}, {"8", "6", "1", "0"},
+    {"6", "8", "5", "9.87654321e-99"},
+};
+
+TEST(Results, TableHoldsEveryValueInFullInInputOrder)
+{
+    std::string in = "full\n10 0\n";
+    for (auto &g : Given)
+        in += std::string(g[0]) + " " + g[1] + " " + g[2] + " " + g[3] + "\n";
+    Scratch d;
+    Outcome r = d.KavorOn(in);
+    ASSERT_EQ(r.rc, 0) << r.err;
+    auto L = Lines(d.Read("KAVOR.CSV"));
+    auto O = Lines(d.Read("KAVOR.OUT"));
+    ASSERT_EQ(L.size(), 11u);
+    EXPECT_EQ(L[0], "point,boundary,x,y,U,dU/dN,dU/dT,given");
+    const int bou[] = {0, 0, 0, 0, 1, 1, 1, 2, 2, 2};
+    const char *name[] = {"U", "dU/dN", "dU/dT"};
+    for (int i = 0; i < 10; i++) {
+        SCOPED_TRACE(L[i + 1]);
+        auto f = Fields(L[i + 1]);
+        ASSERT_EQ(f.size(), 8u);
+        int c = std::atoi(Given[i][2]) % 3;
+        EXPECT_EQ(f[0], std::to_string(i + 1));
+        EXPECT_EQ(f[1], std::to_string(bou[i]));
+        EXPECT_EQ(f[7], name[c]);
+        /* coordinates and the given value bit for bit, the other values
+           as the results table shows them to three digits */
+        EXPECT_EQ(std::strtod(f[2].c_str(), nullptr), std::strtod(Given[i][0], nullptr));
+        EXPECT_EQ(std::strtod(f[3].c_str(), nullptr), std::strtod(Given[i][1], nullptr));
+        EXPECT_EQ(std::strtod(f[4 + c].c_str(), nullptr), std::strtod(Given[i][3], nullptr));
+        for (int k = 0; k < 5; k++) {
+            std::string cell = O[i + 2].substr(8 + 11 * k + (k > 2 ? k - 2 : 0), 10);
+            double full = std::strtod(f[2 + k].c_str(), nullptr);
+            EXPECT_EQ(std::strtod(Format("%.2E", full).c_str(), nullptr), std::strtod(cell.c_str(), nullptr)) << k;
+        }
+    }
+    /* exponents of three digits, 17 significant digits */
+    EXPECT_EQ(Fields(L[3])[6], "-1.0000000000000001E-005");
+    EXPECT_EQ(Fields(L[1])[4], "0.10000000000000001");
+}
+
+TEST(Results, TableReadsAsNumbersWithPythonsCsvModule)
+{
+    if (std::system("/usr/bin/python3 -c 'import csv' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no /usr/bin/python3";
+    Scratch d;
+    ASSERT_EQ(d.KavorOn(Clockwise).rc, 0);
+    d.Write("read.py", "import csv\n"
+                       "rows = list(csv.DictReader(open('KAVOR.CSV', newline='')))\n"
+                       "print(len(rows), sum(float(r['U']) for r in rows), [r['given'] for r in rows][0],\n"
+                       "      sum(float(r['dU/dT']) for r in rows), max(int(r['point']) for r in rows))\n");
+    Outcome p = Shell(d, "/usr/bin/python3 read.py");
+    ASSERT_EQ(p.rc, 0) << p.err;
+    EXPECT_EQ(p.out, "4 2.0 U 0.0 4\n");
 }

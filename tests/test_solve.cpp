@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <random>
@@ -13,6 +12,7 @@
 
 #include "base/diag.h"
 #include "solver/solve.h"
+#include "tests/testname.h"
 
 namespace {
 
@@ -142,13 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
         Fatal{"ones", {{1, 1}, {1, 1}}, 2, "^" + Step1 + "\nFatal Error Code: 218\n" + Sing + "\n$"},
         Fatal{"last subnormal", {{1, 0}, {0, T}}, 2, "^" + Step1 + "\nFatal Error Code: 218\n"},
         Fatal{"last after exchanges", {{1, 2}, {2, 4}}, 2, "^" + Step1 + "\nFatal Error Code: 218\n"}),
-    [](const testing::TestParamInfo<Fatal> &i) {
-        std::string s = i.param.what;
-        for (char &ch : s)
-            if (!isalnum((unsigned char)ch))
-                ch = '_';
-        return s;
-    });
+    [](const testing::TestParamInfo<Fatal> &i) { return TestName(i.param.what); });
 
 /* ---- small systems with a known answer, and what the exchanges leave behind ---- */
 

@@ -21,6 +21,7 @@
 #include "base/diag.h"
 #include "solver/rowkernels.h"
 #include "solver/solve.h"
+#include "tests/testname.h"
 #include "tests/uselanes.h"
 
 namespace {
@@ -188,7 +189,7 @@ std::vector<double> Rhs(int n, unsigned seed)
 std::vector<int> Isas()
 {
     std::vector<int> v;
-    for (int i = 0; i < KernelCount; i++)
+    for (int i = 0; i < IsaCount; i++)
         if (KernelsFor(i))
             v.push_back(i);
     return v;
@@ -196,9 +197,9 @@ std::vector<int> Isas()
 
 /* puts a kernel set in use for one scope */
 struct Using {
-    const RowKernels *old;
-    explicit Using(int isa) : old(Kernels()) { UseKernels(isa); }
-    ~Using() { KernelsInUse = old; }
+    int old;
+    explicit Using(int isa) : old(Isa()) { UseKernels(isa); }
+    ~Using() { IsaInUse = old; }
 };
 
 void Plain(double **A, double *b, double *x, int n) { SolveLinearPlain(A, b, x, n); }
@@ -384,20 +385,78 @@ INSTANTIATE_TEST_SUITE_P(
               {1, 5, 0, 2, 1, 1},
               {1, 1, 1, 0, 8, 2}},
              "^" + Steps(5) + "\nFatal Error Code: 218\n"}),
-    [](const testing::TestParamInfo<Stop> &i) {
-        std::string s = i.param.what;
-        for (char &ch : s)
-            if (!isalnum((unsigned char)ch))
-                ch = '_';
-        return s;
-    });
+    [](const testing::TestParamInfo<Stop> &i) { return TestName(i.param.what); });
 
 /* ---- the kernels themselves: every length, every alignment ---- */
 
+namespace {
+
+/* the kernels as plain loops, one entry at a time */
+double LoopUpdate(double *a, const double *p, double f, int m)
+{
+    double mx = -1;
+    for (int c = 0; c < m; c++) {
+        double t = f * p[c];
+        a[c] = a[c] - t;
+        if (std::fabs(a[c]) > mx)
+            mx = std::fabs(a[c]);
+    }
+    return mx;
+}
+
+void LoopUpdate2(double *a, double *b, const double *p, double f, double g, int m, double *ma, double *mb)
+{
+    *ma = LoopUpdate(a, p, f, m);
+    *mb = LoopUpdate(b, p, g, m);
+}
+
+double LoopMax(const double *a, int m)
+{
+    double mx = -1;
+    for (int c = 0; c < m; c++)
+        if (std::fabs(a[c]) > mx)
+            mx = std::fabs(a[c]);
+    return mx;
+}
+
+int LoopAbove(const double *a, int m, double th)
+{
+    int c = 0;
+    while (c < m && !(std::fabs(a[c]) > th))
+        c++;
+    return c;
+}
+
+void LoopBlock(double *const *a, int nr, const double *f, int ldf, const double *u, int ldu, int m, int c0, int c1)
+{
+    for (int t = 0; t < nr; t++)
+        for (int i = 0; i < m; i++) {
+            double g = f[t + i * ldf];
+            if (!(std::fabs(g) < DBL_MIN))
+                for (int c = c0; c < c1; c++) {
+                    double w = g * u[(size_t)i * ldu + c];
+                    a[t][c] = a[t][c] - w;
+                }
+        }
+}
+
+void LoopColumn(double *a, const double *f, double u, int m)
+{
+    for (int r = 0; r < m; r++)
+        if (!(std::fabs(f[r]) < DBL_MIN)) {
+            double w = f[r] * u;
+            a[r] = a[r] - w;
+        }
+}
+
+const RowKernels Loops = {LoopUpdate, LoopUpdate2, LoopMax, LoopAbove, LoopBlock, LoopColumn, "loops"};
+
+} // namespace
+
 TEST(RowKernels, EverySetAsThePlainLoop)
 {
-    const RowKernels *plain = KernelsFor(KernelScalar);
-    ASSERT_NE(plain, nullptr);
+    const RowKernels *plain = &Loops;
+    ASSERT_NE(KernelsFor(IsaPlain), nullptr);
     ASSERT_NE(Kernels(), nullptr);
     std::mt19937 g(5);
     const double specials[] = {0.0, -0.0, INFINITY, -INFINITY, std::nan(""), DBL_MIN, -Tiny, 1e308, -1e-300};
@@ -454,12 +513,15 @@ TEST(RowKernels, EverySetAsThePlainLoop)
                         for (int c = 0; c < m + 16; c++)
                             ASSERT_PRED2(Same, x2[c], x1[c]) << "column, entry " << c << " length " << m << " kind " << kind;
                     }
-                    { /* steps on the entries off..off+m-1 of nr rows: every ragged end, for 1 to 4 rows */
+                    { /* steps on the entries off..off+m-1 of nr rows: every ragged end, for 1 to 4 rows;
+                         with plain numbers no step is left out */
                         const int nr = 1 + m % 4, steps = (m * 7 + kind) % (BlockSteps + 1), ld = nr + 3;
                         std::mt19937 h(m * 4 + kind + 1000);
                         std::vector<double> f(ld * steps + 4), u((size_t)steps * (m + 16) + 1);
                         for (double &v : f)
-                            v = kind == 1 && Pick(h, 3) == 0 ? specials[Pick(h, 9)] : Pick(h, 5) == 0 ? Tiny : Uniform(h);
+                            v = kind == 1 && Pick(h, 3) == 0      ? specials[Pick(h, 9)]
+                                : Pick(h, 5) == 0 && kind != 0 ? Tiny
+                                                               : Uniform(h);
                         for (double &v : u)
                             v = kind == 1 && Pick(h, 8) == 0 ? specials[Pick(h, 9)] : Uniform(h);
                         std::vector<std::vector<double>> r1(nr, a), r2(nr, a);

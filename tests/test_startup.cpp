@@ -40,7 +40,7 @@ TEST(Startup, ClosedStandardStreamsLeaveTheFilesAlone)
     Scratch ref;
     ASSERT_EQ(RunWith(ref, GridRun, ">/dev/null 2>&1"), 0);
     std::vector<std::string> files = ref.Files();
-    ASSERT_EQ(files.size(), 7u); /* in.dat and six result files */
+    ASSERT_EQ(files.size(), 8u); /* in.dat and seven result files */
     for (const char *r : {"<&- >/dev/null 2>&1", ">&- 2>/dev/null", "2>&- >/dev/null", "<&- >&- 2>&-"}) {
         Scratch d;
         EXPECT_EQ(RunWith(d, GridRun, r), 0) << r;

@@ -97,12 +97,7 @@ static std::string Notched(const std::string &y)
 
 TEST(Geometry, InvalidBoundariesAreRejected)
 {
-    struct {
-        const char *name;
-        std::string input;
-        int code;
-        std::string msg;
-    } cases[] = {
+    Rejection cases[] = {
         /* element 1-2 from (0,0) to (4,4) crosses element 3-4 from (4,0)
            to (0,2); the exterior is clockwise and reversed, the numbers
            stay those of the input */

@@ -14,7 +14,7 @@ static const char *Grid = "t\n8 -30\n0 0 0 0\n0.5 0 0 0.5\n1 0 0 1\n1 0.5 0 1\n1
 static const struct {
     const char *name;
     int code;
-} Outputs[] = {{"KAVOR.OUT", 711}, {"KAVOR.P2D", 737}, {"KAVOR.V2D", 779},
+} Outputs[] = {{"KAVOR.OUT", 711}, {"KAVOR.CSV", 724}, {"KAVOR.P2D", 737}, {"KAVOR.V2D", 779},
                {"KAVOR.TRI", 907}, {"KAV0R.QM4", 955}, {"KAVOR.QM4", 983}};
 
 TEST(Writes, FullDiskEndsTheRunWithTheFilesCode)
@@ -43,8 +43,9 @@ TEST(Writes, FilesThatCannotBeCreated)
         std::string want = "\nFatal Error Code: " + std::to_string(o.code) + "\ncan't create output file\n";
         ASSERT_GE(r.err.size(), want.size()) << o.name;
         EXPECT_EQ(r.err.substr(r.err.size() - want.size()), want) << o.name;
-        /* the name stands just above the error */
-        std::string tail = std::string(" ") + o.name + "\n";
+        /* the name stands just above the error; the full-precision table
+           is written without a label of its own, after the results table */
+        std::string tail = std::string(" ") + (o.code == 724 ? "KAVOR.OUT" : o.name) + "\n";
         EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << o.name;
     }
 }

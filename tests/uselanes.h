@@ -1,32 +1,34 @@
-/* uselanes.h: a lane width and a set of row kernels chosen by hand, for the
- * tests, the benchmark and the fuzzers' differential targets, which compare
- * them; the program itself always runs the widest its processor has.
+/* uselanes.h: an instruction set chosen by hand, for the tests, the
+ * benchmark and the fuzzers' differential targets, which compare the lane
+ * widths of the assembly and the field and the row kernels of the solver;
+ * the program itself always runs the widest set its processor has.
  */
 #ifndef KAVOR_USELANES_H
 #define KAVOR_USELANES_H
 
-#include "solver/elements.h"
+#include "solver/isa.h"
 #include "solver/rowkernels.h"
 
-/* puts the width W in use for the assembly and the field; returns 0 and
-   changes nothing when this processor does not run it */
-inline int UseLaneWidth(int W)
+/* puts the set isa in use for the assembly, the field and the solver;
+   returns 0 and changes nothing when this processor does not run it */
+inline int UseKernels(int isa)
 {
-    if (!HasLaneWidth(W))
+    if (!KernelsFor(isa))
         return 0;
-    LaneWidthInUse = W;
+    IsaInUse = isa;
     return 1;
 }
 
-/* puts the row kernels of isa in use for the solver; returns 0 and changes
-   nothing when this processor does not run them */
-inline int UseKernels(int isa)
+/* 1 when this processor and build run lanes of width W */
+inline int HasLaneWidth(int W)
 {
-    const RowKernels *k = KernelsFor(isa);
-    if (!k)
-        return 0;
-    KernelsInUse = k;
-    return 1;
+    return IsaOfWidth(W) >= 0 && HasIsa(IsaOfWidth(W));
+}
+
+/* puts the set of lanes of width W in use, as UseKernels */
+inline int UseLaneWidth(int W)
+{
+    return IsaOfWidth(W) >= 0 && UseKernels(IsaOfWidth(W));
 }
 
 #endif

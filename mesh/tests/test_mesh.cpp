@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
 
 #include "mesh/mesh.h"
 #include "meshtest.h"
@@ -98,9 +102,9 @@ static const char *Split = "square\r\n"
                            "2 2 1 0\r\n"
                            "0 2 4 0\r\n"
                            "* hole 1\r\n"
-                           "0.5 0.5 2 0.5\r\n"
-                           "1.5 0.5 2 1.5\r\n"
-                           "1 1.5 5 -1\r\n";
+                           "0.5 0.5 2 0.75\r\n"
+                           "1.5 0.5 2 1\r\n"
+                           "1 1.5 5 -1.25\r\n";
 
 /* without splitting each corner takes its U condition */
 static const char *NoSplit = "square\r\n"
@@ -113,16 +117,20 @@ static const char *NoSplit = "square\r\n"
                              "2 2 1 0\r\n"
                              "0 2 4 0\r\n"
                              "* hole 1\r\n"
-                             "0.5 0.5 2 0.5\r\n"
-                             "1.5 0.5 2 1.5\r\n"
-                             "1 1.5 5 -1\r\n";
+                             "0.5 0.5 2 0.75\r\n"
+                             "1.5 0.5 2 1\r\n"
+                             "1 1.5 5 -1.25\r\n";
 
 TEST(MeshRead, BothFormatsGiveTheBoundariesWithTheirConditions)
 {
     Scratch d;
     d.Write("a.msh", Msh22);
     d.Write("b.msh", Msh41);
-    for (const char *f : {"a.msh", "b.msh"}) {
+    std::string cr = Msh41; /* the same with CR alone ending each line */
+    for (size_t i; (i = cr.find("\r\n")) != std::string::npos;)
+        cr.erase(i + 1, 1);
+    d.Write("c.msh", cr);
+    for (const char *f : {"a.msh", "b.msh", "c.msh"}) {
         Outcome o = Mesh(d, std::string("--title square ") + f);
         EXPECT_EQ(o.rc, 0) << f << o.err;
         EXPECT_EQ(o.out, Split) << f;
@@ -164,19 +172,23 @@ TEST(MeshRead, FailuresNameTheFileAndLineAndWriteNothing)
         {"no end", Replace(a, "$EndNodes", "$EndNode"), "line 25: expected $EndNodes"},
         {"short file", a.substr(0, a.find("4 1 2 2 2 6 3")),
          "line 30: the file ends here: expected an element: tag, type, tag count, tags, nodes"},
+        {"no elements", a.substr(0, a.find("$Elements")),
+         "line 25: no $Elements section: mesh the curves (gmsh -1) and give the boundary curves Physical Curve groups "
+         "named U=expr, dU/dN=expr or dU/dT=expr: Gmsh writes only the elements of physical groups"},
         {"number", Replace(a, "6 2 1 0", "6 2 1,5 0"), "line 21: '1,5' is not a number"},
         {"huge", Replace(a, "2 2 0 0", "2 2e101 0 0"), "line 17: the coordinate 2e101 is beyond 1E+100"},
         {"count", Replace(a, "$Nodes\n9", "$Nodes\nnine"), "line 15: expected the number of nodes"},
-        {"z", Replace(a, "9 1 1.5 0", "9 1 1.5 0.5"), "line 24: node 9 is off the plane z = 0 (z = 0.5)"},
+        {"z", Replace(a, "9 1 1.5 0", "9 1 1.5 0.5"), "line 24: node 9 at (1, 1.5, 0.5) is off the plane z = 0"},
         {"type", Replace(a, "7 2 2 0 1 1 2 3", "7 4 2 0 1 1 2 3 4"),
          "line 34: element type 4: kavor-mesh takes lines of 2 or 3 nodes (and passes over points and surfaces)"},
         {"node count", Replace(a, "3 1 2 1 2 2 6", "3 1 2 1 2 2 6 7"),
          "line 30: element 3: expected its nodes (2, or 3 for a 3-node line) and nothing more"},
         {"missing node", Replace(a, "10 1 2 3 5 9 7", "10 1 2 3 5 9 17"),
          "line 37: element 10: node 17 is not in the file"},
-        {"loop of one", Replace(a, "8 1 2 3 5 7 8", "8 1 2 3 5 7 7"), "line 35: element 8 joins node 7 to itself"},
+        {"loop of one", Replace(a, "8 1 2 3 5 7 8", "8 1 2 3 5 7 7"), "line 35: element 8 joins node 7 at (0.5, 0.5) to itself"},
         {"two groups", Replace(Replace(a, "10\n1 15", "11\n1 15"), "$EndElements", "11 1 2 2 2 2 6\n$EndElements"),
-         "line 38: element 11 joins the nodes of element 3 (line 30) again: a curve in two physical groups?"},
+         "line 38: element 11 joins (2, 0) and (2, 1) as element 3 (line 30) does: a curve in two physical "
+         "groups?"},
         {"no group", Replace(a, "3 1 2 1 2 2 6", "3 1 2 0 2 2 6"),
          "line 30: element 3 is in no physical group: give every boundary curve a physical group named U=expr, "
          "dU/dN=expr or dU/dT=expr"},
@@ -199,15 +211,16 @@ TEST(MeshRead, FailuresNameTheFileAndLineAndWriteNothing)
         {"infinite", Replace(a, "U = 2*x + y", "U = 1/(x-1)"),
          "line 10: physical curve 1 \"U = 1/(x-1)\" gives inf at (1, 0) on element 2"},
         {"open curve", Replace(Replace(a, "10\n1 15", "9\n1 15"), "10 1 2 3 5 9 7\n", ""),
-         "line 35: open curve: node 7 ends element 8 and no other element"},
+         "line 35: open curve at (0.5, 0.5): node 7 ends element 8 (curve 5) and no other element; is the curve "
+         "that goes on from there in no physical group? (Gmsh writes only curves in physical groups)"},
         {"branch", Replace(Replace(a, "10\n1 15", "11\n1 15"), "$EndElements", "11 1 2 3 5 8 1\n$EndElements"),
-         "line 38: node 8 is shared by three elements (8, 9 and 11): the curves must be closed and must not meet "
-         "or branch"},
+         "line 38: node 8 at (1.5, 0.5) is shared by three elements (8, 9 and 11): the curves must be closed and "
+         "must not meet or branch"},
         {"outside",
          Replace(Replace(Replace(a, "7 0.5 0.5 0", "7 5.5 0.5 0"), "8 1.5 0.5 0", "8 6.5 0.5 0"), "9 1 1.5 0",
                  "9 6 1.5 0"),
-         "line 35: the closed curve of element 8 is not inside that of element 2 (the largest): the curves must be "
-         "one exterior boundary with holes inside it"},
+         "line 35: the closed curve through (5.5, 0.5) (element 8) is not inside that through (0, 0) (element 2, "
+         "the largest): the curves must be one exterior boundary with holes inside it"},
         {"41 two groups", Replace(b, "2 2 0 0 2 1 0 1 1 0", "2 2 0 0 2 1 0 2 1 2 0"),
          "line 49: curve 2 is in more than one physical group: give each curve one condition"},
         {"41 volume", Replace(b, "2 1 2 1\r\n7 1 2 3", "3 1 4 1\r\n7 1 2 3 4"),
@@ -218,7 +231,12 @@ TEST(MeshRead, FailuresNameTheFileAndLineAndWriteNothing)
          "line 28: expected a node block: dimension, entity, parametric, count"},
         {"41 node twice", Replace(b, "7\r\n8\r\n9", "7\r\n8\r\n8"), "line 41: node 8 appears twice"},
         {"41 entity", Replace(b, "3 0 0 0 2 2 0 1 2 0", "3 0 0 0 2 2 0 2 2"),
-         "line 15: expected a curve entity: tag, its box, its physical tags and bounding points"},
+         "line 15: a curve entity gives 2 physical tags and has fewer fields"},
+        /* counts so large that adding the fields before them overflows */
+        {"41 huge tag count", Replace(b, "3 0 0 0 2 2 0 1 2 0", "3 0 0 0 2 2 0 9223372036854775801 2 0"),
+         "line 15: a curve entity gives 9223372036854775801 physical tags and has fewer fields"},
+        {"huge tag count", Replace(a, "1 15 2 9 1 1", "1 15 9223372036854775807"),
+         "line 28: an element gives 9223372036854775807 tags and has fewer fields"},
     };
     for (const Case &c : cases) {
         Scratch d;
@@ -287,6 +305,55 @@ TEST(MeshOptions, GridPointsTitleAndOutputFile)
     o = Mesh(d, "--help");
     EXPECT_EQ(o.rc, 0);
     EXPECT_EQ(o.out.rfind("usage: kavor-mesh [-o FILE]", 0), 0u);
+    EXPECT_EQ(o.err, "");
+
+    /* --version names the program and the project's version; an unknown
+       option names itself before the usage */
+    o = Mesh(d, "--version");
+    EXPECT_EQ(o.rc, 0);
+    EXPECT_EQ(o.out, "kavor-mesh " KAVOR_VERSION "\n");
+    EXPECT_EQ(o.err, "");
+    o = Mesh(d, "--foo a.msh");
+    EXPECT_EQ(o.rc, 1);
+    EXPECT_EQ(o.err.rfind("kavor-mesh: unknown option --foo\nusage: kavor-mesh [-o FILE]", 0), 0u) << o.err;
+    EXPECT_EQ(o.out, "");
+}
+
+TEST(MeshOptions, ListedPointsOutsideTheRegionAreNamed)
+{
+    Scratch d;
+    d.Write("a.msh", Msh22);
+    struct Case {
+        std::string points, err;
+    } cases[] = {
+        {"0.25 1.75\n1.5 0.1\n", ""},
+        {"0.25 1.75\n3 1\n", "1 of the 2 listed points lies outside the region or on its boundary, where kavor gives "
+                              "no field: (3, 1)"},
+        /* outside, in the hole, on the exterior, on the hole, at a node,
+           and a sixth */
+        {"5 5\n0.25 1.75\n1 0.8\n2 1.5\n1 0.5\n0 0\n-1e-3 1\n",
+         "6 of the 7 listed points lie outside the region or on its boundary, where kavor gives no field: (5, 5), "
+         "(1, 0.8), (2, 1.5), (1, 0.5), (0, 0), ..."},
+    };
+    for (const Case &c : cases) {
+        d.Write("p.txt", c.points);
+        Outcome o = Mesh(d, "--points p.txt -o in.dat a.msh");
+        EXPECT_EQ(o.rc, 0);
+        EXPECT_EQ(o.err, c.err.empty() ? "" : "kavor-mesh: warning: " + c.err + "\n");
+        EXPECT_TRUE(d.Exists("in.dat"));
+    }
+}
+
+TEST(MeshOptions, GeometryWithoutGmshSaysHowToGetIt)
+{
+    Scratch d;
+    d.Write("shape.geo", "Point(1) = {0, 0, 0};\n");
+    Outcome o = Shell(d, "PATH=/nonexistent " + Quote(KAVOR_MESH_EXE) + " -o in.dat shape.geo");
+    EXPECT_EQ(o.rc, 1);
+    EXPECT_EQ(o.err, "kavor-mesh: shape.geo is a Gmsh geometry, and gmsh is not on the PATH: install Gmsh (on Debian: "
+                     "apt install gmsh), or mesh it yourself (gmsh -1 shape.geo -format msh41 -o shape.msh) and give "
+                     "kavor-mesh the mesh\n");
+    EXPECT_FALSE(d.Exists("in.dat"));
 }
 
 TEST(MeshExpressions, ValuesAndPrecedence)
@@ -316,11 +383,24 @@ TEST(MeshExpressions, ValuesAndPrecedence)
         {"atan(1)*4 + abs(-x)", 3, 0, 4 * std::atan(1.0) + 3},
         {"sinh(pi*x)*cos(pi*y)/sinh(pi)", 0.3, 0.2, std::sinh(pi * 0.3) * std::cos(pi * 0.2) / std::sinh(pi)},
         {"1/x", 0, 0, INFINITY},
+        /* polar coordinates and the functions of two arguments */
+        {"r", 3, -4, 5},
+        {"theta", -1, 0, pi},
+        {"theta", 0, -2, -pi / 2},
+        {"r^2*cos(2*theta)", 0.3, 0.7, 0.3 * 0.3 - 0.7 * 0.7},
+        {"atan2(y, x)", -1, -1, -3 * pi / 4},
+        {"atan2 ( x - 1 , ( y ) )", 1, -2, pi},
+        {"hypot(x, 2*y) - min(x, y) + max(x, -y)", 3, 2, 5 - 2 + 3},
+        {"min(max(x, 1), 2)^2", 5, 0, 4},
+        {"max(0/0, 1) - max(1, 0/0)", 0, 0, NAN},
     };
     for (const Case &c : ok) {
         Expr e;
         EXPECT_EQ(ParseExpr(c.text, e), "") << c.text;
-        EXPECT_DOUBLE_EQ(EvalExpr(e, c.x, c.y), c.v) << c.text;
+        if (std::isnan(c.v))
+            EXPECT_TRUE(std::isnan(EvalExpr(e, c.x, c.y))) << c.text;
+        else
+            EXPECT_DOUBLE_EQ(EvalExpr(e, c.x, c.y), c.v) << c.text;
     }
     struct Bad {
         std::string text, err;
@@ -334,6 +414,11 @@ TEST(MeshExpressions, ValuesAndPrecedence)
         {"sin x", "expected ( after sin at character 5"},
         {"ln(x)", "unknown name 'ln' at character 1"},
         {"X", "unknown name 'X' at character 1"},
+        {"1 + rho", "unknown name 'rho' at character 5"},
+        {"atan2(y)", "expected , at character 8"},
+        {"min(1, 2, 3)", "expected ) at character 9"},
+        {"hypot 1", "expected ( after hypot at character 7"},
+        {"max(1,)", "unexpected ')' at character 7"},
         {"1 # 2", "expected an operator at character 3"},
         {"#", "unexpected '#' at character 1"},
         {".", "a point without digits at character 1"},
@@ -382,7 +467,148 @@ TEST(MeshCorners, SecondNodeStaysClearOfTheResolution)
     d.Write("m.msh", ShortElement("9e-10"));
     o = Mesh(d, "-o in2.dat m.msh");
     EXPECT_EQ(o.rc, 1);
-    EXPECT_EQ(o.err, "kavor-mesh: m.msh line 18: element 1 is too short to split the corner at node 1 (length 9e-10): "
-                     "use --no-split\n");
+    EXPECT_EQ(o.err, "kavor-mesh: m.msh line 18: element 1 is too short to split the corner at (0, 0) (node 1, length "
+                     "9e-10): use --no-split\n");
     EXPECT_FALSE(d.Exists("in2.dat"));
+}
+
+/* a mesh file of format 2.2: closed loops of nodes "x y", a line element
+   from each node to the next in its loop, in the physical groups listed,
+   one an element in loop order */
+static std::string Polygon(const std::vector<std::vector<std::string>> &loops, const std::vector<std::string> &names,
+                           const std::vector<int> &group)
+{
+    std::string s = "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n$PhysicalNames\n" + std::to_string(names.size()) + "\n";
+    for (size_t i = 0; i < names.size(); i++)
+        s += "1 " + std::to_string(i + 1) + " \"" + names[i] + "\"\n";
+    std::string nodes, els;
+    size_t n = 0;
+    for (const auto &l : loops) {
+        for (size_t i = 0; i < l.size(); i++) {
+            nodes += std::to_string(n + i + 1) + " " + l[i] + " 0\n";
+            els += std::to_string(n + i + 1) + " 1 2 " + std::to_string(group[n + i]) + " 1 " +
+                   std::to_string(n + i + 1) + " " + std::to_string(n + (i + 1) % l.size() + 1) + "\n";
+        }
+        n += l.size();
+    }
+    return s + "$EndPhysicalNames\n$Nodes\n" + std::to_string(n) + "\n" + nodes + "$EndNodes\n$Elements\n" +
+           std::to_string(n) + "\n" + els + "$EndElements\n";
+}
+
+TEST(MeshCorners, WhichCornersSplitAndWhatOneNodeTakes)
+{
+    Scratch d;
+    /* the square 0..2: U = x below, dU/dT = y up the right side, dU/dN = 1
+       along the top, U = x down the left side.  No second node where dU/dT
+       begins; dU/dT at (2, 2) is the mean of y up the side, 1. */
+    d.Write("a.msh", Polygon({{"0 0", "2 0", "2 2", "0 2"}}, {"U=x", "dU/dT=y", "dU/dN=1"}, {1, 2, 3, 1}));
+    Outcome o = Mesh(d, "--title t a.msh");
+    EXPECT_EQ(o.out, "t\r\n6 0\r\n* exterior boundary\r\n0 0 0 0\r\n2 0 0 2\r\n2 2 2 1\r\n"
+                     "1.9999800000000001 2 1 1\r\n0 2 1 1\r\n0 1.9999800000000001 3 0\r\n") << o.err;
+    o = Mesh(d, "--no-split --title t a.msh");
+    EXPECT_EQ(o.out, "t\r\n4 0\r\n* exterior boundary\r\n0 0 0 0\r\n2 0 0 2\r\n2 2 2 1\r\n0 2 3 0\r\n") << o.err;
+
+    /* the triangle (0,0), (1,0), (0,1) with two fluxes meeting at (1, 0):
+       one node there takes their mean, (1 + 3) / 2 */
+    d.Write("b.msh", Polygon({{"0 0", "0.5 0", "1 0", "0 1"}}, {"dU/dN=1", "dU/dN=3*x", "U=0"}, {1, 1, 2, 3}));
+    o = Mesh(d, "--no-split --title t b.msh");
+    EXPECT_EQ(o.out, "t\r\n4 0\r\n* exterior boundary\r\n0 0 0 0\r\n0.5 0 1 1\r\n1 0 1 2\r\n0 1 3 0\r\n") << o.err;
+    d.Write("in.dat", o.out);
+    EXPECT_EQ(d.Kavor({"in.dat"}).rc, 0);
+}
+
+TEST(MeshCorners, SecondNodesKavorTellsApartOrAClearRefusal)
+{
+    Scratch d;
+    const std::vector<std::string> names = {"U=0", "dU/dN=0", "U=1"};
+    /* a square of side 1/8 at x = 1e11, where a step of 1e-5 of an element
+       rounds back onto the corner: the second node goes further out, to
+       the next number there, and kavor takes the file */
+    d.Write("a.msh", Polygon({{"1e11 0", "100000000000.125 0", "100000000000.125 0.125", "1e11 0.125"}}, names,
+                             {1, 2, 3, 2}));
+    Outcome o = Mesh(d, "--title t -o in.dat a.msh");
+    EXPECT_EQ(o.rc, 0) << o.err;
+    EXPECT_NE(d.Read("in.dat").find("\r\n100000000000.12498 0.125 0 1\r\n"), std::string::npos) << d.Read("in.dat");
+    o = d.Kavor({"in.dat"});
+    EXPECT_EQ(o.rc, 0) << o.err;
+
+    /* a hole whose node lies where the second node of a corner would go,
+       1e-5 down the left side from (0, 1): the second node moves past it */
+    d.Write("b.msh", Polygon({{"0 0", "1 0", "1 1", "0 1"}, {"0.5 0.5", "0.5 0.8", "0 0.99999"}}, names,
+                             {1, 2, 3, 2, 3, 3, 3}));
+    o = Mesh(d, "--title t -o in.dat b.msh");
+    EXPECT_EQ(o.rc, 0) << o.err;
+    EXPECT_NE(d.Read("in.dat").find("\r\n0 1 0 1\r\n0 0.99997999999999998 4 0\r\n"), std::string::npos)
+        << d.Read("in.dat");
+    o = d.Kavor({"in.dat"});
+    EXPECT_EQ(o.rc, 0) << o.err;
+
+    /* refused with the corner's coordinates: an element one number long at
+       x = 1e11, where no point of it is clear of its ends; and two nodes of
+       the user's closer than kavor tells apart */
+    struct Case {
+        std::string msh, args, err;
+    } bad[] = {
+        {Polygon({{"1e11 0", "100000000000.00002 0", "100000000001 0", "100000000001 1", "1e11 1"}}, names,
+                 {1, 1, 2, 3, 2}),
+         "",
+         "line 20: the corner at (100000000000, 0) (node 1) cannot be split: no point within a quarter of element 1 "
+         "(length 1.52588e-05) is clear of the nodes by kavor's resolution, 9.09495e-13: use --no-split"},
+        {Polygon({{"0 0", "1e-13 0", "1 0", "0 1"}}, names, {1, 1, 2, 2}), "--no-split ",
+         "line 19: the nodes at (0, 0) and (1e-13, 0) are closer than kavor's resolution, "
+         "9.09495e-13, its least distance between nodes: kavor would take them for one"},
+    };
+    for (const Case &c : bad) {
+        d.Write("c.msh", c.msh);
+        o = Mesh(d, c.args + "-o c.dat c.msh");
+        EXPECT_EQ(o.rc, 1);
+        EXPECT_EQ(o.err, "kavor-mesh: c.msh " + c.err + "\n");
+        EXPECT_FALSE(d.Exists("c.dat"));
+    }
+}
+
+/* the files of a folder, sorted */
+static std::vector<std::string> Files(const std::string &dir)
+{
+    std::vector<std::string> v;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d))
+            if (e->d_name[0] != '.')
+                v.push_back(dir + "/" + e->d_name);
+        closedir(d);
+    }
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+TEST(MeshFuzzRegressions, InputsThatOnceFoundAFaultEndInAMessage)
+{
+    /* mesh files: kavor-mesh writes an input file or ends with one
+       message, never by a signal */
+    Scratch d;
+    std::vector<std::string> mesh = Files(std::string(KAVOR_FUZZ_DIR) + "/regressions-mesh");
+    EXPECT_GE(mesh.size(), 2u);
+    for (const std::string &f : mesh) {
+        Outcome o = Mesh(d, "-o in.dat " + Quote(f));
+        EXPECT_TRUE(o.rc == 0 || o.rc == 1) << f << " " << o.rc;
+        if (o.rc == 1) {
+            EXPECT_EQ(o.err.rfind("kavor-mesh: ", 0), 0u) << f << o.err;
+            EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << f << o.err;
+        }
+    }
+    /* expressions: a point in the first 16 bytes, as the fuzzer gave it,
+       and the text */
+    for (const std::string &f : Files(std::string(KAVOR_FUZZ_DIR) + "/regressions-expr")) {
+        std::ifstream in(f, std::ios::binary);
+        std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        double x = 0.5, y = -0.25;
+        if (s.size() >= 16) {
+            std::memcpy(&x, s.data(), 8);
+            std::memcpy(&y, s.data() + 8, 8);
+            s.erase(0, 16);
+        }
+        Expr e;
+        if (ParseExpr(s, e).empty())
+            (void)EvalExpr(e, x, y);
+    }
 }

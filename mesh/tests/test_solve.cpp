@@ -3,7 +3,8 @@
  *
  * Corners where the flux jumps: with a node per side the max errors over
  * the 99 x 99 grid on [0.01, 0.99]^2 fall as h^2; with one node they fall
- * more slowly, and where the given flux itself jumps only as h.
+ * more slowly.  dU/dT conditions, on straight sides and arcs drawn either
+ * way, converge at second order.
  */
 #include <gtest/gtest.h>
 
@@ -14,14 +15,9 @@
 
 #include "meshtest.h"
 
-static bool HaveGmsh()
-{
-    return std::system("command -v gmsh >/dev/null 2>&1") == 0;
-}
-
 #define NEED_GMSH()                                                                                                    \
     do {                                                                                                               \
-        if (!HaveGmsh())                                                                                               \
+        if (!OnPath("gmsh"))                                                                                           \
             GTEST_SKIP() << "gmsh is not installed (Debian package gmsh): meshed problems not checked";              \
     } while (0)
 
@@ -119,9 +115,11 @@ static void Quadratic(double x, double y, double *u, double *ux, double *uy)
     *uy = -2 * y;
 }
 
-/* errors at 25, 50 and 100 elements per side, with and without splitting */
+/* errors at 25, 50 and 100 elements per side, with and without splitting,
+   over the points of the grid file */
 static void Ladder(const Scratch &d, const std::string &geo, const Exact &f, Errors split[3], Errors one[3])
 {
+    GridFile(d);
     for (int k = 0; k < 3; k++) {
         int n = 25 << k;
         split[k] = Solve(d, geo, n, "--points grid.txt", f);
@@ -137,7 +135,6 @@ TEST(MeshSolve, SinhSquareCornersSplitConvergeAtSecondOrder)
 {
     NEED_GMSH();
     Scratch d;
-    GridFile(d);
     Errors s[3], o[3];
     Ladder(d, "sinh-square.geo", SinhSquare, s, o);
     /* measured: U 6.74e-4, 1.52e-4, 3.70e-5 split; 4.61e-3, 1.62e-3,
@@ -162,22 +159,72 @@ TEST(MeshSolve, SinhSquareCornersSplitConvergeAtSecondOrder)
     EXPECT_NE(a.out.find("\r\n104 0\r\n"), std::string::npos);
 }
 
-TEST(MeshSolve, FluxJumpOneSidedIsFirstOrderSplitIsSecond)
+TEST(MeshSolve, FluxJumpOneNodeTakesTheMeanSplitIsSecondOrder)
 {
     NEED_GMSH();
     Scratch d;
-    GridFile(d);
     Errors s[3], o[3];
     Ladder(d, "flux-jump.geo", Quadratic, s, o);
-    /* measured: U 1.51e-4, 3.33e-5, 8.10e-6 split; 1.06e-1, 5.51e-2,
-       2.78e-2 with one node */
+    /* measured: U 1.51e-4, 3.33e-5, 8.10e-6 split; 5.96e-3, 2.12e-3,
+       6.35e-4 with one node, which takes the mean of the two fluxes where
+       the given flux jumps (one side's flux there gave 1.06e-1, 5.51e-2,
+       2.78e-2, first order); its error is then largest at the corner
+       (1, 1), where U meets dU/dN */
     for (int k = 0; k < 2; k++) {
         double rs = s[k].u / s[k + 1].u, ro = o[k].u / o[k + 1].u;
         EXPECT_GT(rs, 3.8) << k;
-        EXPECT_GT(ro, 1.8) << k; /* h */
-        EXPECT_LT(ro, 2.2) << k;
+        EXPECT_GT(ro, 2.6) << k;
     }
     EXPECT_LT(s[2].u, 1e-5);
+    EXPECT_LT(o[2].u, 1e-3);
+}
+
+/* u = x^2 - y^2 + 0.3 x y, the exact solution of tangent-hole.geo */
+static void Saddle(double x, double y, double *u, double *ux, double *uy)
+{
+    *u = x * x - y * y + 0.3 * x * y;
+    *ux = 2 * x + 0.3 * y;
+    *uy = -2 * y + 0.3 * x;
+}
+
+TEST(MeshSolve, TangentialConditionsConvergeAtSecondOrder)
+{
+    NEED_GMSH();
+    Scratch d;
+    /* points of spacing 0.1 in the rectangle, clear of the hole */
+    Points p;
+    for (int i = -14; i <= 14; i++)
+        for (int j = -9; j <= 9; j++)
+            if (i * i + j * j > 25)
+                p.Add(i / 10.0, j / 10.0);
+    d.Write("p.txt", p.s);
+    /* dU/dT on straight and curved curves, drawn with and against the
+       boundary (T=1), and the same problem with dU/dN there (T=0) */
+    Errors t[3], n[3];
+    for (int k = 0; k < 3; k++) {
+        std::string h = k == 0 ? "0.1" : k == 1 ? "0.05" : "0.025";
+        Outcome o = Shell(d, "gmsh -1 " + Quote(Geo("tangent-hole.geo")) + " -setnumber H " + h +
+                                 " -format msh41 -o t.msh && gmsh -1 " + Quote(Geo("tangent-hole.geo")) +
+                                 " -setnumber T 0 -setnumber H " + h + " -format msh22 -o n.msh");
+        ASSERT_EQ(o.rc, 0) << o.err;
+        for (int c = 0; c < 2; c++) {
+            o = Mesh(d, std::string("--points p.txt -o in.dat ") + (c ? "n.msh" : "t.msh"));
+            ASSERT_EQ(o.rc, 0) << o.err;
+            o = d.Kavor({"in.dat"});
+            ASSERT_EQ(o.rc, 0) << o.err;
+            (c ? n : t)[k] = Compare(d, Saddle);
+        }
+        std::printf("tangent-hole H=%s: U %.3e / %.3e (dU/dT / dU/dN only)\n", h.c_str(), t[k].u, n[k].u);
+    }
+    for (int k = 0; k < 2; k++) {
+        EXPECT_GT(t[k].u / t[k + 1].u, 3.5) << k; /* h^2 */
+        EXPECT_GT(n[k].u / n[k + 1].u, 3.5) << k;
+    }
+    /* measured: U 4.43e-3, 1.17e-3, 3.00e-4 with dU/dT; 8.55e-4, 2.40e-4,
+       6.31e-5 with dU/dN only.  The derivative along the arcs costs a few
+       times the error, not an order: each condition is the mean along a
+       chord of the derivative along the circle */
+    EXPECT_LT(t[2].u, 8 * n[2].u);
 }
 
 TEST(MeshSolve, AnnulusLogR)
@@ -249,9 +296,11 @@ TEST(MeshSolve, CylindersExampleFromGeometryToPictures)
     EXPECT_NE(o.out.find("on 3 boundaries, 4 corners split"), std::string::npos) << o.out;
     o = d.Kavor({"cylinders.dat"});
     ASSERT_EQ(o.rc, 0) << o.err;
+#ifdef KAVOR_PLOT_EXE
     o = Shell(d, Quote(KAVOR_PLOT_EXE));
     EXPECT_EQ(o.rc, 0) << o.err;
     EXPECT_TRUE(d.Exists("KAVOR.SVG") && d.Exists("KAV0R.SVG"));
+#endif
 
     /* each cylinder is a streamline: one U all round it, between the walls */
     std::string out = d.Read("KAVOR.OUT");
@@ -274,5 +323,78 @@ TEST(MeshSolve, CylindersExampleFromGeometryToPictures)
         double v = std::atof(u[b].c_str());
         EXPECT_GT(v, 0.5) << b;
         EXPECT_LT(v, 3.5) << b;
+    }
+}
+
+TEST(MeshGmsh, CommonTrapsAreToldInGmshTerms)
+{
+    NEED_GMSH();
+    Scratch d;
+    /* the second Physical Curve of a name already given is dropped by Gmsh
+       (with an error message of its own), and curve 4 with it */
+    d.Write("twice.geo", "Point(1) = {0, 0, 0}; Point(2) = {1, 0, 0}; Point(3) = {1, 1, 0}; Point(4) = {0, 1, 0};\n"
+                         "Line(1) = {1, 2}; Line(2) = {2, 3}; Line(3) = {3, 4}; Line(4) = {4, 1};\n"
+                         "Physical Curve(\"U=0\") = {1, 3};\n"
+                         "Physical Curve(\"dU/dN=0\") = {2};\n"
+                         "Physical Curve(\"dU/dN=0\") = {4};\n");
+    /* a surface mesh whose curves are in no physical group */
+    d.Write("surface.geo", "Point(1) = {0, 0, 0}; Point(2) = {1, 0, 0}; Point(3) = {0, 1, 0};\n"
+                           "Line(1) = {1, 2}; Line(2) = {2, 3}; Line(3) = {3, 1};\n"
+                           "Curve Loop(1) = {1, 2, 3}; Plane Surface(1) = {1};\n"
+                           "Physical Surface(\"region\") = {1};\n");
+    Outcome o = Shell(d, "gmsh -1 twice.geo -format msh41 -o a.msh; gmsh -1 twice.geo -format msh22 -o b.msh; "
+                         "gmsh -2 surface.geo -format msh41 -o c.msh");
+    struct Case {
+        std::string file, err;
+    } cases[] = {
+        {"a.msh", "curve 4 is in no physical group (Gmsh writes only curves in physical groups): at its end (0, 0) "
+                  "node 1 ends element 1 and no other element"},
+        {"b.msh", "open curve at (0, 0): node 1 ends element 1 (curve 1) and no other element; is the curve that goes "
+                  "on from there in no physical group? (Gmsh writes only curves in physical groups)"},
+        {"c.msh", "no line elements: mesh the curves (gmsh -1) and give the boundary curves Physical Curve groups "
+                  "named U=expr, dU/dN=expr or dU/dT=expr: Gmsh writes only the elements of physical groups"},
+    };
+    for (const Case &c : cases) {
+        o = Mesh(d, "-o in.dat " + c.file);
+        EXPECT_EQ(o.rc, 1) << c.file;
+        /* the line number is the file's own */
+        size_t at = o.err.find(": ", std::string("kavor-mesh: ").size());
+        EXPECT_EQ(o.err.substr(0, 12 + c.file.size() + 6), "kavor-mesh: " + c.file + " line ") << o.err;
+        EXPECT_EQ(at == std::string::npos ? o.err : o.err.substr(at + 2), c.err + "\n") << c.file;
+        EXPECT_FALSE(d.Exists("in.dat"));
+    }
+}
+
+TEST(MeshGmsh, GeometryMeshedDirectly)
+{
+    NEED_GMSH();
+    Scratch d;
+    /* the same input file as from the mesh gmsh -1 makes of it */
+    Gmsh(d, Geo("sinh-square.geo"), 25, "msh41", "m.msh");
+    Outcome a = Mesh(d, "--title t m.msh"), b = Mesh(d, "--title t " + Quote(Geo("sinh-square.geo")));
+    EXPECT_EQ(b.rc, 0) << b.err;
+    EXPECT_EQ(b.err, "");
+    EXPECT_EQ(a.out, b.out);
+
+    /* gmsh's own messages, then kavor-mesh's, in the mesh's terms when
+       gmsh wrote one */
+    d.Write("bad.geo", "Point(1) = {0, 0\n");
+    d.Write("twice.geo", "Point(1) = {0, 0, 0}; Point(2) = {1, 0, 0}; Point(3) = {0, 1, 0};\n"
+                         "Line(1) = {1, 2}; Line(2) = {2, 3}; Line(3) = {3, 1};\n"
+                         "Physical Curve(\"U=0\") = {1};\nPhysical Curve(\"U=0\") = {2, 3};\n");
+    struct Case {
+        std::string geo, err;
+    } cases[] = {
+        {"bad.geo", "kavor-mesh: gmsh could not mesh bad.geo (its messages are above)\n"},
+        {"twice.geo", "kavor-mesh: gmsh's mesh of twice.geo line 44: curve 3 is in no physical group (Gmsh writes only "
+                      "curves in physical groups): at its end (0, 0) node 1 ends element 1 and no other element\n"},
+    };
+    for (const Case &c : cases) {
+        Outcome o = Mesh(d, "-o in.dat " + c.geo);
+        EXPECT_EQ(o.rc, 1);
+        EXPECT_NE(o.err.find("Error"), std::string::npos) << o.err;
+        size_t at = o.err.find("kavor-mesh: ");
+        EXPECT_EQ(at == std::string::npos ? o.err : o.err.substr(at), c.err);
+        EXPECT_FALSE(d.Exists("in.dat"));
     }
 }

@@ -12,8 +12,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "harness.h"
@@ -26,14 +28,9 @@ static Outcome Plot(const Scratch &d, const std::string &args = "")
     return Shell(d, Quote(KAVOR_PLOT_EXE) + (args.empty() ? "" : " " + args));
 }
 
-static bool HaveRenderer()
-{
-    return std::system("command -v rsvg-convert >/dev/null 2>&1") == 0;
-}
-
 #define NEED_RENDERER()                                                                                                \
     do {                                                                                                               \
-        if (!HaveRenderer())                                                                                           \
+        if (!OnPath("rsvg-convert"))                                                                                   \
             GTEST_SKIP() << "rsvg-convert is not installed (Debian package librsvg2-bin): picture not checked";        \
         if (!PngReadable())                                                                                            \
             GTEST_SKIP() << "tests built without zlib: the rendered picture cannot be read";                           \
@@ -126,17 +123,14 @@ typedef std::function<double(double, double)> Field;
 
 static const char *NoGridLine = "KAV0R.SVG: not written, no contour command file KAV0R.QM4 (no grid in this run)\n";
 
-/* the triangles of the nx by ny grid of unit spacing from the origin, each
-   cell cut along its diagonal from lower left to upper right */
-static std::string TriFile(int nx, int ny, const Field &f, const std::string &end = "\r\n")
+/* the velocity rows of the nx by ny grid of unit spacing from the origin,
+   with U = f(x, y) and no velocity */
+static std::string GridRows(int nx, int ny, const Field &f, const std::string &end = "\r\n")
 {
-    std::vector<std::string> l = {"*TRIANGLES:  X1,Y1,S1  X2,Y2,S2  X3,Y3,S3"};
-    auto P = [&](int c, int r) { return Num(c) + " " + Num(r) + " " + Num(f(c, r)); };
-    for (int r = 1; r < ny; r++)
-        for (int c = 1; c < nx; c++) {
-            l.push_back(P(c - 1, r - 1) + " " + P(c, r - 1) + " " + P(c, r));
-            l.push_back(P(c - 1, r - 1) + " " + P(c, r) + " " + P(c - 1, r));
-        }
+    std::vector<std::string> l;
+    for (int r = 0; r < ny; r++)
+        for (int c = 0; c < nx; c++)
+            l.push_back(Num(c) + " " + Num(r) + " 0 0 " + Num(f(c, r)));
     return Join(l, end);
 }
 
@@ -147,35 +141,24 @@ static Poly Rect(double x0, double y0, double x1, double y1, int cw = 0)
     return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
 }
 
-/* a number as the results table prints it: "%10.2E" with three exponent
-   digits */
-static std::string E3(double v)
-{
-    char b[40];
-    std::snprintf(b, sizeof b, "%.2E", v);
-    std::string s = b;
-    if (s.size() - s.find('E') == 4)
-        s.insert(s.size() - 2, "0");
-    return std::string(10 - std::min<size_t>(s.size(), 10), ' ') + s;
-}
-
-/* one row of the results table: boundary, point, U */
+/* one row of the full-precision results table: boundary, point, U and
+   dU/dN */
 struct Res {
     int b;
-    double x, y, U;
+    double x, y, U, dN;
 };
 
-/* the results table of these rows, U marked as given, dU/dN and dU/dT 0 */
-static std::string ResultsFile(const std::vector<Res> &r)
+/* the full-precision results table of these rows, U given, dU/dT 0 */
+static std::string TableFile(const std::vector<Res> &r, const std::string &end = "\r\n")
 {
-    std::vector<std::string> l = {"        BOUNDARY POINTS (* indicates boundary condition)",
-                                  "pnt bou      X          Y           U        dU/dN       dU/dT"};
+    std::vector<std::string> l = {"point,boundary,x,y,U,dU/dN,dU/dT,given"};
     for (size_t i = 0; i < r.size(); i++) {
-        char h[40];
-        std::snprintf(h, sizeof h, "%3zu %3d ", i + 1, r[i].b);
-        l.push_back(h + E3(r[i].x) + " " + E3(r[i].y) + " " + E3(r[i].U) + "* " + E3(0) + "  " + E3(0) + " ");
+        char h[200];
+        std::snprintf(h, sizeof h, "%zu,%d,%.17G,%.17G,%.17G,%.17G,0,U", i + 1, r[i].b, r[i].x, r[i].y, r[i].U,
+                      r[i].dN);
+        l.push_back(h);
     }
-    return Join(l, "\r\n");
+    return Join(l, end);
 }
 
 /* the rows of the polygons of OutlineFile with U = f(x, y): kavor holds
@@ -186,9 +169,28 @@ static std::vector<Res> NodeRows(const std::vector<Poly> &b, const Field &f)
     for (size_t i = 0; i < b.size(); i++)
         for (size_t k = 1; k <= b[i].size(); k++) {
             auto p = b[i][k % b[i].size()];
-            r.push_back(Res{(int)i, p.first, p.second, f(p.first, p.second)});
+            r.push_back(Res{(int)i, p.first, p.second, f(p.first, p.second), 0});
         }
     return r;
+}
+
+/* writes the outline of the polygons and the table of their nodes with U
+   = f(x, y) */
+static void Outline(
+    const Scratch &d, const std::vector<Poly> &b, const std::string &end = "\r\n",
+    const Field &f = [](double, double) { return 0.0; })
+{
+    d.Write("KAVOR.P2D", OutlineFile(b, end));
+    d.Write("KAVOR.CSV", TableFile(NodeRows(b, f), end));
+}
+
+/* the lines of the output after those of the boundaries */
+static std::string Pictures(const std::string &out)
+{
+    size_t a = 0;
+    while (out.compare(a, 9, "boundary ") == 0)
+        a = out.find('\n', a) + 1;
+    return out.substr(a);
 }
 
 /* --- where the pictures put a point, and what the pixels show */
@@ -238,6 +240,11 @@ static int Grey(const unsigned char *p)
     return std::abs(p[0] - 212) < 8 && std::abs(p[1] - 212) < 8 && std::abs(p[2] - 212) < 8;
 }
 
+static int Filled(const unsigned char *p)
+{
+    return !White(p) && !Grey(p);
+}
+
 static int Black(const unsigned char *p)
 {
     return p[0] < 90 && p[1] < 90 && p[2] < 90;
@@ -285,6 +292,23 @@ static std::vector<int> Box(const Image &im, Test t, int x0 = 0, int x1 = 1 << 3
     return b;
 }
 
+/* the texts of the group id of the picture, blank-separated */
+static std::string Labels(const std::string &svg, const std::string &id)
+{
+    size_t a = svg.find("<g id=\"" + id + "\""), b = svg.find("</g>", a);
+    std::string l;
+    for (size_t p = svg.find("<text", a); p < b; p = svg.find("<text", p + 1)) {
+        size_t q = svg.find('>', p) + 1;
+        l += (l.empty() ? "" : " ") + svg.substr(q, svg.find('<', q) - q);
+    }
+    return l;
+}
+
+static int Dark(const unsigned char *p)
+{
+    return p[0] < 140 && p[1] < 140 && p[2] < 140;
+}
+
 /* --- contour lines and bands of linear fields */
 
 /* a field U = a x + b y + c on the rectangle 0..10 by 0..4 */
@@ -292,6 +316,8 @@ struct Linear {
     const char *name;
     double a, b, c;
     const char *end; /* line end of every file */
+    double step;     /* the round step of about 12 levels over its range */
+    int levels;      /* their number */
 };
 
 /* writes the run files of the field: grid of unit spacing, window -1..11
@@ -301,18 +327,18 @@ static void LinearRun(const Scratch &d, const Linear &f, double &umin, double &u
     Field u = [&](double x, double y) { return f.a * x + f.b * y + f.c; };
     umin = std::min({u(0, 0), u(10, 0), u(0, 4), u(10, 4)});
     umax = std::max({u(0, 0), u(10, 0), u(0, 4), u(10, 4)});
-    d.Write("KAVOR.P2D", OutlineFile({Rect(0, 0, 10, 4)}, f.end));
+    Outline(d, {Rect(0, 0, 10, 4)}, f.end, u);
     d.Write("KAVOR.QM4", VectorFile(-1, 11, -2, 6, 1, f.end));
     d.Write("KAV0R.QM4", ContourFile(umin, umax, 10, 4, f.end));
-    d.Write("KAVOR.TRI", TriFile(11, 5, u, f.end));
+    d.Write("KAVOR.V2D", GridRows(11, 5, u, f.end));
 }
 
 /* the pixel columns where the levels cross row y, between columns c0, c1 */
 static std::vector<double> Expected(const Linear &f, const Map &m, double umin, double umax, double y, int c0, int c1)
 {
     std::vector<double> e;
-    for (int i = 0; i <= 16; i++) {
-        double px = m.X((umin + i * (umax - umin) / 16 - f.b * y - f.c) / f.a);
+    for (double k = std::ceil(umin / f.step - 1e-9); k * f.step <= umax + 1e-9; k++) {
+        double px = m.X((k * f.step - f.b * y - f.c) / f.a);
         if (px > c0 + 2 && px < c1 - 2)
             e.push_back(px);
     }
@@ -342,80 +368,157 @@ static std::vector<double> Runs(const Image &im, int py, int c0, int c1)
 }
 
 static const Linear Fields[] = {
-    {"U = x", 1, 0, 0, "\r\n"},
-    {"U = 10 - x", -1, 0, 10, "\r\n"},
-    {"U = x + y/2, across the diagonals", 1, 0.5, 0, "\r\n"},
-    {"U = 2x - 3, files with LF line ends", 2, 0, -3, "\n"},
+    {"U = x", 1, 0, 0, "\r\n", 1, 11},
+    {"U = 10 - x", -1, 0, 10, "\r\n", 1, 11},
+    {"U = x + y/2, across the diagonals", 1, 0.5, 0, "\r\n", 1, 13},
+    {"U = 2x - 3, files with LF line ends", 2, 0, -3, "\n", 2, 10},
+    {"U = 0.5 - 0.1x + 0.02y, files with CR line ends", -0.1, 0.02, 0.5, "\r", 0.1, 11},
 };
 
 static const double Rows[] = {0.3, 1.5, 2.5, 3.7};
 
-TEST(PlotContours, LinesLieWhereTheLevelsCrossEachRow)
+/* a row of a contour picture: the picture, the pixel row, the pixel columns
+   of the region's inside (4 pixels off its sides) and the columns where the
+   levels cross the row */
+struct PicRow {
+    const Image &im;
+    int py, c0, c1;
+    std::vector<double> e;
+};
+
+/* kavor-plot with args on the run files of each linear field; out checks
+   the outcome of a successful run, row each row of Rows of its contour
+   picture */
+static void EachFieldRow(const std::string &args, const std::function<void(const Linear &, const Outcome &)> &out,
+                         const std::function<void(const PicRow &)> &row)
 {
-    NEED_RENDERER();
     for (const Linear &f : Fields) {
         SCOPED_TRACE(f.name);
         Scratch d;
         double umin, umax;
         LinearRun(d, f, umin, umax);
-        Outcome o = Plot(d, "--lines");
+        Outcome o = Plot(d, args);
         ASSERT_EQ(o.rc, 0) << o.err;
-        EXPECT_EQ(o.out, "KAVOR.SVG: 1 boundary, no velocity file KAVOR.V2D\nKAV0R.SVG: 80 triangles, 17 levels\n");
+        out(f, o);
         Image im = Render(d, "KAV0R.SVG");
         Map m = MapOf(0, 10, 0, 4);
         int c0 = (int)m.X(0) + 4, c1 = (int)m.X(10) - 4;
         for (double y : Rows) {
             SCOPED_TRACE(y);
-            std::vector<double> e = Expected(f, m, umin, umax, y, c0, c1);
-            std::vector<double> r = Runs(im, (int)m.Y(y), c0, c1);
-            ASSERT_EQ(r.size(), e.size());
-            for (size_t i = 0; i < e.size(); i++)
-                EXPECT_NEAR(r[i], e[i], 1.0) << "level line " << i;
+            row(PicRow{im, (int)m.Y(y), c0, c1, Expected(f, m, umin, umax, y, c0, c1)});
+            if (testing::Test::HasFatalFailure())
+                return;
         }
     }
+}
+
+TEST(PlotContours, LinesLieWhereTheLevelsCrossEachRow)
+{
+    NEED_RENDERER();
+    EachFieldRow(
+        "--lines",
+        [](const Linear &f, const Outcome &o) {
+            EXPECT_EQ(Pictures(o.out), "KAVOR.SVG: 1 boundary, 0 arrows of 55 velocity rows\n"
+                                       "KAV0R.SVG: 80 triangles, " +
+                                           std::to_string(f.levels) + " levels\n");
+        },
+        [](const PicRow &p) {
+            std::vector<double> r = Runs(p.im, p.py, p.c0, p.c1);
+            ASSERT_EQ(r.size(), p.e.size());
+            for (size_t i = 0; i < p.e.size(); i++)
+                EXPECT_NEAR(r[i], p.e[i], 1.0) << "level line " << i;
+        });
 }
 
 TEST(PlotContours, BandsChangeColourAtTheLevelsAndLinesMarkThem)
 {
     NEED_RENDERER();
-    for (const Linear &f : Fields) {
-        SCOPED_TRACE(f.name);
+    EachFieldRow("", [](const Linear &, const Outcome &) {}, [](const PicRow &p) {
+        ASSERT_GE(p.e.size(), 8u);
+        const unsigned char *last = nullptr;
+        for (size_t i = 0; i + 1 < p.e.size(); i++) {
+            /* one colour from level i to level i+1, another than the last band */
+            const unsigned char *b = p.im.At((int)p.e[i] + 3, p.py);
+            EXPECT_FALSE(White(b) || Grey(b));
+            for (int x = (int)p.e[i] + 3; x < p.e[i + 1] - 3; x++)
+                ASSERT_LE(Dist(p.im.At(x, p.py), b), 6) << "band " << i << " at column " << x;
+            if (last) {
+                EXPECT_GT(Dist(b, last), 12) << "band " << i;
+            }
+            /* the line of level i+1: darker than the bands on either side */
+            const unsigned char *n = p.im.At((int)p.e[i + 1] + 3, p.py);
+            int dark = 0;
+            for (int x = (int)p.e[i + 1] - 2; x <= p.e[i + 1] + 2; x++) {
+                const unsigned char *q = p.im.At(x, p.py);
+                int s = q[0] + q[1] + q[2];
+                dark |= s + 25 < b[0] + b[1] + b[2] && s + 25 < n[0] + n[1] + n[2];
+            }
+            EXPECT_TRUE(dark) << "no line at level " << i + 1;
+            last = b;
+        }
+    });
+}
+
+/* the levels asked on the command line, on U = x over 0..10 */
+static const struct {
+    const char *arg, *key;
+} Asked[] = {
+    {"", "0 1 2 3 4 5 6 7 8 9 10"},
+    {"--levels 5", "0 2 4 6 8 10"},
+    {"--levels 4", "0 2.5 5 7.5 10"},
+    {"--levels 2", "0 5 10"},
+    {"--levels 0.5:1.5:9", "0.5 2 3.5 5 6.5 8"},
+    {"--levels 3:3:3", "3"},
+    {"--levels -5:5:20", "-5 0 5 10 15 20"},
+    {"--levels 2.5:2.5:9", "2.5 5 7.5"},
+};
+
+TEST(PlotContours, LevelsAreRoundStepsOrThoseAsked)
+{
+    for (auto &c : Asked) {
+        SCOPED_TRACE(c.arg);
         Scratch d;
         double umin, umax;
-        LinearRun(d, f, umin, umax);
-        Outcome o = Plot(d);
+        LinearRun(d, Fields[0], umin, umax);
+        Outcome o = Plot(d, c.arg);
         ASSERT_EQ(o.rc, 0) << o.err;
-        Image im = Render(d, "KAV0R.SVG");
-        Map m = MapOf(0, 10, 0, 4);
-        int c0 = (int)m.X(0) + 4, c1 = (int)m.X(10) - 4;
-        for (double y : Rows) {
-            SCOPED_TRACE(y);
-            int py = (int)m.Y(y);
-            std::vector<double> e = Expected(f, m, umin, umax, y, c0, c1);
-            ASSERT_GE(e.size(), 10u);
-            const unsigned char *last = nullptr;
-            for (size_t i = 0; i + 1 < e.size(); i++) {
-                /* one colour from level i to level i+1, another than the last band */
-                const unsigned char *b = im.At((int)e[i] + 3, py);
-                EXPECT_FALSE(White(b) || Grey(b));
-                for (int x = (int)e[i] + 3; x < e[i + 1] - 3; x++)
-                    ASSERT_LE(Dist(im.At(x, py), b), 6) << "band " << i << " at column " << x;
-                if (last) {
-                    EXPECT_GT(Dist(b, last), 12) << "band " << i;
-                }
-                /* the line of level i+1: darker than the bands on either side */
-                const unsigned char *n = im.At((int)e[i + 1] + 3, py);
-                int dark = 0;
-                for (int x = (int)e[i + 1] - 2; x <= e[i + 1] + 2; x++) {
-                    const unsigned char *p = im.At(x, py);
-                    int s = p[0] + p[1] + p[2];
-                    dark |= s + 25 < b[0] + b[1] + b[2] && s + 25 < n[0] + n[1] + n[2];
-                }
-                EXPECT_TRUE(dark) << "no line at level " << i + 1;
-                last = b;
-            }
-        }
+        std::string svg = d.Read("KAV0R.SVG");
+        EXPECT_EQ(Labels(svg, "key"), c.key);
+        long n = std::count(c.key, c.key + std::strlen(c.key), ' ') + 1;
+        EXPECT_NE(o.out.find(", " + std::to_string(n) + (n == 1 ? " level\n" : " levels\n")), std::string::npos);
+        /* the key reaches the least and greatest U */
+        EXPECT_EQ(Labels(svg, "key-ends"), "max 10 min 0");
     }
+    const char *bad[] = {"--levels 0", "--levels 1001", "--levels x", "--levels 1:0:2", "--levels 2:1:1",
+                         "--levels 0:0.001:10", "--levels 1:2", "--levels 1::2:3", "--levels"};
+    for (const char *a : bad) {
+        Scratch d;
+        Outcome o = Plot(d, a);
+        EXPECT_EQ(o.rc, 1) << a;
+        EXPECT_EQ(o.err.substr(0, 27), "kavor-plot: --levels takes ") << a;
+    }
+}
+
+TEST(PlotContours, LabelsNameTheLevelsOnTheLines)
+{
+    Scratch d;
+    double umin, umax;
+    LinearRun(d, Fields[0], umin, umax);
+    ASSERT_EQ(Plot(d, "--levels 2 --labels").rc, 0);
+    /* the line of 10 runs along the region's right edge (that of 0 is
+       none: U reaches 0 only at the edge, from above); the one of 5
+       crosses its middle, 4 units long */
+    std::string svg = d.Read("KAV0R.SVG");
+    EXPECT_EQ(Labels(svg, "labels"), "5 10");
+    ASSERT_EQ(Plot(d, "--levels 2").rc, 0);
+    EXPECT_EQ(d.Read("KAV0R.SVG").find("id=\"labels\""), std::string::npos);
+    NEED_RENDERER();
+    ASSERT_EQ(Plot(d, "--levels 2 --labels --lines").rc, 0);
+    Image im = Render(d, "KAV0R.SVG");
+    Map m = MapOf(0, 10, 0, 4);
+    /* the label at the middle of the line of 5 hides it on its halo */
+    std::vector<int> b = Box(im, Dark, (int)m.X(4.5), (int)m.X(5.5), (int)m.Y(2.5), (int)m.Y(1.5));
+    EXPECT_GE(b[1] - b[0], 3) << "the digit 5";
 }
 
 /* --- arrows */
@@ -461,7 +564,7 @@ TEST(PlotVectors, ArrowsRunAlongTheVelocityScaledToThePointSpacing)
         for (Dir dv : Dirs) {
             SCOPED_TRACE(testing::Message() << sp.f << ": " << dv.u << " " << dv.v);
             Scratch d;
-            d.Write("KAVOR.P2D", OutlineFile({Rect(0, 0, 10, 10)}));
+            Outline(d, {Rect(0, 0, 10, 10)});
             d.Write("KAVOR.QM4", VectorFile(-1, 11, -1, 11, 1));
             /* the centre point twice as fast as the four around it */
             std::string v;
@@ -470,9 +573,9 @@ TEST(PlotVectors, ArrowsRunAlongTheVelocityScaledToThePointSpacing)
             for (auto &p : pts)
                 v += Num(p[0]) + " " + Num(p[1]) + " " + Num(p[2] * dv.u) + " " + Num(p[2] * dv.v) + " 0.5\r\n";
             d.Write("KAVOR.V2D", v);
-            Outcome o = Plot(d);
+            Outcome o = Plot(d, "--arrows velocity");
             ASSERT_EQ(o.rc, 0) << o.err;
-            EXPECT_EQ(o.out, std::string("KAVOR.SVG: 1 boundary, 5 arrows\n") + NoGridLine);
+            EXPECT_EQ(Pictures(o.out), std::string("KAVOR.SVG: 1 boundary, 5 arrows\n") + NoGridLine);
             Image im = Render(d, "KAVOR.SVG");
             Map m = MapOf(0, 10, 0, 10);
             double L = 0.9 * sp.spacing * m.k;
@@ -484,11 +587,43 @@ TEST(PlotVectors, ArrowsRunAlongTheVelocityScaledToThePointSpacing)
         }
 }
 
+/* the arrows of U = x (velocity rows 0, -1) and the caption that names
+   them */
+static const struct {
+    const char *arg;
+    Dir d;
+    const char *caption;
+} Kinds[] = {
+    {"", {1, 0}, ">grad U, longest arrow 1<"},
+    {"--arrows gradient", {1, 0}, ">grad U, longest arrow 1<"},
+    {"--arrows flux", {-1, 0}, ">flux -grad U, longest arrow 1<"},
+    {"--arrows velocity", {0, -1}, ">velocity (dU/dy, -dU/dx), longest arrow 1<"},
+};
+
+TEST(PlotVectors, ArrowsShowTheVectorAsked)
+{
+    for (auto &k : Kinds) {
+        SCOPED_TRACE(k.arg);
+        Scratch d;
+        Outline(d, {Rect(0, 0, 10, 10)}, "\r\n", [](double x, double) { return x; });
+        d.Write("KAVOR.QM4", VectorFile(-1, 11, -1, 11, 1));
+        d.Write("KAVOR.V2D", "5 5 0 -1 5\r\n2 2 0 -1 2\r\n8 8 0 -1 8\r\n");
+        Outcome o = Plot(d, k.arg);
+        ASSERT_EQ(o.rc, 0) << o.err;
+        EXPECT_NE(d.Read("KAVOR.SVG").find(k.caption), std::string::npos);
+        if (!OnPath("rsvg-convert") || !PngReadable())
+            continue;
+        Image im = Render(d, "KAVOR.SVG");
+        Map m = MapOf(0, 10, 0, 10);
+        CheckArrow(im, m, 5, 5, k.d, 0.9 * 10 / 10 * m.k);
+    }
+}
+
 /* a grid run on the rectangle 0..12 by 0..4 with spacing 0.05, 241 by 81
    points, and the velocity of the field at each; no triangles */
 static void DenseGridRun(const Scratch &d, const std::function<Dir(double, double)> &f)
 {
-    d.Write("KAVOR.P2D", OutlineFile({Rect(0, 0, 12, 4)}));
+    Outline(d, {Rect(0, 0, 12, 4)});
     d.Write("KAVOR.QM4", VectorFile(-0.01, 12.01, -2.5, 6.5, 1));
     d.Write("KAV0R.QM4", ContourFile(0, 1, 12, 4));
     d.Write("KAVOR.TRI", "*TRIANGLES:  X1,Y1,S1  X2,Y2,S2  X3,Y3,S3\r\n");
@@ -523,16 +658,16 @@ TEST(PlotVectors, AtMostThirtyAcrossOnASubGridOfTheGrid)
 {
     Scratch d;
     DenseGridRun(d, [](double, double) { return Dir{0, 1}; });
-    Outcome o = Plot(d);
+    Outcome o = Plot(d, "--arrows velocity");
     ASSERT_EQ(o.rc, 0) << o.err;
     /* every 9th column and row, centred: the 27 columns 3, 12, .. 237 and
        the 9 rows 4, 13, .. 76 */
-    EXPECT_EQ(o.out.substr(0, o.out.find('\n') + 1), "KAVOR.SVG: 1 boundary, 243 arrows of 19521 velocity rows\n");
-    Outcome a = Plot(d, "--all-arrows");
+    EXPECT_EQ(Pictures(o.out).substr(0, Pictures(o.out).find('\n') + 1), "KAVOR.SVG: 1 boundary, 243 arrows of 19521 velocity rows\n");
+    Outcome a = Plot(d, "--all-arrows --arrows velocity");
     ASSERT_EQ(a.rc, 0) << a.err;
-    EXPECT_EQ(a.out.substr(0, a.out.find('\n') + 1), "KAVOR.SVG: 1 boundary, 19521 arrows\n");
+    EXPECT_EQ(Pictures(a.out).substr(0, Pictures(a.out).find('\n') + 1), "KAVOR.SVG: 1 boundary, 19521 arrows\n");
     NEED_RENDERER();
-    Plot(d);
+    Plot(d, "--arrows velocity");
     Image im = Render(d, "KAVOR.SVG");
     Map m = MapOf(0, 12, 0, 4);
     /* the shafts crossing the pixel row through the fifth row of arrows */
@@ -585,15 +720,15 @@ TEST(PlotVectors, ArrowsAcrossANarrowRegionAreShortenedToFit)
        flowing across it: arrows 0.45 long would stick out of the strip; a
        point outside the extent keeps its arrow, centred */
     Scratch d;
-    d.Write("KAVOR.P2D", OutlineFile({Rect(0, 0, 10, 0.05)}));
+    Outline(d, {Rect(0, 0, 10, 0.05)});
     d.Write("KAVOR.QM4", VectorFile(-1, 11, -4, 4, 1));
     std::string v;
     for (int i = 1; i < 20; i++)
         v += Num(0.5 * i) + " 0.025 0 1 0.5\r\n";
     d.Write("KAVOR.V2D", v + "5 0.3 1 0 0.5\r\n");
-    Outcome o = Plot(d);
+    Outcome o = Plot(d, "--arrows velocity");
     ASSERT_EQ(o.rc, 0) << o.err;
-    EXPECT_EQ(o.out, std::string("KAVOR.SVG: 1 boundary, 20 arrows\n") + NoGridLine);
+    EXPECT_EQ(Pictures(o.out), std::string("KAVOR.SVG: 1 boundary, 20 arrows\n") + NoGridLine);
     NEED_RENDERER();
     Image im = Render(d, "KAVOR.SVG");
     Map m = MapOf(0, 10, 0, 0.05);
@@ -615,7 +750,7 @@ TEST(PlotVectors, AListOfPointsIsDrawnWholeUpToACap)
     for (int n : counts) {
         SCOPED_TRACE(n);
         Scratch d;
-        d.Write("KAVOR.P2D", OutlineFile({Rect(0, 0, 10, 10)}));
+        Outline(d, {Rect(0, 0, 10, 10)});
         d.Write("KAVOR.QM4", VectorFile(-1, 11, -1, 11, 1));
         std::string v;
         for (int i = 0; i < n; i++) /* a spiral of distinct points */
@@ -625,9 +760,9 @@ TEST(PlotVectors, AListOfPointsIsDrawnWholeUpToACap)
         Outcome o = Plot(d);
         ASSERT_EQ(o.rc, 0) << o.err;
         std::string want = n <= 900 ? std::to_string(n) + " arrows\n" : "900 arrows of 5000 velocity rows\n";
-        EXPECT_EQ(o.out, "KAVOR.SVG: 1 boundary, " + want + NoGridLine);
+        EXPECT_EQ(Pictures(o.out), "KAVOR.SVG: 1 boundary, " + want + NoGridLine);
         Outcome a = Plot(d, "--all-arrows");
-        EXPECT_EQ(a.out, "KAVOR.SVG: 1 boundary, " + std::to_string(n) + " arrows\n" + NoGridLine);
+        EXPECT_EQ(Pictures(a.out), "KAVOR.SVG: 1 boundary, " + std::to_string(n) + " arrows\n" + NoGridLine);
     }
 }
 
@@ -665,20 +800,8 @@ static const Axes Regions[] = {
      "-0.0006 -0.0004 -0.0002 0.0000 0.0002 0.0004 0.0006"},
     {-3000, -1000, 500, 1500, "-3000 -2800 -2600 -2400 -2200 -2000 -1800 -1600 -1400 -1200 -1000",
      "600 800 1000 1200 1400"},
-    {-2e307, 2e307, -1e307, 1e307, "", ""}, /* beyond the range of a tick step: no ticks */
 };
 
-/* the labels of the axis group id of the picture, blank-separated */
-static std::string Labels(const std::string &svg, const std::string &id)
-{
-    size_t a = svg.find("<g id=\"" + id + "\""), b = svg.find("</g>", a);
-    std::string l;
-    for (size_t p = svg.find("<text", a); p < b; p = svg.find("<text", p + 1)) {
-        size_t q = svg.find('>', p) + 1;
-        l += (l.empty() ? "" : " ") + svg.substr(q, svg.find('<', q) - q);
-    }
-    return l;
-}
 
 /* the values of blank-separated labels */
 static std::vector<double> Values(const std::string &l)
@@ -691,10 +814,6 @@ static std::vector<double> Values(const std::string &l)
     return v;
 }
 
-static int Dark(const unsigned char *p)
-{
-    return p[0] < 140 && p[1] < 140 && p[2] < 140;
-}
 
 TEST(PlotLayout, ThePictureFitsTheRegionAndKeepsItsAspect)
 {
@@ -703,10 +822,9 @@ TEST(PlotLayout, ThePictureFitsTheRegionAndKeepsItsAspect)
         SCOPED_TRACE(testing::Message() << a.x0 << " " << a.x1 << " " << a.y0 << " " << a.y1);
         Scratch d;
         double w = a.x1 - a.x0, h = a.y1 - a.y0;
-        d.Write("KAVOR.P2D", OutlineFile({Rect(a.x0, a.y0, a.x1, a.y1)}));
+        Outline(d, {Rect(a.x0, a.y0, a.x1, a.y1)});
         d.Write("KAVOR.QM4", VectorFile(a.x0 - w, a.x1 + w, a.y0 - 2 * h, a.y1 + 2 * h, 1));
         d.Write("KAV0R.QM4", ContourFile(0, 1, 1, 1));
-        d.Write("KAVOR.TRI", "*TRIANGLES:  X1,Y1,S1  X2,Y2,S2  X3,Y3,S3\r\n");
         ASSERT_EQ(Plot(d).rc, 0);
         for (const char *pic : {"KAVOR.SVG", "KAV0R.SVG"}) {
             SCOPED_TRACE(pic);
@@ -717,8 +835,9 @@ TEST(PlotLayout, ThePictureFitsTheRegionAndKeepsItsAspect)
             std::vector<int> g = Window(im);
             EXPECT_NEAR(g[1] - g[0] + 1, 800 * ((w + 2 * mg) / (std::max(w, h) + 2 * mg)), 2);
             EXPECT_NEAR(g[3] - g[2] + 1, 800 * ((h + 2 * mg) / (std::max(w, h) + 2 * mg)), 2);
-            /* the white region in it has the region's aspect */
-            std::vector<int> r = Box(im, White, g[0], g[1], g[2], g[3]);
+            /* the white region in it (filled in the contours) has the
+               region's aspect */
+            std::vector<int> r = Box(im, pic[3] == '0' ? Filled : White, g[0], g[1], g[2], g[3]);
             EXPECT_NEAR((r[1] - r[0] + 1.0) / (r[3] - r[2] + 1.0), w / h, 0.02 * w / h);
             /* and the page is no more than the window, its axes and
                caption, and the key of the contours */
@@ -733,13 +852,13 @@ TEST(PlotLayout, AxesTickRoundNumbersAndLabelThem)
     for (const Axes &a : Regions) {
         SCOPED_TRACE(testing::Message() << a.x0 << " " << a.x1 << " " << a.y0 << " " << a.y1);
         Scratch d;
-        d.Write("KAVOR.P2D", OutlineFile({Rect(a.x0, a.y0, a.x1, a.y1)}));
+        Outline(d, {Rect(a.x0, a.y0, a.x1, a.y1)});
         d.Write("KAVOR.QM4", VectorFile(a.x0 - 1, a.x1 + 1, a.y0 - 1, a.y1 + 1, 1));
         ASSERT_EQ(Plot(d).rc, 0);
         std::string svg = d.Read("KAVOR.SVG");
         EXPECT_EQ(Labels(svg, "x-axis"), a.xl);
         EXPECT_EQ(Labels(svg, "y-axis"), a.yl);
-        if (!HaveRenderer() || !PngReadable())
+        if (!OnPath("rsvg-convert") || !PngReadable())
             continue;
         /* each tick mark stands out of the axis at its coordinate, with
            its label beyond it */
@@ -762,15 +881,40 @@ TEST(PlotLayout, AxesTickRoundNumbersAndLabelThem)
     }
 }
 
+TEST(PlotLayout, AxesAreNamedAndTheTitleStandsAbove)
+{
+    Scratch d;
+    double umin, umax;
+    LinearRun(d, Fields[0], umin, umax);
+    ASSERT_EQ(Plot(d, "--title 'Heat <&> flow'").rc, 0);
+    for (const char *pic : {"KAVOR.SVG", "KAV0R.SVG"}) {
+        std::string svg = d.Read(pic);
+        EXPECT_NE(svg.find(">Heat &lt;&amp;&gt; flow</text>"), std::string::npos) << pic;
+        EXPECT_NE(svg.find("id=\"x-name\""), std::string::npos) << pic;
+        EXPECT_NE(svg.find("id=\"y-name\""), std::string::npos) << pic;
+    }
+    ASSERT_EQ(Plot(d).rc, 0);
+    EXPECT_EQ(d.Read("KAVOR.SVG").find("id=\"title\""), std::string::npos);
+    NEED_RENDERER();
+    /* the title moves the window down and stands above it, centred */
+    ASSERT_EQ(Plot(d, "--title 'Heat flow'").rc, 0);
+    Image im = Render(d, "KAVOR.SVG");
+    std::vector<int> w = Window(im);
+    EXPECT_EQ(w[2], 36);
+    std::vector<int> t = Box(im, Dark, 0, im.w, 0, 22);
+    ASSERT_GE(t[1], t[0]);
+    EXPECT_NEAR((t[0] + t[1]) / 2.0, (w[0] + w[1]) / 2.0, 3);
+}
+
 /* --- outlines */
 
 /* a square region with two holes, and a grid of U = x over all of it */
 static void HolesRun(const Scratch &d)
 {
-    d.Write("KAVOR.P2D", OutlineFile({Rect(0, 0, 10, 10), Rect(4, 4, 6, 6, 1), Rect(7, 1, 8, 2, 1)}));
+    Outline(d, {Rect(0, 0, 10, 10), Rect(4, 4, 6, 6, 1), Rect(7, 1, 8, 2, 1)}, "\r\n", [](double x, double) { return x; });
     d.Write("KAVOR.QM4", VectorFile(-1, 11, -1, 11, 3));
     d.Write("KAV0R.QM4", ContourFile(0, 10, 10, 10));
-    d.Write("KAVOR.TRI", TriFile(11, 11, [](double x, double) { return x; }));
+    d.Write("KAVOR.V2D", GridRows(11, 11, [](double x, double) { return x; }));
 }
 
 /* the outlines: black round the region, red round the holes; the region
@@ -792,10 +936,6 @@ static void CheckOutlines(const Image &im, const Map &m, Test inside)
     }
 }
 
-static int Filled(const unsigned char *p)
-{
-    return !White(p) && !Grey(p);
-}
 
 TEST(PlotOutlines, EncloseTheRegionWithTheHolesToldApart)
 {
@@ -804,7 +944,7 @@ TEST(PlotOutlines, EncloseTheRegionWithTheHolesToldApart)
     HolesRun(d);
     Outcome o = Plot(d);
     ASSERT_EQ(o.rc, 0) << o.err;
-    EXPECT_EQ(o.out, "KAVOR.SVG: 3 boundaries, no velocity file KAVOR.V2D\nKAV0R.SVG: 200 triangles, 17 levels\n");
+    EXPECT_EQ(Pictures(o.out), "KAVOR.SVG: 3 boundaries, 0 arrows of 121 velocity rows\nKAV0R.SVG: 190 triangles, 11 levels\n");
     Map m = MapOf(0, 10, 0, 10);
     {
         SCOPED_TRACE("vectors");
@@ -841,6 +981,8 @@ for x, y in zip(a[0::2], a[1::2]):
         p = g.GetPoint(i)
         if p[0] == x and p[1] == y:
             print(V.GetName(), repr(U.GetValue(i)), repr(V.GetTuple3(i)[0]), repr(V.GetTuple3(i)[1]), repr(V.GetTuple3(i)[2]))
+            G = g.GetPointData().GetArray("grad U")
+            print(G.GetName(), repr(G.GetTuple3(i)[0]), repr(G.GetTuple3(i)[1]), repr(G.GetTuple3(i)[2]))
 )";
 
 static bool HaveVtk()
@@ -867,18 +1009,37 @@ static std::vector<std::vector<double>> Table(const Scratch &d, const std::strin
     return r;
 }
 
+/* the rows of the full-precision results table: point, boundary, x, y,
+   U, dU/dN, dU/dT */
+static std::vector<std::vector<double>> Csv(const Scratch &d)
+{
+    std::vector<std::vector<double>> r;
+    std::istringstream in(d.Read("KAVOR.CSV"));
+    std::string l;
+    std::getline(in, l);
+    while (std::getline(in, l)) {
+        std::vector<double> v;
+        std::istringstream w(l);
+        std::string f;
+        for (int k = 0; k < 7 && std::getline(w, f, ','); k++)
+            v.push_back(std::strtod(f.c_str(), nullptr));
+        r.push_back(v);
+    }
+    return r;
+}
+
 TEST(PlotVtk, TheVtkLibraryReadsTheChannelRun)
 {
     Scratch d;
     ASSERT_EQ(Shell(d, Quote(KAVOR_EXE) + " " + Quote(KAVOR_EXAMPLES "/channel.dat")).rc, 0);
     Outcome o = Plot(d, "--vtk");
     ASSERT_EQ(o.rc, 0) << o.err;
-    std::vector<std::vector<double>> v = Table(d, "KAVOR.V2D"), t = Table(d, "KAVOR.TRI", 2), b = Table(d, "KAVOR.P2D"),
-                                     res = Table(d, "KAVOR.OUT", 3);
-    /* every triangle corner is a grid point of the velocity file, and no
-       grid point is a boundary node: the outline's first point of each
-       boundary repeats its last */
-    size_t np = v.size() + b.size() - 2, nc = t.size() + v.size() + 2;
+    std::vector<std::vector<double>> v = Table(d, "KAVOR.V2D"), b = Table(d, "KAVOR.P2D"), res = Csv(d);
+    /* every triangle corner is a grid point of the velocity file or a
+       boundary node, and no grid point is a boundary node: the outline's
+       first point of each boundary repeats its last */
+    size_t nt = std::stoul(o.out.substr(o.out.find("KAV0R.SVG: ") + 11));
+    size_t np = v.size() + b.size() - 2, nc = nt + v.size() + 2;
     EXPECT_EQ(o.out.substr(o.out.rfind("KAVOR.VTK")),
               "KAVOR.VTK: " + std::to_string(np) + " points, " + std::to_string(nc) + " cells\n");
     if (!HaveVtk())
@@ -897,82 +1058,257 @@ TEST(PlotVtk, TheVtkLibraryReadsTheChannelRun)
         lo = std::min(lo, a[4]), hi = std::max(hi, a[4]);
     long n0 = std::count_if(b.begin(), b.end(), [](const std::vector<double> &a) { return a[2] == 0; });
     std::istringstream in(p.out);
-    std::string l1, l2, l3, l4, l5, l6, l7, w;
-    std::getline(in, l1), std::getline(in, l2), std::getline(in, l3), std::getline(in, l4), std::getline(in, l5);
-    std::getline(in, l6), std::getline(in, l7);
-    EXPECT_EQ(l1, "points " + std::to_string(np) + " triangles " + std::to_string(t.size()) + " vertices " +
-                      std::to_string(v.size()) + " polylines 2");
+    std::vector<std::string> L;
+    for (std::string l; std::getline(in, l);)
+        L.push_back(l);
+    ASSERT_EQ(L.size(), 10u) << p.out;
+    EXPECT_EQ(L[0], "points " + std::to_string(np) + " triangles " + std::to_string(nt) + " vertices " +
+                        std::to_string(v.size()) + " polylines 2");
     double ulo, uhi;
     long unknown;
-    std::istringstream(l2) >> w >> ulo >> uhi >> w >> unknown;
+    std::string w;
+    std::istringstream(L[1]) >> w >> ulo >> uhi >> w >> unknown;
     EXPECT_EQ(ulo, lo);
     EXPECT_EQ(uhi, hi);
-    EXPECT_EQ(unknown, 0) << "the boundary points have the U of KAVOR.OUT";
-    EXPECT_EQ(l3, "boundary 0 " + std::to_string(n0));
-    EXPECT_EQ(l4, "boundary 1 " + std::to_string(b.size() - n0));
+    EXPECT_EQ(unknown, 0) << "the boundary points have the U of KAVOR.CSV";
+    EXPECT_EQ(L[2], "boundary 0 " + std::to_string(n0));
+    EXPECT_EQ(L[3], "boundary 1 " + std::to_string(b.size() - n0));
+    /* the velocity (dU/dy, -dU/dx) of the row, and grad U = (dU/dx, dU/dy) */
     double U, u, vv, z;
-    std::istringstream(l5) >> w >> U >> u >> vv >> z;
+    std::istringstream(L[4]) >> w >> U >> u >> vv >> z;
     EXPECT_EQ(w, "velocity");
     EXPECT_EQ(U, r[4]);
     EXPECT_EQ(u, r[2]);
     EXPECT_EQ(vv, r[3]);
     EXPECT_EQ(z, 0);
+    double gx, gy, gz;
+    std::istringstream(L[5]) >> w >> w >> gx >> gy >> gz;
+    EXPECT_EQ(L[5].substr(0, 7), "grad U ");
+    EXPECT_EQ(gx, -r[3]);
+    EXPECT_EQ(gy, r[2]);
+    EXPECT_EQ(gz, 0);
     ASSERT_EQ(res.size(), 52u);
     ASSERT_TRUE(res[39][2] == 1 && res[39][3] == 0 && res[40][2] == 4 && res[40][3] == 4);
-    ASSERT_TRUE(res[39][4] > 0 && res[40][4] > 0);
-    /* U of the results table, no velocity */
-    std::string l[] = {l6, l7}, Us, vel;
+    /* U of the table in full, no vectors */
     for (int i = 0; i < 2; i++) {
-        std::istringstream a(l[i]);
+        std::istringstream a(L[6 + 2 * i]);
+        std::string Us, vel;
         a >> w >> Us >> std::ws;
         std::getline(a, vel);
-        EXPECT_EQ(std::atof(Us.c_str()), res[39 + i][4]) << l[i];
-        EXPECT_EQ(vel, "nan nan nan") << l[i];
+        EXPECT_EQ(std::strtod(Us.c_str(), nullptr), res[39 + i][4]) << L[6 + 2 * i];
+        EXPECT_EQ(vel, "nan nan nan") << L[6 + 2 * i];
+        EXPECT_EQ(L[7 + 2 * i], "grad U nan nan nan");
     }
 }
 
-/* the results table matched to hand-made outlines: the exterior boundary
-   in the outline's order, with nodes at x = 1.1250000004 and y =
-   2.3449999996, which the outline prints as the three-digit midpoints
-   1.125 and 2.345 and the table as 1.13E+000 and 2.34E+000; the hole in
-   the reverse order, as kavor lists a boundary it turned round; and a small
-   boundary far out, written without its closing point, whose nodes all
-   print as 1.00E+003, so that only the U both orders give is known */
-TEST(PlotVtk, BoundaryPointsTakeTheirUFromTheResultsTable)
+/* the table matched to hand-made outlines: the exterior boundary in the
+   outline's order, the hole in the reverse order, as kavor lists a
+   boundary it turned round, and a boundary written without its closing
+   point; the U of the table reach the VTK file in full */
+TEST(PlotVtk, BoundaryPointsTakeTheirUFromTheTable)
 {
     Scratch d;
     std::vector<Poly> b = {{{0, 0}, {10, 0}, {10, 10}, {1.1250000004, 10}, {0, 2.3449999996}}, Rect(4, 4, 6, 6, 1)};
     Poly far = {{1000.1, 1000.1}, {1000.3, 1000.1}, {1000.3, 1000.3}, {1000.1, 1000.3}};
-    std::vector<Res> r = NodeRows(b, [](double x, double y) { return x + 2 * y; });
+    std::vector<Res> r = NodeRows(b, [](double x, double y) { return x + 2 * y + 1.0 / 3; });
     std::reverse(r.begin() + 5, r.end());
-    const double farU[] = {1, 2, 2, 3};
     std::string outline = OutlineFile(b);
     for (int k = 0; k < 4; k++) {
-        r.push_back(Res{2, far[k].first, far[k].second, farU[k]});
+        r.push_back(Res{2, far[k].first, far[k].second, k + 0.1, 0});
         outline += Num(far[k].first) + " " + Num(far[k].second) + " 2\r\n";
     }
     d.Write("KAVOR.P2D", outline);
     d.Write("KAVOR.QM4", VectorFile(-1, 1001, -1, 1001, 3));
-    d.Write("KAVOR.OUT", ResultsFile(r));
+    d.Write("KAVOR.CSV", TableFile(r));
     Outcome o = Plot(d, "--vtk");
     ASSERT_EQ(o.rc, 0) << o.err;
-    EXPECT_EQ(o.out, "KAVOR.SVG: 3 boundaries, no velocity file KAVOR.V2D\n" + std::string(NoGridLine) +
-                         "KAVOR.VTK: 13 points, 3 cells\n");
+    EXPECT_EQ(Pictures(o.out), "KAVOR.SVG: 3 boundaries, no velocity file KAVOR.V2D\n" + std::string(NoGridLine) +
+                                   "KAVOR.VTK: 13 points, 3 cells\n");
     if (!HaveVtk())
         GTEST_SKIP() << "the VTK library for /usr/bin/python3 is not installed (Debian package python3-vtk9)";
     d.Write("read.py", ReadVtk);
-    Outcome p = Shell(d, "/usr/bin/python3 read.py 10 0 1.125 10 0 2.345 4 6 6 4 1000.1 1000.1 1000.3 1000.1 1000.3 "
-                         "1000.3 1000.1 1000.3");
+    Outcome p = Shell(d, "/usr/bin/python3 read.py 10 0 1.125 10 0 2.345 4 6 6 4 1000.1 1000.1 1000.3 1000.3");
     ASSERT_EQ(p.rc, 0) << p.err;
-    EXPECT_EQ(p.out.substr(p.out.find("velocity")), "velocity 10.0 nan nan nan\n"
-                                                    "velocity 21.1 nan nan nan\n"
-                                                    "velocity 4.69 nan nan nan\n"
-                                                    "velocity 16.0 nan nan nan\n"
-                                                    "velocity 14.0 nan nan nan\n"
-                                                    "velocity nan nan nan nan\n"
-                                                    "velocity 2.0 nan nan nan\n"
-                                                    "velocity 2.0 nan nan nan\n"
-                                                    "velocity nan nan nan nan\n");
+    const double U[] = {10 + 1.0 / 3,  1.1250000004 + 20 + 1.0 / 3, 2 * 2.3449999996 + 1.0 / 3, 16 + 1.0 / 3,
+                        14 + 1.0 / 3, 0.1, 2.1};
+    std::istringstream in(p.out.substr(p.out.find("velocity")));
+    for (double u : U) {
+        std::string a, b, Us;
+        std::getline(in, a), std::getline(in, b);
+        std::istringstream(a) >> Us >> Us;
+        EXPECT_EQ(std::strtod(Us.c_str(), nullptr), u) << a;
+        EXPECT_EQ(a.substr(a.size() - 12), " nan nan nan") << a;
+        EXPECT_EQ(b, "grad U nan nan nan");
+    }
+}
+
+/* --- net flux per boundary */
+
+TEST(PlotFlux, TheIntegralOfLinearDUdNAlongEveryBoundary)
+{
+    /* the rectangle 0..2 by 0..1 with dU/dN 1, 3, 0, 0 at its nodes (2, 0),
+       (2, 1), (0, 1), (0, 0): elements carry 2, 3, 0 and 1; a triangle hole
+       with dU/dN -0.5 all round */
+    Scratch d;
+    std::vector<Poly> b = {Rect(0, 0, 2, 1), {{0.5, 0.25}, {0.5, 0.75}, {1.5, 0.25}}};
+    std::vector<Res> r = NodeRows(b, [](double x, double) { return x; });
+    const double dN[] = {1, 3, 0, 0, -0.5, -0.5, -0.5};
+    for (int k = 0; k < 7; k++)
+        r[k].dN = dN[k];
+    d.Write("KAVOR.P2D", OutlineFile(b));
+    d.Write("KAVOR.CSV", TableFile(r));
+    d.Write("KAVOR.QM4", VectorFile(-1, 3, -1, 2, 2));
+    Outcome o = Plot(d);
+    ASSERT_EQ(o.rc, 0) << o.err;
+    double h = 1.5 + 1.1180339887498949; /* 0.5 + 1 + the hypotenuse */
+    EXPECT_EQ(o.out.substr(0, o.out.find("KAVOR.SVG")),
+              "boundary 0: length 6, net flux 6, U from 0 to 2\n"
+              "boundary 1: length " + Format("%.9G", h) + ", net flux " + Format("%.9G", -0.5 * h) +
+                  ", U from 0.5 to 1.5\n");
+}
+
+TEST(PlotFlux, TheAnnulusCarriesTwoPiAcrossEachCircle)
+{
+    /* U = ln r between r = 1 and 2: dU/dN = 0.5 on the outer circle, -1 on
+       the inner one, 2 pi through each, nothing in sum */
+    Scratch d;
+    ASSERT_EQ(Shell(d, Quote(KAVOR_EXE) + " " + Quote(KAVOR_EXAMPLES "/annulus.dat")).rc, 0);
+    Outcome o = Plot(d);
+    ASSERT_EQ(o.rc, 0) << o.err;
+    std::istringstream in(o.out);
+    double L[2], F[2], lo[2], hi[2];
+    for (int b = 0; b < 2; b++) {
+        std::string l;
+        std::getline(in, l);
+        ASSERT_EQ(std::sscanf(l.c_str(), "boundary %*d: length %lf, net flux %lf, U from %lf to %lf", &L[b], &F[b], &lo[b],
+                              &hi[b]),
+                  4)
+            << l;
+        EXPECT_EQ(l.substr(0, 11), "boundary " + std::to_string(b) + ":");
+    }
+    const double pi = 3.14159265358979324;
+    /* the polygons of 64 and 32 sides */
+    EXPECT_NEAR(L[0], 2 * 64 * 2 * std::sin(pi / 64), 1e-7);
+    EXPECT_NEAR(L[1], 2 * 32 * std::sin(pi / 32), 1e-7);
+    EXPECT_NEAR(F[0], 2 * pi, 2e-3 * 2 * pi);
+    EXPECT_NEAR(F[1], -2 * pi, 2e-3 * 2 * pi);
+    EXPECT_NEAR(F[0] + F[1], 0, 1e-3 * 2 * pi);
+    EXPECT_NEAR(lo[0], std::log(2.0), 1e-8);
+    EXPECT_NEAR(hi[0], std::log(2.0), 1e-8);
+    EXPECT_EQ(lo[1], 0);
+    EXPECT_EQ(hi[1], 0);
+}
+
+TEST(PlotRuns, FilesOlderThanTheResultsTableGiveAWarning)
+{
+    Scratch d;
+    ASSERT_EQ(Shell(d, Quote(KAVOR_EXE) + " " + Quote(KAVOR_EXAMPLES "/channel.dat")).rc, 0);
+    Outcome o = Plot(d);
+    EXPECT_EQ(o.err, "");
+    ASSERT_EQ(Shell(d, "touch -d '2020-01-01' KAVOR.V2D KAVOR.TRI").rc, 0);
+    o = Plot(d);
+    EXPECT_EQ(o.rc, 0);
+    EXPECT_EQ(o.err, "kavor-plot: warning: KAVOR.V2D is older than KAVOR.OUT, left by an earlier run?\n"
+                     "kavor-plot: warning: KAVOR.TRI is older than KAVOR.OUT, left by an earlier run?\n");
+    EXPECT_TRUE(d.Exists("KAV0R.SVG"));
+}
+
+/* --- the region's own triangles */
+
+/* kavor's input: the plate 0..12 by 0..8, U = 0 on the left and 1 on the
+   right, insulated above and below, with six insulated round holes of
+   radius 0.8 (16 points each) at (2 + 4i, 2 + 4j) */
+static std::string Plate()
+{
+    std::string s = "plate with six holes\n" + std::to_string(40 + 6 * 16) + " -2000\n";
+    for (int k = 0; k < 40; k++) {
+        int side = k / 10;
+        double t = k % 10;
+        double x = side == 0 ? 1.2 * t : side == 1 ? 12 : side == 2 ? 12 - 1.2 * t : 0;
+        double y = side == 0 ? 0 : side == 1 ? 0.8 * t : side == 2 ? 8 : 8 - 0.8 * t;
+        int type = side == 1 || (side == 2 && t == 0) ? 0 : side == 3 ? 0 : 1;
+        double u = side == 1 || (side == 2 && t == 0) ? 1 : side == 3 || (side == 0 && t == 0) ? 0 : 0;
+        if (side == 0 && t == 0)
+            type = 0;
+        s += Num(x) + " " + Num(y) + " " + std::to_string(k == 39 ? type + 3 : type) + " " + Num(u) + "\n";
+    }
+    for (int h = 0; h < 6; h++)
+        for (int k = 0; k < 16; k++) {
+            double a = 2 * 3.14159265358979324 * k / 16;
+            s += Num(2 + 4 * (h % 3) + 0.8 * std::cos(a)) + " " + Num(2 + 4 * (h / 3) + 0.8 * std::sin(a)) +
+                 (k == 15 ? " 4 0\n" : " 1 0\n");
+        }
+    return s;
+}
+
+/* the triangles of KAVOR.VTK: their number, their area, how many have
+   their centroid outside the region (the rectangle less the 16-gons of
+   the plate), and the range of U at their corners; the same of KAVOR.TRI */
+static const char *Cover = R"(import math
+from vtkmodules.vtkIOLegacy import vtkUnstructuredGridReader
+holes = [[(2 + 4 * (h % 3) + 0.8 * math.cos(2 * math.pi * k / 16), 2 + 4 * (h // 3) + 0.8 * math.sin(2 * math.pi * k / 16))
+          for k in range(16)] for h in range(6)]
+def inside(x, y, p):
+    c = False
+    for i in range(len(p)):
+        (a, b), (e, f) = p[i - 1], p[i]
+        if (b > y) != (f > y) and x < a + (y - b) * (e - a) / (f - b):
+            c = not c
+    return c
+def report(name, tris):
+    area, out, lo, hi = 0.0, 0, math.inf, -math.inf
+    for t in tris:
+        (x1, y1, u1), (x2, y2, u2), (x3, y3, u3) = t
+        area += abs((x2 - x1) * (y3 - y1) - (x3 - x1) * (y2 - y1)) / 2
+        cx, cy = (x1 + x2 + x3) / 3, (y1 + y2 + y3) / 3
+        if not (0 < cx < 12 and 0 < cy < 8) or any(inside(cx, cy, h) for h in holes):
+            out += 1
+        lo, hi = min(lo, u1, u2, u3), max(hi, u1, u2, u3)
+    print(name, len(tris), repr(area), out, repr(lo), repr(hi))
+r = vtkUnstructuredGridReader()
+r.SetFileName("KAVOR.VTK")
+r.Update()
+g = r.GetOutput()
+U = g.GetPointData().GetArray("U")
+tris = []
+for i in range(g.GetNumberOfCells()):
+    if g.GetCellType(i) == 5:
+        ids = g.GetCell(i).GetPointIds()
+        tris.append([g.GetPoint(ids.GetId(k))[:2] + (U.GetValue(ids.GetId(k)),) for k in range(3)])
+report("vtk", tris)
+rows = [[float(v) for v in l.split()] for l in open("KAVOR.TRI").read().splitlines()[1:]]
+report("tri", [[tuple(a[3 * k:3 * k + 3]) for k in range(3)] for a in rows])
+)";
+
+TEST(PlotTriangles, CoverThePlateWithHolesAndNothingOutside)
+{
+    Scratch d;
+    Outcome k = d.KavorOn(Plate());
+    ASSERT_EQ(k.rc, 0) << k.err;
+    Outcome o = Plot(d, "--vtk");
+    ASSERT_EQ(o.rc, 0) << o.err;
+    if (!HaveVtk())
+        GTEST_SKIP() << "the VTK library for /usr/bin/python3 is not installed (Debian package python3-vtk9)";
+    d.Write("cover.py", Cover);
+    Outcome p = Shell(d, "/usr/bin/python3 cover.py");
+    ASSERT_EQ(p.rc, 0) << p.err;
+    std::istringstream in(p.out);
+    std::string w;
+    long n, out, n0, out0;
+    double area, lo, hi, area0, lo0, hi0;
+    in >> w >> n >> area >> out >> lo >> hi >> w >> n0 >> area0 >> out0 >> lo0 >> hi0;
+    const double pi = 3.14159265358979324, region = 96 - 6 * 8 * 0.64 * std::sin(2 * pi / 16);
+    std::printf("[ coverage ] region %.6f: own triangles %ld cover %.9f, KAVOR.TRI's %ld cover %.6f\n", region, n,
+                area / region, n0, area0 / region);
+    EXPECT_GE(area / region, 0.999);
+    EXPECT_LE(area / region, 1 + 1e-8); /* the holes' points have nine digits */
+    EXPECT_EQ(out, 0);
+    /* the triangles reach the boundary's values, 0 and 1 given, and the
+       key spans them */
+    EXPECT_LE(lo, 0);
+    EXPECT_GE(hi, 1);
+    EXPECT_NE(o.out.find("KAV0R.SVG: " + std::to_string(n) + " triangles"), std::string::npos);
+    EXPECT_EQ(Labels(d.Read("KAV0R.SVG"), "key-ends"), "max " + Format("%.6g", hi) + " min " + Format("%.6g", lo));
 }
 
 /* --- runs of kavor */
@@ -983,10 +1319,12 @@ TEST(PlotRuns, ChannelExample)
     ASSERT_EQ(Shell(d, Quote(KAVOR_EXE) + " " + Quote(KAVOR_EXAMPLES "/channel.dat")).rc, 0);
     Outcome o = Plot(d);
     ASSERT_EQ(o.rc, 0) << o.err;
-    std::string v = d.Read("KAVOR.V2D"), t = d.Read("KAVOR.TRI");
-    long nv = std::count(v.begin(), v.end(), '\n'), nt = std::count(t.begin(), t.end(), '\n') - 1;
-    EXPECT_EQ(o.out, "KAVOR.SVG: 2 boundaries, " + std::to_string(nv) + " arrows\nKAV0R.SVG: " + std::to_string(nt) +
-                         " triangles, 17 levels\n");
+    std::string v = d.Read("KAVOR.V2D");
+    long nv = std::count(v.begin(), v.end(), '\n');
+    std::string head = "KAVOR.SVG: 2 boundaries, " + std::to_string(nv) + " arrows\nKAV0R.SVG: ",
+                tail = " triangles, 11 levels\n", p = Pictures(o.out);
+    EXPECT_EQ(p.substr(0, head.size()), head);
+    EXPECT_EQ(p.substr(p.size() - tail.size()), tail);
     EXPECT_EQ(o.err, "");
     NEED_RENDERER();
     Map m = MapOfRun(d);
@@ -1024,7 +1362,7 @@ TEST(PlotRuns, ManyHoles)
     ASSERT_EQ(k.rc, 0) << k.err;
     Outcome o = Plot(d);
     ASSERT_EQ(o.rc, 0) << o.err;
-    EXPECT_EQ(o.out.substr(0, 25), "KAVOR.SVG: 5 boundaries, ");
+    EXPECT_EQ(Pictures(o.out).substr(0, 25), "KAVOR.SVG: 5 boundaries, ");
     NEED_RENDERER();
     Map m = MapOfRun(d);
     Image vi = Render(d, "KAVOR.SVG"), ci = Render(d, "KAV0R.SVG");
@@ -1049,9 +1387,9 @@ static const Degenerate Lacking[] = {
      "KAVOR.SVG: 1 boundary, no velocity file KAVOR.V2D\n", 0, "4 points, 0 0 1"},
     {"listed points, one outside", "square\n4 2\n0 0 0 0\n1 0 1 0\n1 1 0 1\n0 1 4 0\n0.5 0.4\n5 5\n",
      "KAVOR.SVG: 1 boundary, 1 arrow\n", 0, "5 points, 0 1 1"},
-    {"a grid with no cell inside: triangle file of the header only",
+    {"a grid with no point inside: the boundary nodes alone are triangulated",
      "square\n4 -1\n0 0 0 0\n1 0 1 0\n1 1 0 1\n0 1 4 0\n",
-     "KAVOR.SVG: 1 boundary, 0 arrows\nKAV0R.SVG: 0 triangles, 1 level\n", 1, "4 points, 0 0 1"},
+     "KAVOR.SVG: 1 boundary, 0 arrows\nKAV0R.SVG: 2 triangles, 11 levels\n", 1, "4 points, 2 0 1"},
 };
 
 TEST(PlotRuns, WithoutVelocityRowsGridOrTriangles)
@@ -1067,7 +1405,7 @@ TEST(PlotRuns, WithoutVelocityRowsGridOrTriangles)
         std::string np, nc, nt, nv, nl;
         in >> np >> nc >> nt >> nv >> nl;
         int cells = std::stoi(nt) + std::stoi(nv) + std::stoi(nl);
-        EXPECT_EQ(o.out, std::string(c.out) + (c.contours ? "" : NoGridLine) + "KAVOR.VTK: " + np + " " + nc + " " +
+        EXPECT_EQ(Pictures(o.out), std::string(c.out) + (c.contours ? "" : NoGridLine) + "KAVOR.VTK: " + np + " " + nc + " " +
                              std::to_string(cells) + (cells == 1 ? " cell\n" : " cells\n"));
         EXPECT_EQ(o.err, "");
         if (HaveVtk()) {
@@ -1078,30 +1416,30 @@ TEST(PlotRuns, WithoutVelocityRowsGridOrTriangles)
         }
         EXPECT_TRUE(d.Exists("KAVOR.SVG"));
         EXPECT_EQ(d.Exists("KAV0R.SVG"), c.contours != 0);
-        if (!HaveRenderer() || !PngReadable())
+        if (!OnPath("rsvg-convert") || !PngReadable())
             continue;
         Map m = MapOfRun(d);
         EXPECT_TRUE(At(Render(d, "KAVOR.SVG"), m, 0.5, 0.7, White));
         if (c.contours) {
-            EXPECT_TRUE(At(Render(d, "KAV0R.SVG"), m, 0.5, 0.7, White));
+            EXPECT_TRUE(At(Render(d, "KAV0R.SVG"), m, 0.5, 0.7, Filled));
         }
     }
-    if (!HaveRenderer())
+    if (!OnPath("rsvg-convert"))
         GTEST_SKIP() << "rsvg-convert is not installed: pictures not rendered";
 }
 
 TEST(PlotRuns, ConstantPotentialFillsOneColour)
 {
     Scratch d;
-    d.Write("KAVOR.P2D", OutlineFile({Rect(0, 0, 4, 4)}));
+    Outline(d, {Rect(0, 0, 4, 4)}, "\r\n", [](double, double) { return 5.0; });
     d.Write("KAVOR.QM4", VectorFile(-1, 5, -1, 5, 1));
     d.Write("KAV0R.QM4", Join({"QM4", "!PLOT", "EQUAL", "NOAXES", "NOLEGEND", "COLOR", "5 5 0", "NOTITLE", "X", "0 4",
                                "Y", "0 4", "KAVOR.TRI", "!END"},
                               "\r\n"));
-    d.Write("KAVOR.TRI", TriFile(5, 5, [](double, double) { return 5; }));
+    d.Write("KAVOR.V2D", GridRows(5, 5, [](double, double) { return 5; }));
     Outcome o = Plot(d);
     ASSERT_EQ(o.rc, 0) << o.err;
-    EXPECT_EQ(o.out, "KAVOR.SVG: 1 boundary, no velocity file KAVOR.V2D\nKAV0R.SVG: 32 triangles, 1 level\n");
+    EXPECT_EQ(Pictures(o.out), "KAVOR.SVG: 1 boundary, 0 arrows of 25 velocity rows\nKAV0R.SVG: 32 triangles, 1 level\n");
     NEED_RENDERER();
     Image im = Render(d, "KAV0R.SVG");
     Map m = MapOf(0, 4, 0, 4);
@@ -1125,7 +1463,6 @@ struct Broken {
 static const Broken Breaks[] = {
     {"KAVOR.P2D", 0, nullptr, "kavor-plot: can't open KAVOR.P2D: No such file or directory\n"},
     {"KAVOR.QM4", 0, nullptr, "kavor-plot: can't open KAVOR.QM4: No such file or directory\n"},
-    {"KAVOR.TRI", 0, nullptr, "kavor-plot: can't open KAVOR.TRI: No such file or directory\n"},
     {"KAVOR.P2D", 0, "", "kavor-plot: KAVOR.P2D: no boundary points\n"},
     {"KAVOR.P2D", 2, "10 0", "kavor-plot: KAVOR.P2D line 2: expected x y boundary\n"},
     {"KAVOR.P2D", 1, "0 0 0.5", "kavor-plot: KAVOR.P2D line 1: expected x y boundary\n"},
@@ -1146,10 +1483,6 @@ static const Broken Breaks[] = {
     {"KAVOR.V2D", 2, "1 2 3 4", "kavor-plot: KAVOR.V2D line 2: expected five numbers x y dU/dy -dU/dx U\n"},
     {"KAVOR.V2D", 1, "1 2 nan 4 5", "kavor-plot: KAVOR.V2D line 1: expected five numbers x y dU/dy -dU/dx U\n"},
     {"KAVOR.V2D", 1, "1 2 3 4 1e999", "kavor-plot: KAVOR.V2D line 1: expected five numbers x y dU/dy -dU/dx U\n"},
-    {"KAVOR.TRI", 1, "0 0 0 1 0 1 1 1 1", "kavor-plot: KAVOR.TRI line 1: expected the header *TRIANGLES\n"},
-    {"KAVOR.TRI", 0, "", "kavor-plot: KAVOR.TRI line 1: unexpected end of file\n"},
-    {"KAVOR.TRI", 3, "0 0 0 1 0 1 1 1",
-     "kavor-plot: KAVOR.TRI line 3: expected nine numbers x1 y1 U1 x2 y2 U2 x3 y3 U3\n"},
     {"KAV0R.QM4", 7, "1 0 0.1",
      "kavor-plot: KAV0R.QM4 line 7: expected Umin Umax step with Umin <= Umax and step > 0\n"},
     {"KAV0R.QM4", 7, "0 10 0",
@@ -1158,25 +1491,42 @@ static const Broken Breaks[] = {
     {"KAV0R.QM4", 7, nullptr, "kavor-plot: KAV0R.QM4 line 7: unexpected end of file\n"},
     {"KAV0R.QM4", 10, "0", "kavor-plot: KAV0R.QM4 line 10: expected two numbers Xmin <= Xmax\n"},
     {"KAV0R.QM4", 11, "X", "kavor-plot: KAV0R.QM4 line 11: expected Y\n"},
-    {"KAVOR.OUT", 0, nullptr, "kavor-plot: can't open KAVOR.OUT: No such file or directory\n"},
-    {"KAVOR.OUT", 1, "BOUNDARY POINTS",
-     "kavor-plot: KAVOR.OUT line 1: expected         BOUNDARY POINTS (* indicates boundary condition)\n"},
-    {"KAVOR.OUT", 3, "  1   0  1.00E+001  0.00E+000  1.00E+001   0.00E+000   0.00E+000 ",
-     "kavor-plot: KAVOR.OUT line 3: expected pnt bou X Y U dU/dN dU/dT, one of the last three marked *\n"},
-    {"KAVOR.OUT", 4, "  2   0  1.00E+001  1.00E+001  1.00E+001*  0.00E+000 ",
-     "kavor-plot: KAVOR.OUT line 4: expected pnt bou X Y U dU/dN dU/dT, one of the last three marked *\n"},
-    {"KAVOR.OUT", 5, "  4   0  0.00E+000  1.00E+001  0.00E+000*  0.00E+000   0.00E+000 ",
-     "kavor-plot: KAVOR.OUT line 5: point 4 where point 3 was due\n"},
-    {"KAVOR.OUT", 6, "  4   1  0.00E+000  0.00E+000  0.00E+000*  0.00E+000   0.00E+000 ",
-     "kavor-plot: KAVOR.OUT line 6: boundary 1 where KAVOR.P2D has boundary 0 (files of different runs?)\n"},
-    {"KAVOR.OUT", 10, nullptr,
-     "kavor-plot: KAVOR.OUT line 9: 7 points, but KAVOR.P2D has 8 (files of different runs?)\n"},
-    {"KAVOR.OUT", 10,
-     "  8   1  4.00E+000  4.00E+000  4.00E+000*  0.00E+000   0.00E+000 \r\n"
-     "  9   1  4.00E+000  4.00E+000  4.00E+000*  0.00E+000   0.00E+000 ",
-     "kavor-plot: KAVOR.OUT line 11: more points than the 8 of KAVOR.P2D (files of different runs?)\n"},
-    {"KAVOR.OUT", 4, "  2   0  1.00E+001  1.01E+001  1.00E+001*  0.00E+000   0.00E+000 ",
-     "kavor-plot: KAVOR.OUT line 4: X Y do not fit KAVOR.P2D line 3 (files of different runs?)\n"},
+    {"KAVOR.CSV", 0, nullptr, "kavor-plot: can't open KAVOR.CSV: No such file or directory\n"},
+    {"KAVOR.CSV", 0, "point,boundary,x,y,U,dU/dN,dU/dT,given\r\n", "kavor-plot: KAVOR.CSV: no boundary points\n"},
+    {"KAVOR.CSV", 1, "point,boundary,x,y,U",
+     "kavor-plot: KAVOR.CSV line 1: expected point,boundary,x,y,U,dU/dN,dU/dT,given\n"},
+    {"KAVOR.CSV", 2, "1,0,10,0,10,0,0,V",
+     "kavor-plot: KAVOR.CSV line 2: expected point,boundary,x,y,U,dU/dN,dU/dT,given\n"},
+    {"KAVOR.CSV", 2, "1,0,10,0,nan,0,0,U",
+     "kavor-plot: KAVOR.CSV line 2: expected point,boundary,x,y,U,dU/dN,dU/dT,given\n"},
+    {"KAVOR.CSV", 2, "1,0,10,0,10,0,0,U,",
+     "kavor-plot: KAVOR.CSV line 2: expected point,boundary,x,y,U,dU/dN,dU/dT,given\n"},
+    {"KAVOR.CSV", 2, "1,0,10 0,10,0,0,U",
+     "kavor-plot: KAVOR.CSV line 2: expected point,boundary,x,y,U,dU/dN,dU/dT,given\n"},
+    {"KAVOR.CSV", 3, "3,0,10,10,10,0,0,U", "kavor-plot: KAVOR.CSV line 3: point 3 where point 2 was due\n"},
+    {"KAVOR.CSV", 3, "2,2,10,10,10,0,0,U", "kavor-plot: KAVOR.CSV line 3: boundary 2 where boundary 0 or 1 was due\n"},
+    {"KAVOR.CSV", 5, "4,1,0,0,0,0,0,U",
+     "kavor-plot: KAVOR.CSV: boundary 0 has 3 points, but KAVOR.P2D has 4 (files of different runs?)\n"},
+    {"KAVOR.CSV", 9, nullptr,
+     "kavor-plot: KAVOR.CSV: boundary 1 has 3 points, but KAVOR.P2D has 4 (files of different runs?)\n"},
+    {"KAVOR.CSV", 9, "8,1,4,4,4,0,0,U\r\n9,2,1,1,0,0,0,U\r\n10,2,2,1,0,0,0,U\r\n11,2,2,2,0,0,0,U",
+     "kavor-plot: KAVOR.CSV line 10: boundary 2, but KAVOR.P2D has 2 boundaries (files of different runs?)\n"},
+    {"KAVOR.CSV", 3, "2,0,10,10.000001,10,0,0,U",
+     "kavor-plot: KAVOR.CSV line 3: x y do not fit KAVOR.P2D line 3 (files of different runs?)\n"},
+    {"KAVOR.CSV", 7, "6,1,6,6.0000001,6,0,0,U",
+     "kavor-plot: KAVOR.CSV line 7: x y do not fit KAVOR.P2D line 8 (files of different runs?)\n"},
+    /* coordinates no run of kavor gives: the scale of the picture would
+       overflow */
+    {"KAVOR.P2D", 2, "1e308 0 0", "kavor-plot: KAVOR.P2D line 2: x or y beyond 1E+100, not a point of a KAVOR run\n"},
+    {"KAVOR.P2D", 3, "10 -1e101 0",
+     "kavor-plot: KAVOR.P2D line 3: x or y beyond 1E+100, not a point of a KAVOR run\n"},
+    {"KAVOR.V2D", 2, "-1.7e308 2 1 0 0.5",
+     "kavor-plot: KAVOR.V2D line 2: x or y beyond 1E+100, not a point of a KAVOR run\n"},
+    {"KAVOR.CSV", 2, "1,0,1e200,0,10,0,0,U",
+     "kavor-plot: KAVOR.CSV line 2: x or y beyond 1E+100, not a point of a KAVOR run\n"},
+    {"KAVOR.QM4", 12, "-1e300 1e300",
+     "kavor-plot: KAVOR.QM4 line 12: x or y beyond 1E+100, not a point of a KAVOR run\n"},
+    {"KAV0R.QM4", 10, "0 1e200", "kavor-plot: KAV0R.QM4 line 10: x or y beyond 1E+100, not a point of a KAVOR run\n"},
 };
 
 /* the text with line n (from 1) replaced, or cut before line n */
@@ -1197,12 +1547,11 @@ TEST(PlotFailures, NameTheFileAndLineAndWriteNoFile)
         SCOPED_TRACE(c.err);
         Scratch d;
         std::vector<Poly> b = {Rect(0, 0, 10, 10), Rect(4, 4, 6, 6, 1)};
-        d.Write("KAVOR.P2D", OutlineFile(b));
-        d.Write("KAVOR.OUT", ResultsFile(NodeRows(b, [](double x, double) { return x; })));
+        Outline(d, b, "\r\n", [](double x, double) { return x; });
         d.Write("KAVOR.QM4", VectorFile(-1, 11, -1, 11, 2));
         d.Write("KAVOR.V2D", "1 1 1 0 0.5\r\n2 2 1 0 0.5\r\n");
         d.Write("KAV0R.QM4", ContourFile(0, 10, 10, 10));
-        d.Write("KAVOR.TRI", TriFile(11, 11, [](double x, double) { return x; }));
+        d.Write("KAVOR.V2D", GridRows(11, 11, [](double x, double) { return x; }));
         ASSERT_EQ(Plot(d, "--vtk").rc, 0) << "the good set";
         unlink(d.Path("KAVOR.SVG").c_str());
         unlink(d.Path("KAV0R.SVG").c_str());
@@ -1221,15 +1570,63 @@ TEST(PlotFailures, NameTheFileAndLineAndWriteNoFile)
     }
 }
 
-TEST(PlotFailures, UnknownArgumentGivesTheUsage)
+/* the usage's first line */
+static const char *UsageLine =
+    "usage: kavor-plot [--arrows gradient|flux|velocity] [--levels N|A:STEP:B] [--labels] [--lines]\n"
+    "                  [--all-arrows] [--title TEXT] [--vtk] [DIRECTORY]\n";
+
+TEST(PlotCommandLine, AWrongArgumentNamesItselfAndGivesTheUsage)
 {
-    const char *args[] = {"-x", "KAVOR.P2D", "--lines --lines", "--vtk --all-arrows --vtk", "--all-arrows x"};
-    for (const char *a : args) {
-        SCOPED_TRACE(a);
+    const struct {
+        const char *args, *err;
+    } Cases[] = {
+        {"--foo", "kavor-plot: unknown option --foo\n"},
+        {"-x", "kavor-plot: unknown option -x\n"},
+        {"--lines --lines", "kavor-plot: --lines given twice\n"},
+        {"--vtk --all-arrows --vtk", "kavor-plot: --vtk given twice\n"},
+        {"--arrows", "kavor-plot: --arrows takes gradient, flux or velocity, not ''\n"},
+        {"--arrows speed", "kavor-plot: --arrows takes gradient, flux or velocity, not 'speed'\n"},
+        {"--arrows flux --arrows flux", "kavor-plot: --arrows given twice\n"},
+        {"a b", "kavor-plot: more than one directory: b\n"},
+    };
+    for (auto &c : Cases) {
+        SCOPED_TRACE(c.args);
         Scratch d;
-        Outcome o = Plot(d, a);
+        Outcome o = Plot(d, c.args);
         EXPECT_EQ(o.rc, 1);
-        EXPECT_EQ(o.err.substr(0, 51), "usage: kavor-plot [--lines] [--all-arrows] [--vtk]\n");
+        EXPECT_EQ(o.err.substr(0, o.err.find("usage:")), c.err);
+        EXPECT_EQ(o.err.substr(std::string(c.err).size(), std::string(UsageLine).size()), UsageLine);
         EXPECT_EQ(o.out, "");
+        EXPECT_EQ(d.Files(), std::vector<std::string>{});
     }
+}
+
+TEST(PlotCommandLine, HelpAndVersionGoToStandardOutput)
+{
+    Scratch d;
+    Outcome h = Plot(d, "--help"), v = Plot(d, "--version"), w = Plot(d, "--lines --version");
+    EXPECT_EQ(h.rc, 0);
+    EXPECT_EQ(h.out.substr(0, std::string(UsageLine).size()), UsageLine);
+    EXPECT_NE(h.out.find("--arrows"), std::string::npos);
+    EXPECT_EQ(h.err, "");
+    EXPECT_EQ(v.rc, 0);
+    EXPECT_EQ(v.out, "kavor-plot " KAVOR_VERSION "\n");
+    EXPECT_EQ(v.err, "");
+    EXPECT_EQ(w.out, v.out);
+    /* the same version as the program's banner */
+    Outcome k = d.Kavor({});
+    EXPECT_EQ(k.out.substr(0, k.out.find(':')), "KAVOR/" KAVOR_VERSION);
+}
+
+TEST(PlotCommandLine, TheRunsDirectoryIsTheArgument)
+{
+    Scratch d;
+    ASSERT_EQ(mkdir(d.Path("run").c_str(), 0755), 0);
+    ASSERT_EQ(Shell(d, "cd run && " + Quote(KAVOR_EXE) + " " + Quote(KAVOR_EXAMPLES "/annulus.dat")).rc, 0);
+    Outcome o = Plot(d, "run"), e = Plot(d, "nowhere");
+    ASSERT_EQ(o.rc, 0) << o.err;
+    EXPECT_TRUE(d.Exists("run/KAVOR.SVG"));
+    EXPECT_FALSE(d.Exists("KAVOR.SVG"));
+    EXPECT_EQ(e.rc, 1);
+    EXPECT_EQ(e.err, "kavor-plot: can't enter nowhere: No such file or directory\n");
 }
