@@ -8,6 +8,7 @@
  */
 #include "base/threads.h"
 
+#include <cassert>
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
@@ -143,17 +144,22 @@ int ThreadCount(const char *root, const char *env)
     return q > 0 && q < n ? q : n;
 }
 
-/* the pool: its threads, the job in hand and the counts under the lock */
-static struct {
+/* the pool: its threads, the job in hand and the counts under the lock.
+   It lives in static storage that no destructor visits: a run that ends
+   in ErrorExit leaves its workers asleep on the condition variable, which
+   must not be destroyed under them. */
+struct PoolState {
     std::mutex m;
     std::condition_variable work, done;
-    std::thread *worker; /* n - 1 of them */
+    std::thread *worker = NULL; /* n - 1 of them once started */
     int n = 1, busy = 0;
+    bool started = false, stop = false;
     long gen = 0, next = 0, nchunk = 0;
     ChunkFn fn = NULL;
     void *ctx = NULL;
-    bool stop = false;
-} Pool;
+};
+alignas(PoolState) static unsigned char PoolBytes[sizeof(PoolState)];
+static PoolState &Pool = *new (PoolBytes) PoolState;
 
 /* takes chunks of the current job until none is left; t the thread */
 static void TakeChunks(std::unique_lock<std::mutex> &lk, int t)
@@ -167,10 +173,9 @@ static void TakeChunks(std::unique_lock<std::mutex> &lk, int t)
 }
 
 /* a worker: sleeps until a new job or the stop, and helps with each job */
-static void Work(int t)
+static void Work(int t, long seen)
 {
     std::unique_lock<std::mutex> lk(Pool.m);
-    long seen = Pool.gen;
     for (;;) {
         Pool.work.wait(lk, [&] { return Pool.stop || Pool.gen != seen; });
         if (Pool.stop)
@@ -187,12 +192,16 @@ void StartPool(int n)
 {
     StopPool();
     Pool.n = n < 1 ? 1 : n > MAXTHREADS ? MAXTHREADS : n;
+}
+
+/* starts the n - 1 workers, each waiting for the job after the current one */
+static void StartWorkers(void)
+{
+    Pool.worker = (std::thread *)AllocArray(1231, (size_t)Pool.n - 1, sizeof(std::thread));
     Pool.stop = false;
-    if (Pool.n > 1) {
-        Pool.worker = (std::thread *)AllocArray(1231, (size_t)Pool.n - 1, sizeof(std::thread));
-        for (int t = 1; t < Pool.n; t++)
-            new (&Pool.worker[t - 1]) std::thread(Work, t);
-    }
+    for (int t = 1; t < Pool.n; t++)
+        new (&Pool.worker[t - 1]) std::thread(Work, t, Pool.gen);
+    Pool.started = true;
 }
 
 int PoolThreads(void)
@@ -202,7 +211,15 @@ int PoolThreads(void)
 
 void RunChunks(long nchunk, ChunkFn fn, void *ctx)
 {
+    if (Pool.n == 1 || nchunk < 2) { /* nothing to share */
+        for (long k = 0; k < nchunk; k++)
+            fn(ctx, k, 0);
+        return;
+    }
+    if (!Pool.started)
+        StartWorkers();
     std::unique_lock<std::mutex> lk(Pool.m);
+    assert(Pool.busy == 0 && Pool.next >= Pool.nchunk); /* one caller at a time */
     Pool.fn = fn, Pool.ctx = ctx, Pool.nchunk = nchunk, Pool.next = 0;
     Pool.gen++;
     Pool.busy++;
@@ -211,7 +228,32 @@ void RunChunks(long nchunk, ChunkFn fn, void *ctx)
     lk.lock();
     TakeChunks(lk, 0);
     Pool.busy--;
-    Pool.done.wait(lk, [] { return Pool.busy == 0 && Pool.next >= Pool.nchunk; });
+    Pool.done.wait(lk, [] { return Pool.busy == 0; });
+}
+
+/* the chunks of one wave: the job's chunks from k0 on */
+struct Wave {
+    ChunkFn fn;
+    void *ctx;
+    long k0;
+};
+
+static void WaveChunk(void *ctx, long k, int t)
+{
+    Wave *w = (Wave *)ctx;
+    w->fn(w->ctx, w->k0 + k, t);
+}
+
+void RunWaves(long nchunk, long wave, ChunkFn fn, DoneFn done, void *ctx)
+{
+    assert(wave >= 1);
+    for (long k0 = 0; k0 < nchunk; k0 += wave) {
+        long k1 = k0 + wave < nchunk ? k0 + wave : nchunk;
+        Wave w = {fn, ctx, k0};
+        RunChunks(k1 - k0, WaveChunk, &w);
+        for (long k = k0; k < k1; k++)
+            done(ctx, k);
+    }
 }
 
 void *ThreadStorage(int code, size_t size)
@@ -221,7 +263,7 @@ void *ThreadStorage(int code, size_t size)
 
 void StopPool(void)
 {
-    if (Pool.n > 1) {
+    if (Pool.started) {
         {
             std::lock_guard<std::mutex> lk(Pool.m);
             Pool.stop = true;
@@ -233,6 +275,7 @@ void StopPool(void)
         }
         FreeScratch(Pool.worker, (size_t)Pool.n - 1, sizeof(std::thread));
         Pool.worker = NULL;
+        Pool.started = false;
     }
     Pool.n = 1;
 }

@@ -10,7 +10,9 @@
  * The pool runs a routine over the chunks of a range, each chunk a fixed
  * stretch that does not depend on the thread count; its workers sleep on a
  * condition variable between jobs and never spin.  The caller takes part
- * in every job.  Storage per thread is obtained through AllocArray.
+ * in every job.  Storage per thread is obtained through AllocArray.  The
+ * workers start with the first job that has two chunks or more, after the
+ * model's memory reports, which so stay the same at every thread count.
  */
 #ifndef KAVOR_THREADS_H
 #define KAVOR_THREADS_H
@@ -29,7 +31,8 @@ int CgroupCpus(const char *root);
 /* the routine of a job: chunk k of the range, run by thread t */
 typedef void (*ChunkFn)(void *ctx, long k, int t);
 
-/* starts the pool of n threads, the caller counted: n - 1 workers */
+/* sets the pool to n threads, the caller counted: n - 1 workers, started
+   by the first job that can use them */
 void StartPool(int n);
 
 /* the pool's thread count, 1 before StartPool */
@@ -39,6 +42,14 @@ int PoolThreads(void);
    runs it; returns when every chunk is done.  One caller at a time, and
    fn must not call it. */
 void RunChunks(long nchunk, ChunkFn fn, void *ctx);
+
+/* the routine that takes the results of chunk k, on the caller's thread */
+typedef void (*DoneFn)(void *ctx, long k);
+
+/* runs fn over the chunks 0..nchunk-1 in waves of at most wave chunks;
+   after each wave, done(ctx, k) for each chunk of the wave in order, on
+   the caller's thread: where results are written or shown in order */
+void RunWaves(long nchunk, long wave, ChunkFn fn, DoneFn done, void *ctx);
 
 /* per-thread storage: PoolThreads() blocks of size bytes, zero-filled and
    counted under code; block t at the result plus t * size */
