@@ -212,7 +212,7 @@ static void EvaluateAll(FILE *f, long n)
     /* some 2^18 element views a chunk: long enough to hide the handing out,
        short enough to share a few hundred points among many threads */
     J.chunk = (262144 / (Nb + 1) + MaxLanes) / MaxLanes * MaxLanes;
-    J.chunk = J.chunk > 4096 ? 4096 : J.chunk;
+    J.chunk = J.chunk > 1024 ? 1024 : J.chunk;
     J.n = n, J.wave = Wave, J.f = f;
     J.cap = (size_t)J.chunk * RowBytes(5);
     J.text = (char *)AllocArray(829, (size_t)J.wave, J.cap);

@@ -554,7 +554,7 @@ struct Update {
     bool track;
 };
 
-enum { Stretch = 4 * Group }; /* rows of a chunk of the block update */
+enum { Stretch = Group }; /* rows of a chunk of the block update: a few hundred microseconds of work at n = 4000 */
 
 static void UpdateChunk(void *ctx, long k, int)
 {

@@ -128,3 +128,36 @@ TEST(Threads, PoolGivesTheSameResultsAtEveryCount)
         EXPECT_EQ(PoolThreads(), 1);
     }
 }
+
+/* a job in waves: every chunk writes its own slot of the wave, and the
+   caller collects the slots in chunk order after each wave */
+struct Waves {
+    long wave;
+    std::vector<long> slot, order;
+};
+
+static void Fill(void *ctx, long k, int)
+{
+    Waves *w = (Waves *)ctx;
+    w->slot[k % w->wave] = k * k;
+}
+
+static void Collect(void *ctx, long k)
+{
+    Waves *w = (Waves *)ctx;
+    w->order.push_back(w->slot[k % w->wave]);
+}
+
+TEST(Threads, WavesHandTheirChunksOverInOrder)
+{
+    for (int threads : {1, 2, 3, 7})
+        for (long nchunk : {0L, 1L, 5L, 64L, 65L, 200L}) {
+            StartPool(threads);
+            Waves w{8, std::vector<long>(8), {}};
+            RunWaves(nchunk, w.wave, Fill, Collect, &w);
+            StopPool();
+            ASSERT_EQ((long)w.order.size(), nchunk);
+            for (long k = 0; k < nchunk; k++)
+                EXPECT_EQ(w.order[k], k * k) << threads << " threads, chunk " << k << " of " << nchunk;
+        }
+}
