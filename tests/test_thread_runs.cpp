@@ -29,10 +29,10 @@ static std::vector<std::string> Run(const std::string &input, int threads)
 static void ExpectSameAtEveryCount(const std::string &name, const std::string &input)
 {
     std::vector<std::string> want = Run(input, 1);
-    for (int t : ThreadCounts) {
-        if (t > 1)
+    for (int t : ThreadCounts)
+        if (t > 1) {
             EXPECT_TRUE(Run(input, t) == want) << name << " at " << t << " threads";
-    }
+        }
 }
 
 TEST(ThreadRuns, FilesOfTheProjectAsAtOneThread)
