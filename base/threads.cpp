@@ -256,11 +256,6 @@ void RunWaves(long nchunk, long wave, ChunkFn fn, DoneFn done, void *ctx)
     }
 }
 
-void *ThreadStorage(int code, size_t size)
-{
-    return AllocArray(code, (size_t)Pool.n, size);
-}
-
 void StopPool(void)
 {
     if (Pool.started) {

@@ -10,9 +10,10 @@
  * The pool runs a routine over the chunks of a range, each chunk a fixed
  * stretch that does not depend on the thread count; its workers sleep on a
  * condition variable between jobs and never spin.  The caller takes part
- * in every job.  Storage per thread is obtained through AllocArray.  The
- * workers start with the first job that has two chunks or more, after the
- * model's memory reports, which so stay the same at every thread count.
+ * in every job.  The workers start with the first job that has two chunks
+ * or more, after the model's memory reports, which so stay the same at
+ * every thread count; their table is a counted block.  A chunk's working
+ * storage belongs to the chunk, not to the thread that runs it.
  */
 #ifndef KAVOR_THREADS_H
 #define KAVOR_THREADS_H
@@ -50,10 +51,6 @@ typedef void (*DoneFn)(void *ctx, long k);
    after each wave, done(ctx, k) for each chunk of the wave in order, on
    the caller's thread: where results are written or shown in order */
 void RunWaves(long nchunk, long wave, ChunkFn fn, DoneFn done, void *ctx);
-
-/* per-thread storage: PoolThreads() blocks of size bytes, zero-filled and
-   counted under code; block t at the result plus t * size */
-void *ThreadStorage(int code, size_t size);
 
 /* ends the workers and waits for them */
 void StopPool(void);

@@ -106,11 +106,10 @@ TEST(Threads, PoolGivesTheSameResultsAtEveryCount)
         StartPool(threads);
         ASSERT_EQ(PoolThreads(), threads);
         for (int rep = 0; rep < 20; rep++) {
-            uint64_t before = Nbytes;
             std::vector<double> out(n), sums(nchunk);
-            Job j{out.data(), sums.data(), n, chunk, (char *)ThreadStorage(1, 64), NULL};
-            j.used = (int *)ThreadStorage(1, sizeof(int));
-            EXPECT_EQ(Nbytes, before + threads * 64 + threads * sizeof(int));
+            std::vector<char> scratch(threads * 64);
+            std::vector<int> used(threads);
+            Job j{out.data(), sums.data(), n, chunk, scratch.data(), used.data()};
             RunChunks(nchunk, Square, &j);
             int total = 0;
             for (int t = 0; t < threads; t++)
@@ -120,8 +119,6 @@ TEST(Threads, PoolGivesTheSameResultsAtEveryCount)
             if (want.empty())
                 want = out;
             ASSERT_EQ(0, std::memcmp(out.data(), want.data(), want.size() * sizeof(double))) << threads;
-            FreeScratch(j.scratch, threads, 64);
-            FreeScratch(j.used, threads, sizeof(int));
         }
         RunChunks(0, Square, NULL); /* an empty job returns at once */
         StopPool();
