@@ -256,6 +256,11 @@ void RunWaves(long nchunk, long wave, ChunkFn fn, DoneFn done, void *ctx)
     }
 }
 
+long WaveChunks(void)
+{
+    return Pool.n * 4L > 64 ? Pool.n * 4L : 64;
+}
+
 void StopPool(void)
 {
     if (Pool.started) {

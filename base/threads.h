@@ -52,6 +52,10 @@ typedef void (*DoneFn)(void *ctx, long k);
    the caller's thread: where results are written or shown in order */
 void RunWaves(long nchunk, long wave, ChunkFn fn, DoneFn done, void *ctx);
 
+/* the chunks of a wave: 64, or 4 for each thread when that is more, so
+   that the threads' last chunks end close together */
+long WaveChunks(void);
+
 /* ends the workers and waits for them */
 void StopPool(void);
 

@@ -142,8 +142,6 @@ struct FieldJob {
     FILE *f;
 };
 
-enum { Wave = 64 }; /* chunks per wave */
-
 /* the inside points of a chunk waiting for their lanes */
 struct Waiting {
     int n;
@@ -213,7 +211,7 @@ static void EvaluateAll(FILE *f, long n)
        short enough to share a few hundred points among many threads */
     J.chunk = (262144 / (Nb + 1) + MaxLanes) / MaxLanes * MaxLanes;
     J.chunk = J.chunk > 1024 ? 1024 : J.chunk;
-    J.n = n, J.wave = Wave, J.f = f;
+    J.n = n, J.wave = WaveChunks(), J.f = f;
     J.cap = (size_t)J.chunk * RowBytes(5);
     J.text = (char *)AllocArray(829, (size_t)J.wave, J.cap);
     J.len = (size_t *)AllocArray(829, (size_t)J.wave, sizeof(size_t));

@@ -89,12 +89,13 @@ static void WriteCell(Tris *t, int c, int r)
    in the wave, and the caller writes the lines and widens the extents in
    chunk order: the same bytes and, as each extent keeps the first of equal
    values, the same extents at every thread count. */
-enum { Cells = 512, Wave = 64 }; /* cells a chunk; chunks a wave */
+enum { Cells = 512 }; /* cells a chunk */
 
 struct TriJob {
-    char *text;   /* Wave buffers of cap bytes */
+    long wave;    /* chunks a wave */
+    char *text;   /* wave buffers of cap bytes */
     size_t cap;
-    Tris *t;      /* Wave chunks' places */
+    Tris *t;      /* the wave's chunks' places */
     FILE *f;
 };
 
@@ -103,21 +104,21 @@ static void CellChunk(void *ctx, long k, int)
 {
     const TriJob *J = (const TriJob *)ctx;
     long n = (long)(Nx - 1) * (Ny - 1), v1 = (k + 1) * Cells < n ? (k + 1) * Cells : n;
-    Tris *t = &J->t[k % Wave];
-    t->p = J->text + (size_t)(k % Wave) * J->cap;
+    Tris *t = &J->t[k % J->wave];
+    t->p = J->text + (size_t)(k % J->wave) * J->cap;
     t->e[0] = t->e[2] = t->e[4] = DBL_MAX;
     t->e[1] = t->e[3] = t->e[5] = -DBL_MAX;
     for (long v = k * Cells; v < v1; v++)
         WriteCell(t, (int)(v % (Nx - 1)) + 1, (int)(v / (Nx - 1)) + 1);
-    assert((size_t)(t->p - (J->text + (size_t)(k % Wave) * J->cap)) <= J->cap);
+    assert((size_t)(t->p - (J->text + (size_t)(k % J->wave) * J->cap)) <= J->cap);
 }
 
 /* writes chunk k's lines and widens the extents by its own */
 static void CellDone(void *ctx, long k)
 {
     const TriJob *J = (const TriJob *)ctx;
-    const Tris *t = &J->t[k % Wave];
-    const char *p0 = J->text + (size_t)(k % Wave) * J->cap;
+    const Tris *t = &J->t[k % J->wave];
+    const char *p0 = J->text + (size_t)(k % J->wave) * J->cap;
     std::fwrite(p0, 1, (size_t)(t->p - p0), J->f);
     double *lo[3] = {&Umin, &Xpmin, &Ypmin}, *hi[3] = {&Umax, &Xpmax, &Ypmax};
     for (int i = 0; i < 3; i++) {
@@ -130,12 +131,13 @@ static void CellDone(void *ctx, long k)
 static void WriteCells(FILE *f)
 {
     TriJob J;
+    J.wave = WaveChunks();
     J.cap = (size_t)Cells * 2 * RowBytes(9);
-    J.text = (char *)AllocArray(908, Wave, J.cap);
-    J.t = (Tris *)AllocArray(908, Wave, sizeof(Tris));
+    J.text = (char *)AllocArray(908, (size_t)J.wave, J.cap);
+    J.t = (Tris *)AllocArray(908, (size_t)J.wave, sizeof(Tris));
     J.f = f;
     long n = (long)(Nx - 1) * (Ny - 1);
-    RunWaves((n + Cells - 1) / Cells, Wave, CellChunk, CellDone, &J);
+    RunWaves((n + Cells - 1) / Cells, J.wave, CellChunk, CellDone, &J);
     FreeArray(J.text);
     FreeArray(J.t);
 }

@@ -141,7 +141,7 @@ void AssembleInfluence(void)
     R.E = PrepareElements(&Table, 362);
     R.W = LaneWidth(), R.per = 16; /* a multiple of every lane width */
     assert(R.per % R.W == 0);
-    RunWaves((Nb + R.per - 1) / R.per, 64, InfluenceChunk, InfluenceDone, &R);
+    RunWaves((Nb + R.per - 1) / R.per, WaveChunks(), InfluenceChunk, InfluenceDone, &R);
     Fprint(stderr, "\r");
     PrintLabel(stdout, "nodal point equations");
     Fprint(stdout, "%li\n", (long)Nb);
