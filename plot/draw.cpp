@@ -106,6 +106,13 @@ void OpenPic(Pic &p, const char *name, int fmt, double w, double h, const char *
     Use(p.c, Rgb{255, 255, 255});
     cairo_paint(p.c);
     cairo_set_line_join(p.c, CAIRO_LINE_JOIN_ROUND);
+    /* the glyphs placed and shaped as in the vector formats, so that a text
+       takes the same room in every format */
+    cairo_font_options_t *o = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
+    cairo_set_font_options(p.c, o);
+    cairo_font_options_destroy(o);
     Font(p.c, 12, 0);
 }
 
