@@ -17,6 +17,22 @@
 
 #include "plot/plot.h"
 
+#ifdef KAVOR_SANITIZE
+/* the leak check of the sanitizer build passes over the few patterns that
+   the system's fontconfig loses when Cairo first asks it for a font (1014
+   bytes in 12 blocks, the same in every run): not kavor-plot's to free */
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
+/* and says nothing of it on standard error, where the messages are */
+extern "C" const char *__lsan_default_options()
+{
+    return "print_suppressions=0";
+}
+#endif
+
 Win Bounds(const std::vector<Ring> &r)
 {
     Win e{HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL};
