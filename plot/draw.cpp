@@ -3,10 +3,10 @@
  * show.
  *
  * A picture is drawn once, by the same calls whatever its format: only the
- * surface differs, Cairo's SVG or PDF surface writing to the file as it
- * goes, or an image surface written out as PNG at the end.  A unit of the
- * drawing is a pixel of the PNG and of the SVG, and a point (1/72 inch) of
- * the PDF.
+ * surface differs, Cairo's SVG or PDF surface, which write the file through
+ * a stream, or an image surface written out as PNG at the end.  A unit of
+ * the drawing is a pixel of the PNG and of the SVG, and a point (1/72 inch)
+ * of the PDF.
  */
 #include <algorithm>
 #include <cairo-pdf.h>
@@ -91,8 +91,9 @@ static cairo_status_t Write(void *f, const unsigned char *d, unsigned int n)
 }
 
 /* the surface of the format, w by h units, writing to f (the PNG's
-   image is written at the end); the PDF carries no date, so that the
-   same run gives the same bytes */
+   image is written at the end); the PDF carries no creation date (an
+   empty one leaves out the time of the run that Cairo puts there), so
+   that the same run gives the same bytes */
 static cairo_surface_t *Surface(int fmt, FILE *f, int w, int h, const char *title)
 {
     if (fmt == FmtPng)
