@@ -255,38 +255,36 @@ static void AddTri(std::vector<Net> &bn, const std::vector<double> &v, const Tri
 }
 
 /* the colour of band j of nb */
-static std::string BandColour(int j, int nb)
+static Rgb BandColour(int j, int nb)
 {
     return Colour((j + 0.5) / nb);
 }
 
 /* the colour of level i of n in a picture without fill */
-static std::string LineColour(int i, int n)
+static Rgb LineColour(int i, int n)
 {
     return Colour(n > 1 ? 0.85 * i / (n - 1) : 0.4);
 }
 
 /* the colour fill between the levels: each band as the outline of its
    parts of all triangles */
-static void PutFill(Svg &s, const Frame &fr, const std::vector<double> &v, const std::vector<Tri> &t)
+static void PutFill(cairo_t *c, const Frame &fr, const std::vector<double> &v, const std::vector<Tri> &t)
 {
     int nb = v.size() > 1 ? (int)v.size() - 1 : 1;
     std::vector<Net> bn(nb);
     for (const Tri &a : t)
         AddTri(bn, v, a);
     for (int j = 0; j < nb; j++) {
-        Path p{};
         for (const std::vector<Pt> &l : Loops(bn[j]))
             if (l.size() >= 3)
-                PolyPath(p, fr, l, 1);
-        std::string at = "fill=\"" + BandColour(j, nb) + "\"";
-        PutPath(s, p, at.c_str());
+                PolyPath(c, fr, l, 1);
+        Fill(c, BandColour(j, nb));
     }
 }
 
 /* the value u written on the middle of line l, when the line is 100
    pixels long or more, over a white halo */
-static void PutLabel(Svg &s, const Frame &fr, const std::vector<Pt> &l, double u)
+static void PutLabel(cairo_t *c, const Frame &fr, const std::vector<Pt> &l, double u)
 {
     double len = 0;
     for (size_t i = 1; i < l.size(); i++)
@@ -300,35 +298,28 @@ static void PutLabel(Svg &s, const Frame &fr, const std::vector<Pt> &l, double u
         half -= h;
     double f = h > 0 ? std::min(1.0, half / h) : 0;
     double x = l[i - 1].x + f * (l[i].x - l[i - 1].x), y = l[i - 1].y + f * (l[i].y - l[i - 1].y);
-    Put(s,
-        "<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\" text-anchor=\"middle\" stroke=\"#ffffff\" "
-        "stroke-width=\"3\" paint-order=\"stroke\">%.4g</text>\n",
-        Px(fr, x), Py(fr, y) + 3.5, u);
+    Halo(c, Px(fr, x), Py(fr, y) + 3.5, Value("%.4g", u), 3);
 }
 
 /* the contour lines of every level, with their values when labels is
    set */
-static void PutLines(Svg &s, const Frame &fr, const std::vector<double> &v, const std::vector<Tri> &t, int fill,
+static void PutLines(cairo_t *c, const Frame &fr, const std::vector<double> &v, const std::vector<Tri> &t, int fill,
                      int labels)
 {
     std::vector<std::vector<std::vector<Pt>>> all(v.size());
     for (size_t i = 0; i < v.size(); i++) {
         all[i] = LevelLines(t, v[i]);
-        Path p{};
         for (const std::vector<Pt> &l : all[i])
-            PolyPath(p, fr, l, 0);
-        std::string c = fill ? "#000000" : LineColour((int)i, (int)v.size());
-        std::string at = "fill=\"none\" stroke=\"" + c + "\" stroke-width=\"" + (fill ? "0.8" : "1.2") +
-                         "\" stroke-linejoin=\"round\"";
-        PutPath(s, p, at.c_str());
+            PolyPath(c, fr, l, 0);
+        Stroke(c, fill ? Rgb{0, 0, 0} : LineColour((int)i, (int)v.size()), fill ? 0.8 : 1.2);
     }
     if (!labels)
         return;
-    Put(s, "<g id=\"labels\">\n");
+    Font(c, 10, 0);
     for (size_t i = 0; i < v.size(); i++)
         for (const std::vector<Pt> &l : all[i])
-            PutLabel(s, fr, l, v[i]);
-    Put(s, "</g>\n");
+            PutLabel(c, fr, l, v[i]);
+    Font(c, 12, 0);
 }
 
 /* the values the key spans: the levels', widened to the potentials' lo
@@ -350,11 +341,12 @@ static double KeyY(const Span &k, double u, double y0, double y1)
    fill, the outer ones to the least and greatest potential), a mark and
    the value of every level, as many values as fit, and the least and
    greatest potential at its ends */
-static void PutKey(Svg &s, double x, double y0, double y1, const std::vector<double> &v, Span k, int fill,
+static void PutKey(cairo_t *c, double x, double y0, double y1, const std::vector<double> &v, Span k, int fill,
                    size_t ntri)
 {
+    const Rgb black = {0, 0, 0};
     if (!ntri) {
-        Put(s, "<text x=\"%.0f\" y=\"%.0f\">no triangles</text>\n", x, y0 + 12);
+        Text(c, x, y0 + 12, "no triangles", 0, black);
         return;
     }
     int n = (int)v.size(), nb = n > 1 ? n - 1 : 1;
@@ -363,22 +355,23 @@ static void PutKey(Svg &s, double x, double y0, double y1, const std::vector<dou
     k.hi = std::max(k.hi, v.back());
     for (int j = 0; fill && j < nb; j++) {
         double a = j > 0 ? KeyY(k, v[j], y0, y1) : y1, b = j < nb - 1 ? KeyY(k, v[j + 1], y0, y1) : y0;
-        Put(s, "<rect x=\"%.0f\" y=\"%.1f\" width=\"20\" height=\"%.1f\" fill=\"%s\"/>\n", x, b, a - b,
-            BandColour(j, nb).c_str());
+        cairo_rectangle(c, x, b, 20, a - b);
+        Fill(c, BandColour(j, nb));
     }
     double gap = n > 1 ? (KeyY(k, v[0], y0, y1) - KeyY(k, v.back(), y0, y1)) / (n - 1) : y1 - y0;
     int every = gap >= 14 ? 1 : (int)std::ceil(14 / gap);
-    Put(s, "<g id=\"key\">\n");
     for (int i = 0; i < n; i++) {
         double y = KeyY(k, v[i], y0, y1);
-        std::string c = fill ? "#000000" : LineColour(i, n);
-        Put(s, "<path d=\"M%.0f %.1fh24\" stroke=\"%s\" stroke-width=\"%s\"/>\n", x, y, c.c_str(), fill ? "0.8" : "2");
+        MoveTo(c, x, y);
+        cairo_rel_line_to(c, 24, 0);
+        Stroke(c, fill ? black : LineColour(i, n), fill ? 0.8 : 2);
         if (i % every == 0)
-            Put(s, "<text x=\"%.0f\" y=\"%.1f\">%.4g</text>\n", x + 30, y + 4, v[i]);
+            Text(c, x + 30, y + 4, Value("%.4g", v[i]), 0, black);
     }
-    Put(s, "</g>\n<g id=\"key-ends\" font-size=\"10\" fill=\"#555555\">");
-    Put(s, "<text x=\"%.0f\" y=\"%.1f\">max %.6g</text>", x, y0 - 4, u.hi);
-    Put(s, "<text x=\"%.0f\" y=\"%.1f\">min %.6g</text></g>\n", x, y1 + 13, u.lo);
+    Font(c, 10, 0);
+    Text(c, x, y0 - 4, Value("max %.6g", u.hi), 0, Rgb{85, 85, 85});
+    Text(c, x, y1 + 13, Value("min %.6g", u.lo), 0, Rgb{85, 85, 85});
+    Font(c, 12, 0);
 }
 
 int DrawContours(const char *name, const Win &e, const std::vector<Ring> &r, const Levels &l, const std::vector<Tri> &t,
@@ -389,26 +382,26 @@ int DrawContours(const char *name, const Win &e, const std::vector<Ring> &r, con
     Range(t, r, lo, hi);
     std::vector<double> v = t.empty() ? std::vector<double>{l.umin} : ChooseLevels(lo, hi, lk.ask);
     double kx = fr.ox + fr.pw + 28, kh = std::max(fr.bottom, 240.0);
-    Svg s;
-    OpenSvg(s, name, kx + Key, kh + 28);
-    Put(s, "<rect width=\"100%%\" height=\"100%%\" fill=\"#ffffff\"/>\n");
-    PutRegion(s, fr, r);
-    Path clip{};
-    RingPath(clip, fr, r, 2);
-    Put(s, "<defs><clipPath id=\"region\"><path clip-rule=\"evenodd\" d=\"%s\"/></clipPath></defs>\n", PathData(clip));
-    Put(s, "<g clip-path=\"url(#region)\">\n");
+    Pic p;
+    OpenPic(p, name, lk.fmt, kx + Key, kh + 28, lk.title);
+    cairo_t *c = p.c;
+    PutRegion(c, fr, r);
+    RingPath(c, fr, r, 2);
+    cairo_set_fill_rule(c, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_clip(c);
+    cairo_set_fill_rule(c, CAIRO_FILL_RULE_WINDING);
     if (lk.fill)
-        PutFill(s, fr, v, t);
-    PutLines(s, fr, v, t, lk.fill, lk.labels);
-    Put(s, "</g>\n");
-    PutOutlines(s, fr, r);
-    PutAxes(s, fr, lk.title);
-    PutKey(s, kx, fr.oy + 12, kh - 24, v, Span{lo, hi}, lk.fill, t.size());
-    double x = PutOutlineLegend(s, r, kh + 17);
-    Put(s, "<text x=\"%.0f\" y=\"%.1f\">contours of U", x, kh + 17);
+        PutFill(c, fr, v, t);
+    PutLines(c, fr, v, t, lk.fill, lk.labels);
+    cairo_reset_clip(c);
+    PutOutlines(c, fr, r);
+    PutAxes(c, fr, lk.title);
+    PutKey(c, kx, fr.oy + 12, kh - 24, v, Span{lo, hi}, lk.fill, t.size());
+    double x = PutOutlineLegend(c, r, kh + 17);
+    std::string cap = "contours of U";
     if (v.size() > 1)
-        Put(s, " every %.4g", v[1] - v[0]);
-    Put(s, "</text>\n");
-    CloseSvg(s);
+        cap += Value(" every %.4g", v[1] - v[0]);
+    Text(c, x, kh + 17, cap, 0, Rgb{0, 0, 0});
+    ClosePic(p);
     return (int)v.size();
 }

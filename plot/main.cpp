@@ -4,7 +4,8 @@
  * and the two command files of the run, prints the length, net flux and
  * range of U of every boundary, then writes the vector picture KAVOR.SVG,
  * after a grid run the contour picture KAV0R.SVG over the region's own
- * triangulation, and on request the VTK file KAVOR.VTK.  Every file is read
+ * triangulation (or both as PNG or PDF), and on request the VTK file
+ * KAVOR.VTK.  Every file is read
  * before one is written, so a bad file leaves none.
  */
 #include <algorithm>
@@ -17,13 +18,14 @@
 
 static const char *Usage =
     "usage: kavor-plot [--arrows gradient|flux|velocity] [--levels N|A:STEP:B] [--labels] [--lines]\n"
-    "                  [--all-arrows] [--title TEXT] [--vtk] [DIRECTORY]\n"
+    "                  [--all-arrows] [--title TEXT] [--format svg|png|pdf] [--vtk] [DIRECTORY]\n"
     "       kavor-plot --help | --version\n"
     "Reads the result files of the KAVOR run in DIRECTORY (the current one by\n"
     "default): KAVOR.P2D, KAVOR.CSV, KAVOR.QM4 and, when they are there,\n"
     "KAVOR.V2D and KAV0R.QM4. Prints the length, net flux and range\n"
     "of U of every boundary, and writes there the vector picture KAVOR.SVG and,\n"
-    "after a grid run, the contour picture KAV0R.SVG.\n"
+    "after a grid run, the contour picture KAV0R.SVG (both .PNG or .PDF with\n"
+    "--format).\n"
     "  --arrows A    the arrows show grad U (gradient, the default), the flux\n"
     "                -grad U (flux) or the velocity (dU/dy, -dU/dx) of the flow\n"
     "                whose stream function is U (velocity)\n"
@@ -34,14 +36,15 @@ static const char *Usage =
     "  --labels      the value of each contour line written on it\n"
     "  --lines       contours without colour fill, each line coloured by its level\n"
     "  --all-arrows  an arrow at every point, not at most 30 across\n"
-    "  --title TEXT  the title above both pictures\n"
+    "  --title TEXT  the title above both pictures (UTF-8)\n"
+    "  --format F    the pictures as svg (the default), png or pdf\n"
     "  --vtk         also write KAVOR.VTK (legacy VTK) for ParaView or VisIt\n"
     "  --help        print this and exit\n"
     "  --version     print the version and exit\n";
 
 /* the settings of the command line */
 struct Opts {
-    int fill, all, vtk, kind, labels;
+    int fill, all, vtk, kind, labels, fmt;
     LevelAsk ask;
     const char *dir, *title;
 };
@@ -56,14 +59,40 @@ struct Opts {
     std::exit(1);
 }
 
-/* the kind of arrow a names */
-static int ArrowKind(const char *a)
+/* the place of a among the three names n; a bad or missing a ends the
+   run, its message naming the option o and the names */
+static int OneOf(const char *a, const char *o, const char *const n[3])
 {
-    static const char *Name[] = {"gradient", "flux", "velocity"};
     for (int k = 0; k < 3; k++)
-        if (a && !std::strcmp(a, Name[k]))
+        if (a && !std::strcmp(a, n[k]))
             return k;
-    Misuse("--arrows takes gradient, flux or velocity, not '%s'", a ? a : "");
+    std::string m = std::string(o) + " takes " + n[0] + ", " + n[1] + " or " + n[2] + ", not '%s'";
+    Misuse(m.c_str(), a ? a : "");
+}
+
+static const char *const ArrowName[] = {"gradient", "flux", "velocity"};
+static const char *const FormatName[] = {"svg", "png", "pdf"};
+
+/* whether s is UTF-8 text: each character the shortest form of a code
+   point up to U+10FFFF that is no surrogate */
+static int Utf8(const char *s)
+{
+    const unsigned char *p = (const unsigned char *)s;
+    while (*p) {
+        int n = *p < 0x80 ? 0 : *p >= 0xc2 && *p < 0xe0 ? 1 : *p >= 0xe0 && *p < 0xf0 ? 2 : *p >= 0xf0 && *p < 0xf5 ? 3 : -1;
+        if (n < 0)
+            return 0;
+        unsigned long c = n ? *p & (0x3f >> n) : *p;
+        for (int i = 1; i <= n; i++) {
+            if ((p[i] & 0xc0) != 0x80)
+                return 0;
+            c = c << 6 | (p[i] & 0x3f);
+        }
+        if ((n == 2 && (c < 0x800 || (c >= 0xd800 && c < 0xe000))) || (n == 3 && (c < 0x10000 || c > 0x10ffff)))
+            return 0;
+        p += n + 1;
+    }
+    return 1;
 }
 
 /* the levels that a asks for: "N" or "A:STEP:B" */
@@ -97,8 +126,8 @@ static LevelAsk LevelsOf(const char *a)
    on a bad one */
 static Opts Options(int argc, char **argv)
 {
-    Opts o{1, 0, 0, Gradient, 0, LevelAsk{12, 0, 0, 0}, ".", nullptr};
-    int lines = 0, arrows = 0, dir = 0, levels = 0, title = 0;
+    Opts o{1, 0, 0, Gradient, 0, FmtSvg, LevelAsk{12, 0, 0, 0}, ".", nullptr};
+    int lines = 0, arrows = 0, dir = 0, levels = 0, title = 0, format = 0;
     for (int i = 1; i < argc; i++) {
         const char *a = argv[i];
         if (!std::strcmp(a, "--help")) {
@@ -119,6 +148,7 @@ static Opts Options(int argc, char **argv)
                  : !std::strcmp(a, "--levels")     ? &levels
                  : !std::strcmp(a, "--labels")     ? &o.labels
                  : !std::strcmp(a, "--title")      ? &title
+                 : !std::strcmp(a, "--format")     ? &format
                  : a[0] != '-'                     ? &dir
                                                    : nullptr;
         if (!f)
@@ -126,13 +156,18 @@ static Opts Options(int argc, char **argv)
         if (*f)
             Misuse(f == &dir ? "more than one directory: %s" : "%s given twice", a);
         *f = 1;
-        const char *val = f == &arrows || f == &levels || f == &title ? (++i < argc ? argv[i] : nullptr) : nullptr;
+        const char *val =
+            f == &arrows || f == &levels || f == &title || f == &format ? (++i < argc ? argv[i] : nullptr) : nullptr;
         if (f == &arrows)
-            o.kind = ArrowKind(val);
+            o.kind = OneOf(val, a, ArrowName);
+        if (f == &format)
+            o.fmt = OneOf(val, a, FormatName);
         if (f == &levels)
             o.ask = LevelsOf(val);
         if (f == &title && !val)
             Misuse("%s takes a text", a);
+        if (f == &title && !Utf8(val))
+            Misuse("%s takes UTF-8 text", a);
         if (f == &title)
             o.title = val;
         if (f == &dir)
@@ -188,8 +223,9 @@ int main(int argc, char **argv)
     if (grid)
         t = Triangulate(r, v);
     Win e = Bounds(r);
-    int n = DrawVectors("KAVOR.SVG", e, r, v, hasv, Pick{grid, op.all, op.kind, op.title});
-    std::printf("KAVOR.SVG: ");
+    std::string vn = PicName("KAVOR", op.fmt), cn = PicName("KAV0R", op.fmt);
+    int n = DrawVectors(vn.c_str(), e, r, v, hasv, Pick{grid, op.all, op.kind, op.fmt, op.title});
+    std::printf("%s: ", vn.c_str());
     Count(nb, "boundary", "boundaries");
     std::printf(", ");
     if (!hasv)
@@ -202,10 +238,10 @@ int main(int argc, char **argv)
     }
     std::printf("\n");
     if (!grid)
-        std::printf("KAV0R.SVG: not written, no contour command file KAV0R.QM4 (no grid in this run)\n");
+        std::printf("%s: not written, no contour command file KAV0R.QM4 (no grid in this run)\n", cn.c_str());
     else {
-        int m = DrawContours("KAV0R.SVG", e, r, l, t, Look{op.fill, op.labels, op.ask, op.title});
-        std::printf("KAV0R.SVG: ");
+        int m = DrawContours(cn.c_str(), e, r, l, t, Look{op.fill, op.labels, op.ask, op.fmt, op.title});
+        std::printf("%s: ", cn.c_str());
         Count((long)t.size(), "triangle", "triangles");
         std::printf(", ");
         Count(m, "level", "levels");

@@ -1,4 +1,5 @@
-/* plot.h: kavor-plot, SVG pictures of a finished run's result files.
+/* plot.h: kavor-plot, pictures (SVG, PNG or PDF, drawn through Cairo) of a
+ * finished run's result files.
  *
  * The readers take the outline and velocity files, the two command files
  * and the full-precision results table of a run; the region is cut into
@@ -8,6 +9,7 @@
 #ifndef KAVOR_PLOT_H
 #define KAVOR_PLOT_H
 
+#include <cairo.h>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -103,7 +105,8 @@ struct Flux {
 /* the sums of every boundary from the table's rows */
 std::vector<Flux> NetFlux(const std::vector<Node> &a);
 
-/* --- svg.cpp: picture files and path data */
+/* --- draw.cpp: picture files through Cairo, the frame, text and the parts
+   both pictures share */
 
 /* the window drawn on a pixel area: the region's extent with a margin of
    0.04 of its longer side all round, equal scales, y upward, the window's
@@ -116,19 +119,22 @@ struct Frame {
     double bottom; /* the lowest pixel row of the axis labels */
 };
 
-/* path data in tenths of a pixel, relative after the first point of each
-   subpath; steps on in one direction are written as one */
-struct Path {
-    std::string d;
-    long x, y;   /* the last point, tenths */
-    long sx, sy; /* the step to it not yet written */
-    int n;       /* steps written since the last move */
-};
+/* the formats of the picture files */
+enum Format { FmtSvg, FmtPng, FmtPdf };
 
-/* an open picture file */
-struct Svg {
+/* an open picture: Cairo's drawing context on the surface of its format,
+   and the file it is written to */
+struct Pic {
+    cairo_surface_t *s;
+    cairo_t *c;
     FILE *f;
     const char *name;
+    int fmt;
+};
+
+/* a colour: red, green and blue from 0 to 255 */
+struct Rgb {
+    unsigned char r, g, b;
 };
 
 /* the extent of the rings' points */
@@ -142,45 +148,64 @@ Frame MakeFrame(const Win &e, int titled);
 double Px(const Frame &fr, double x);
 double Py(const Frame &fr, double y);
 
-void MoveTo(Path &p, double x, double y);
-void LineTo(Path &p, double x, double y);
-void ClosePath(Path &p);
+/* the name of picture base ("KAVOR" or "KAV0R") in format fmt: base.SVG,
+   base.PNG or base.PDF */
+std::string PicName(const char *base, int fmt);
 
-/* the finished path data */
-const char *PathData(Path &p);
+/* creates the picture file and a white page of w by h pixels on it, the
+   title (or null) in the PDF's information; the font sans-serif at 12
+   pixels, lines joined round */
+void OpenPic(Pic &p, const char *name, int fmt, double w, double h, const char *title);
+
+/* finishes the picture and closes its file, failing on an error of Cairo
+   or of the writing */
+void ClosePic(Pic &p);
+
+/* the colour k for what is drawn next */
+void Use(cairo_t *c, Rgb k);
+
+/* strokes the path w pixels wide, or fills it, in colour k */
+void Stroke(cairo_t *c, Rgb k, double w);
+void Fill(cairo_t *c, Rgb k);
+
+/* the font sans-serif, size pixels high, upright or italic */
+void Font(cairo_t *c, double size, int italic);
+
+/* the number v printed by the printf format fmt (one conversion) */
+std::string Value(const char *fmt, double v);
+
+/* text t in colour k on the baseline at height y, anchored at x by its
+   start (a = 0), middle (0.5) or end (1) */
+void Text(cairo_t *c, double x, double y, const std::string &t, double a, Rgb k);
+
+/* text t in black centred at x on a white halo w pixels wide */
+void Halo(cairo_t *c, double x, double y, const std::string &t, double w);
+
+/* starts a subpath at, or adds a line to, pixel (x, y); far points are
+   held at a distance Cairo's numbers hold */
+void MoveTo(cairo_t *c, double x, double y);
+void LineTo(cairo_t *c, double x, double y);
 
 /* the points of q as one subpath in pixels, closed when close is set */
-void PolyPath(Path &p, const Frame &fr, const std::vector<Pt> &q, int close);
+void PolyPath(cairo_t *c, const Frame &fr, const std::vector<Pt> &q, int close);
 
 /* the rings as closed subpaths, in pixels: which is 0 for the exterior
    boundary, 1 for the holes, 2 for all */
-void RingPath(Path &p, const Frame &fr, const std::vector<Ring> &r, int which);
+void RingPath(cairo_t *c, const Frame &fr, const std::vector<Ring> &r, int which);
 
-/* creates the picture file and writes its opening of w by h pixels */
-void OpenSvg(Svg &s, const char *name, double w, double h);
-
-/* writes formatted text to the picture */
-void Put(Svg &s, const char *fmt, ...);
-
-/* writes a path element with these attributes, when it has data */
-void PutPath(Svg &s, Path &p, const char *attr);
-
-/* writes the closing tag and closes the file, failing on a write error */
-void CloseSvg(Svg &s);
-
-/* a colour of the map from dark blue (0) to yellow (1), as "#rrggbb" */
-std::string Colour(double t);
+/* a colour of the map from dark blue (0) to yellow (1) */
+Rgb Colour(double t);
 
 /* the axes along the window's left and bottom edges: ticks at multiples
    of 1, 2 or 5 times a power of ten, with their coordinates, the names x
    and y, and the title centred above the window when there is one */
-void PutAxes(Svg &s, const Frame &fr, const char *title);
+void PutAxes(cairo_t *c, const Frame &fr, const char *title);
 
 /* the region (white) on grey, and the outlines with the legend line for
-   them at height y */
-void PutRegion(Svg &s, const Frame &fr, const std::vector<Ring> &r);
-void PutOutlines(Svg &s, const Frame &fr, const std::vector<Ring> &r);
-double PutOutlineLegend(Svg &s, const std::vector<Ring> &r, double y);
+   them at height y; the legend returns where the next entry starts */
+void PutRegion(cairo_t *c, const Frame &fr, const std::vector<Ring> &r);
+void PutOutlines(cairo_t *c, const Frame &fr, const std::vector<Ring> &r);
+double PutOutlineLegend(cairo_t *c, const std::vector<Ring> &r, double y);
 
 /* --- vectors.cpp, contours.cpp: the two pictures */
 
@@ -192,10 +217,10 @@ enum Arrows { Gradient, FluxVec, Velocity };
 void ArrowOf(const Vel &a, int k, double &dx, double &dy);
 
 /* how the vector picture chooses and draws its rows: grid is set after a
-   grid run, all draws every row, kind is one of Arrows; title is the
-   picture's title, or null */
+   grid run, all draws every row, kind is one of Arrows; fmt is the
+   picture's Format, title its title or null */
 struct Pick {
-    int grid, all, kind;
+    int grid, all, kind, fmt;
     const char *title;
 };
 
@@ -212,10 +237,12 @@ struct LevelAsk {
 std::vector<double> ChooseLevels(double lo, double hi, const LevelAsk &k);
 
 /* how the contour picture is drawn: filled between the levels when fill
-   is set, the values written on the lines when labels is set */
+   is set, the values written on the lines when labels is set; fmt and
+   title as the vector picture's */
 struct Look {
     int fill, labels;
     LevelAsk ask;
+    int fmt;
     const char *title;
 };
 

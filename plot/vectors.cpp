@@ -14,7 +14,7 @@
 #include "plot/plot.h"
 
 static const double Strip = 28; /* pixels of the legend below the axes */
-static const char *Ink = "#1f4e9c";
+static const Rgb Ink = {31, 78, 156};
 static const int Across = 30;  /* arrows across the region at most */
 static const int Cap = 900;    /* arrows of a list of points at most */
 
@@ -228,29 +228,39 @@ static Pt Place(Pt p, double &dx, double &dy, const Win &e)
     return Pt{p.x - 0.5 * dx, p.y - 0.5 * dy};
 }
 
-/* one arrow from pixel (x, y) along pixel vector (dx, dy): its shaft and
-   its head, a triangle of 0.3 of its length but at most 10 pixels long,
-   0.8 of that wide */
-static void Arrow(Path &shaft, Path &head, double x, double y, double dx, double dy)
+/* one arrow from pixel (x, y) along pixel vector (dx, dy): its shaft
+   added to the path, its head, a triangle of 0.3 of its length but at most
+   10 pixels long, 0.8 of that wide, to the heads h */
+static void Arrow(cairo_t *c, std::vector<Pt> &h, double x, double y, double dx, double dy)
 {
     double l = std::hypot(dx, dy), f = l > 0 ? std::min(0.3, 10 / l) : 0.3;
     double bx = x + dx * (1 - f), by = y + dy * (1 - f);
     double nx = -dy * 0.4 * f, ny = dx * 0.4 * f;
-    MoveTo(shaft, x, y);
-    LineTo(shaft, bx, by);
-    MoveTo(head, x + dx, y + dy);
-    LineTo(head, bx + nx, by + ny);
-    LineTo(head, bx - nx, by - ny);
-    ClosePath(head);
+    MoveTo(c, x, y);
+    LineTo(c, bx, by);
+    h.insert(h.end(), {Pt{x + dx, y + dy}, Pt{bx + nx, by + ny}, Pt{bx - nx, by - ny}});
+}
+
+/* strokes the shafts of the path, then fills the heads over them */
+static void PutHeads(cairo_t *c, const std::vector<Pt> &h)
+{
+    Stroke(c, Ink, 1);
+    for (size_t i = 0; i < h.size(); i += 3) {
+        MoveTo(c, h[i].x, h[i].y);
+        LineTo(c, h[i + 1].x, h[i + 1].y);
+        LineTo(c, h[i + 2].x, h[i + 2].y);
+        cairo_close_path(c);
+    }
+    Fill(c, Ink);
 }
 
 /* the arrows of the rows listed in k, the longest l units long; returns
    how many were drawn */
-static int PutArrows(Svg &s, const Frame &fr, const Win &e, const std::vector<Vel> &v, const std::vector<int> &k,
+static int PutArrows(cairo_t *c, const Frame &fr, const Win &e, const std::vector<Vel> &v, const std::vector<int> &k,
                      double l, double top, int kind)
 {
     double f = l / top;
-    Path shaft{}, head{};
+    std::vector<Pt> h;
     int n = 0;
     for (int i : k) {
         const Vel &a = v[i];
@@ -261,47 +271,40 @@ static int PutArrows(Svg &s, const Frame &fr, const Win &e, const std::vector<Ve
         if (std::hypot(dx, dy) * fr.k < 0.1)
             continue;
         Pt t = Place(Pt{a.x, a.y}, dx, dy, e);
-        Arrow(shaft, head, Px(fr, t.x), Py(fr, t.y), dx * fr.k, -dy * fr.k);
+        Arrow(c, h, Px(fr, t.x), Py(fr, t.y), dx * fr.k, -dy * fr.k);
         n++;
     }
-    std::string sa = std::string("fill=\"none\" stroke=\"") + Ink + "\" stroke-width=\"1\"";
-    std::string ha = std::string("fill=\"") + Ink + "\"";
-    PutPath(s, shaft, sa.c_str());
-    PutPath(s, head, ha.c_str());
+    PutHeads(c, h);
     return n;
 }
 
 /* the legend of the arrows, from pixel x on the line at height y */
-static void PutArrowLegend(Svg &s, double x, double y, int hasv, size_t rows, double top, int kind)
+static void PutArrowLegend(cairo_t *c, double x, double y, int hasv, size_t rows, double top, int kind)
 {
+    const Rgb black = {0, 0, 0};
     if (!hasv) {
-        Put(s, "<text x=\"%.0f\" y=\"%.1f\">no velocity file KAVOR.V2D</text>\n", x, y);
+        Text(c, x, y, "no velocity file KAVOR.V2D", 0, black);
         return;
     }
     if (top == 0) {
-        Put(s, "<text x=\"%.0f\" y=\"%.1f\">%s</text>\n", x, y, rows ? "all vectors zero" : "no velocity rows");
+        Text(c, x, y, rows ? "all vectors zero" : "no velocity rows", 0, black);
         return;
     }
-    Path sh{}, hd{};
-    Arrow(sh, hd, x, y - 4, 24, 0);
-    std::string sa = std::string("fill=\"none\" stroke=\"") + Ink + "\" stroke-width=\"1\"";
-    std::string ha = std::string("fill=\"") + Ink + "\"";
-    PutPath(s, sh, sa.c_str());
-    PutPath(s, hd, ha.c_str());
-    Put(s, "<text x=\"%.0f\" y=\"%.1f\">%s, longest arrow %.4g</text>\n", x + 30, y, Caption(kind), top);
+    std::vector<Pt> h;
+    Arrow(c, h, x, y - 4, 24, 0);
+    PutHeads(c, h);
+    Text(c, x + 30, y, Caption(kind) + Value(", longest arrow %.4g", top), 0, black);
 }
 
 int DrawVectors(const char *name, const Win &e, const std::vector<Ring> &r, const std::vector<Vel> &v, int hasv,
                 Pick pk)
 {
     Frame fr = MakeFrame(e, pk.title != nullptr);
-    Svg s;
+    Pic p;
     double w2 = fr.ox + fr.pw + 24, h2 = fr.bottom;
-    OpenSvg(s, name, std::max(w2, 560.0), h2 + Strip);
-    Put(s, "<rect width=\"100%%\" height=\"100%%\" fill=\"#ffffff\"/>\n");
-    Put(s, "<defs><clipPath id=\"frame\"><rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\"/></clipPath></defs>\n",
-        fr.ox, fr.oy, fr.pw, fr.ph);
-    PutRegion(s, fr, r);
+    OpenPic(p, name, pk.fmt, std::max(w2, 560.0), h2 + Strip, pk.title);
+    cairo_t *c = p.c;
+    PutRegion(c, fr, r);
     std::vector<int> k = Choose(v, pk);
     double top = TopSpeed(v, k);
     /* a few scattered points would give arrows across the picture: the
@@ -309,13 +312,14 @@ int DrawVectors(const char *name, const Win &e, const std::vector<Ring> &r, cons
     double big = std::max(e.x1 - e.x0, e.y1 - e.y0), sp = Spacing(v, k);
     if (!(sp > 0) || sp > big / 10)
         sp = big / 10;
-    Put(s, "<g clip-path=\"url(#frame)\">\n");
-    int n = top > 0 ? PutArrows(s, fr, e, v, k, 0.9 * sp, top, pk.kind) : 0;
-    Put(s, "</g>\n");
-    PutOutlines(s, fr, r);
-    PutAxes(s, fr, pk.title);
-    double x = PutOutlineLegend(s, r, h2 + 17);
-    PutArrowLegend(s, x, h2 + 17, hasv, v.size(), top, pk.kind);
-    CloseSvg(s);
+    cairo_rectangle(c, fr.ox, fr.oy, fr.pw, fr.ph);
+    cairo_clip(c);
+    int n = top > 0 ? PutArrows(c, fr, e, v, k, 0.9 * sp, top, pk.kind) : 0;
+    cairo_reset_clip(c);
+    PutOutlines(c, fr, r);
+    PutAxes(c, fr, pk.title);
+    double x = PutOutlineLegend(c, r, h2 + 17);
+    PutArrowLegend(c, x, h2 + 17, hasv, v.size(), top, pk.kind);
+    ClosePic(p);
     return n;
 }

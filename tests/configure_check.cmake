@@ -1,7 +1,8 @@
 # Configures the source tree in a scratch build directory as on a machine
-# without GoogleTest, then as on one without CGAL, kavor-plot's library:
-# each configure succeeds, says what it leaves out and why, and generates
-# the programs it can build.
+# without GoogleTest, then as on one without CGAL and on one without
+# pkg-config, which finds Cairo, kavor-plot's libraries: each configure
+# succeeds, says what it leaves out and why, and generates the programs it
+# can build.
 
 # configures with the package pkg disabled; fails unless the output holds
 # said, every folder of made is generated and none of left is
@@ -37,6 +38,8 @@ if(NOT rc EQUAL 0 OR NOT out MATCHES "Total Tests: 0")
   message(FATAL_ERROR "configure without GoogleTest left tests behind:\n${out}")
 endif()
 
-configure_without(CGAL "CGAL not found (Debian package libcgal-dev)"
+configure_without(CGAL "kavor-plot and its tests skipped: CGAL not found (Debian package libcgal-dev)"
+                  "CMakeFiles/kavor.dir;mesh/CMakeFiles/kavor-mesh.dir;mesh/tests" "plot/CMakeFiles/kavor-plot.dir")
+configure_without(PkgConfig "kavor-plot and its tests skipped: Cairo not found (Debian package libcairo2-dev)"
                   "CMakeFiles/kavor.dir;mesh/CMakeFiles/kavor-mesh.dir;mesh/tests" "plot/CMakeFiles/kavor-plot.dir")
 file(REMOVE_RECURSE ${SCRATCH})

@@ -1,10 +1,11 @@
 /* test_plot.cpp: kavor-plot on run files made here and by kavor itself.
  *
- * The pictures are rendered by rsvg-convert and looked at pixel by pixel:
- * contour lines and colour bands where the levels of a known field lie,
- * arrows along known velocities, outlines round the region and its holes.
- * Then the failure messages, and the runs without velocity rows, grid or
- * triangles.
+ * The pictures are rendered by rsvg-convert (SVG) or pdftoppm (PDF), or read
+ * as they are (PNG), and looked at pixel by pixel: contour lines and colour
+ * bands where the levels of a known field lie, arrows along known
+ * velocities, outlines round the region and its holes; their texts are
+ * read from the PDF by pdftotext with the place of each word.  Then the
+ * failure messages, and the runs without velocity rows, grid or triangles.
  */
 #include <gtest/gtest.h>
 
@@ -36,14 +37,92 @@ static Outcome Plot(const Scratch &d, const std::string &args = "")
             GTEST_SKIP() << "tests built without zlib: the rendered picture cannot be read";                           \
     } while (0)
 
-/* the picture rendered to pixels */
+#define NEED_PDFTOTEXT()                                                                                               \
+    do {                                                                                                               \
+        if (!OnPath("pdftotext"))                                                                                      \
+            GTEST_SKIP() << "pdftotext is not installed (Debian package poppler-utils): texts not checked";            \
+    } while (0)
+
+/* the picture rendered to pixels at one pixel a unit: an SVG by
+   rsvg-convert, a PDF by pdftoppm at 72 dots an inch, a PNG as it is */
 static Image Render(const Scratch &d, const std::string &name)
 {
     Image im;
-    Outcome o = Shell(d, "rsvg-convert -o pic.png " + name);
-    EXPECT_EQ(o.rc, 0) << o.err;
-    EXPECT_EQ(ReadPng(d.Path("pic.png"), im), "") << name;
+    std::string ext = name.substr(name.size() - 3), png = ext == "PNG" ? name : "pic.png";
+    if (ext != "PNG") {
+        Outcome o = Shell(d, ext == "SVG" ? "rsvg-convert -o pic.png " + name
+                                          : "pdftoppm -r 72 -png -singlefile " + name + " pic");
+        EXPECT_EQ(o.rc, 0) << o.err;
+    }
+    EXPECT_EQ(ReadPng(d.Path(png), im), "") << name;
     return im;
+}
+
+/* a word of a PDF picture's text and the middle of its box in pixels */
+struct Word {
+    double x, y;
+    std::string t;
+};
+
+/* the text of a PDF's XML with its five entities replaced */
+static std::string Unescape(std::string s)
+{
+    const char *ent[5][2] = {{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+    for (auto &e : ent)
+        for (size_t p; (p = s.find(e[0])) != std::string::npos;)
+            s.replace(p, std::strlen(e[0]), e[1]);
+    return s;
+}
+
+/* the words of the PDF picture, as pdftotext finds them */
+static std::vector<Word> Words(const Scratch &d, const std::string &pdf)
+{
+    Outcome o = Shell(d, "pdftotext -bbox " + pdf + " -");
+    EXPECT_EQ(o.rc, 0) << o.err;
+    std::vector<Word> w;
+    for (size_t p = o.out.find("<word "); p != std::string::npos; p = o.out.find("<word ", p + 1)) {
+        double x0, y0, x1, y1;
+        if (std::sscanf(o.out.c_str() + p, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">", &x0, &y0,
+                        &x1, &y1) != 4)
+            ADD_FAILURE() << o.out.substr(p, 100);
+        size_t a = o.out.find('>', p) + 1;
+        w.push_back(Word{(x0 + x1) / 2, (y0 + y1) / 2, Unescape(o.out.substr(a, o.out.find('<', a) - a))});
+    }
+    return w;
+}
+
+/* the lines of text of the words whose middles lie within x0..x1 and
+   y0..y1: top to bottom, each left to right, words less than 4 pixels
+   apart in height on one line */
+static std::vector<std::string> TextLines(const std::vector<Word> &all, double x0, double x1, double y0, double y1)
+{
+    std::vector<Word> w;
+    for (const Word &a : all)
+        if (a.x >= x0 && a.x <= x1 && a.y >= y0 && a.y <= y1)
+            w.push_back(a);
+    std::sort(w.begin(), w.end(), [](const Word &a, const Word &b) { return a.y < b.y; });
+    std::vector<std::string> l;
+    for (size_t i = 0, j; i < w.size(); i = j) {
+        for (j = i + 1; j < w.size() && w[j].y - w[i].y < 4;)
+            j++;
+        std::sort(w.begin() + i, w.begin() + j, [](const Word &a, const Word &b) { return a.x < b.x; });
+        std::string s;
+        for (size_t k = i; k < j; k++)
+            s += (k > i ? " " : "") + w[k].t;
+        l.push_back(s);
+    }
+    return l;
+}
+
+/* the lines joined by blanks, from the last to the first when up is set */
+static std::string Joined(std::vector<std::string> l, int up = 0)
+{
+    if (up)
+        std::reverse(l.begin(), l.end());
+    std::string s;
+    for (const std::string &a : l)
+        s += (s.empty() ? "" : " ") + a;
+    return s;
 }
 
 /* --- run files made here, in the forms that kavor writes */
@@ -197,18 +276,19 @@ static std::string Pictures(const std::string &out)
 
 /* the pictures show the region's extent with a margin of 0.04 of its
    longer side all round; that window's longer side spans 800 pixels and
-   its upper left corner is 64 pixels from the left, 12 from the top */
+   its upper left corner is 64 pixels from the left, 12 from the top (36
+   under a title) */
 struct Map {
-    double x0, y1, k;
+    double x0, y1, k, top;
     double X(double x) const { return 64 + (x - x0) * k; }
-    double Y(double y) const { return 12 + (y1 - y) * k; }
+    double Y(double y) const { return top + (y1 - y) * k; }
 };
 
 /* the map of a region from x0 to x1 and y0 to y1 */
-static Map MapOf(double x0, double x1, double y0, double y1)
+static Map MapOf(double x0, double x1, double y0, double y1, double top = 12)
 {
     double m = 0.04 * std::max(x1 - x0, y1 - y0);
-    return Map{x0 - m, y1 + m, 800 / (std::max(x1 - x0, y1 - y0) + 2 * m)};
+    return Map{x0 - m, y1 + m, 800 / (std::max(x1 - x0, y1 - y0) + 2 * m), top};
 }
 
 /* the extent of a run's outline file: x0, x1, y0, y1 */
@@ -292,16 +372,17 @@ static std::vector<int> Box(const Image &im, Test t, int x0 = 0, int x1 = 1 << 3
     return b;
 }
 
-/* the texts of the group id of the picture, blank-separated */
-static std::string Labels(const std::string &svg, const std::string &id)
+/* the texts of a contour picture's key, right of the window whose right
+   edge is at pixel xr: the values of its levels bottom to top, and its
+   ends, "max HI min LO" */
+static void KeyTexts(const std::vector<Word> &w, double xr, std::string &values, std::string &ends)
 {
-    size_t a = svg.find("<g id=\"" + id + "\""), b = svg.find("</g>", a);
-    std::string l;
-    for (size_t p = svg.find("<text", a); p < b; p = svg.find("<text", p + 1)) {
-        size_t q = svg.find('>', p) + 1;
-        l += (l.empty() ? "" : " ") + svg.substr(q, svg.find('<', q) - q);
-    }
-    return l;
+    std::vector<std::string> l = TextLines(w, xr + 20, 1e9, 0, 1e9);
+    values = ends = "";
+    if (l.size() < 2)
+        return;
+    ends = l.front() + " " + l.back();
+    values = Joined(std::vector<std::string>(l.begin() + 1, l.end() - 1), 1);
 }
 
 static int Dark(const unsigned char *p)
@@ -475,20 +556,6 @@ static const struct {
 
 TEST(PlotContours, LevelsAreRoundStepsOrThoseAsked)
 {
-    for (auto &c : Asked) {
-        SCOPED_TRACE(c.arg);
-        Scratch d;
-        double umin, umax;
-        LinearRun(d, Fields[0], umin, umax);
-        Outcome o = Plot(d, c.arg);
-        ASSERT_EQ(o.rc, 0) << o.err;
-        std::string svg = d.Read("KAV0R.SVG");
-        EXPECT_EQ(Labels(svg, "key"), c.key);
-        long n = std::count(c.key, c.key + std::strlen(c.key), ' ') + 1;
-        EXPECT_NE(o.out.find(", " + std::to_string(n) + (n == 1 ? " level\n" : " levels\n")), std::string::npos);
-        /* the key reaches the least and greatest U */
-        EXPECT_EQ(Labels(svg, "key-ends"), "max 10 min 0");
-    }
     const char *bad[] = {"--levels 0", "--levels 1001", "--levels x", "--levels 1:0:2", "--levels 2:1:1",
                          "--levels 0:0.001:10", "--levels 1:2", "--levels 1::2:3", "--levels"};
     for (const char *a : bad) {
@@ -497,6 +564,22 @@ TEST(PlotContours, LevelsAreRoundStepsOrThoseAsked)
         EXPECT_EQ(o.rc, 1) << a;
         EXPECT_EQ(o.err.substr(0, 27), "kavor-plot: --levels takes ") << a;
     }
+    NEED_PDFTOTEXT();
+    for (auto &c : Asked) {
+        SCOPED_TRACE(c.arg);
+        Scratch d;
+        double umin, umax;
+        LinearRun(d, Fields[0], umin, umax);
+        Outcome o = Plot(d, std::string(c.arg) + " --format pdf");
+        ASSERT_EQ(o.rc, 0) << o.err;
+        std::string values, ends;
+        KeyTexts(Words(d, "KAV0R.PDF"), MapOf(0, 10, 0, 4).X(10.4), values, ends);
+        EXPECT_EQ(values, c.key);
+        long n = std::count(c.key, c.key + std::strlen(c.key), ' ') + 1;
+        EXPECT_NE(o.out.find(", " + std::to_string(n) + (n == 1 ? " level\n" : " levels\n")), std::string::npos);
+        /* the key reaches the least and greatest U */
+        EXPECT_EQ(ends, "max 10 min 0");
+    }
 }
 
 TEST(PlotContours, LabelsNameTheLevelsOnTheLines)
@@ -504,18 +587,20 @@ TEST(PlotContours, LabelsNameTheLevelsOnTheLines)
     Scratch d;
     double umin, umax;
     LinearRun(d, Fields[0], umin, umax);
-    ASSERT_EQ(Plot(d, "--levels 2 --labels").rc, 0);
+    NEED_PDFTOTEXT();
+    Map m = MapOf(0, 10, 0, 4);
+    /* the texts within the region's extent */
+    auto inside = [&]() { return Joined(TextLines(Words(d, "KAV0R.PDF"), m.X(0), m.X(10), m.Y(4), m.Y(0))); };
+    ASSERT_EQ(Plot(d, "--levels 2 --labels --format pdf").rc, 0);
     /* the line of 10 runs along the region's right edge (that of 0 is
        none: U reaches 0 only at the edge, from above); the one of 5
        crosses its middle, 4 units long */
-    std::string svg = d.Read("KAV0R.SVG");
-    EXPECT_EQ(Labels(svg, "labels"), "5 10");
-    ASSERT_EQ(Plot(d, "--levels 2").rc, 0);
-    EXPECT_EQ(d.Read("KAV0R.SVG").find("id=\"labels\""), std::string::npos);
+    EXPECT_EQ(inside(), "5 10");
+    ASSERT_EQ(Plot(d, "--levels 2 --format pdf").rc, 0);
+    EXPECT_EQ(inside(), "");
     NEED_RENDERER();
     ASSERT_EQ(Plot(d, "--levels 2 --labels --lines").rc, 0);
     Image im = Render(d, "KAV0R.SVG");
-    Map m = MapOf(0, 10, 0, 4);
     /* the label at the middle of the line of 5 hides it on its halo */
     std::vector<int> b = Box(im, Dark, (int)m.X(4.5), (int)m.X(5.5), (int)m.Y(2.5), (int)m.Y(1.5));
     EXPECT_GE(b[1] - b[0], 3) << "the digit 5";
@@ -594,27 +679,30 @@ static const struct {
     Dir d;
     const char *caption;
 } Kinds[] = {
-    {"", {1, 0}, ">grad U, longest arrow 1<"},
-    {"--arrows gradient", {1, 0}, ">grad U, longest arrow 1<"},
-    {"--arrows flux", {-1, 0}, ">flux -grad U, longest arrow 1<"},
-    {"--arrows velocity", {0, -1}, ">velocity (dU/dy, -dU/dx), longest arrow 1<"},
+    {"", {1, 0}, "grad U, longest arrow 1"},
+    {"--arrows gradient", {1, 0}, "grad U, longest arrow 1"},
+    {"--arrows flux", {-1, 0}, "flux -grad U, longest arrow 1"},
+    {"--arrows velocity", {0, -1}, "velocity (dU/dy, -dU/dx), longest arrow 1"},
 };
 
 TEST(PlotVectors, ArrowsShowTheVectorAsked)
 {
+    NEED_PDFTOTEXT();
     for (auto &k : Kinds) {
         SCOPED_TRACE(k.arg);
         Scratch d;
         Outline(d, {Rect(0, 0, 10, 10)}, "\r\n", [](double x, double) { return x; });
         d.Write("KAVOR.QM4", VectorFile(-1, 11, -1, 11, 1));
         d.Write("KAVOR.V2D", "5 5 0 -1 5\r\n2 2 0 -1 2\r\n8 8 0 -1 8\r\n");
-        Outcome o = Plot(d, k.arg);
+        Outcome o = Plot(d, std::string(k.arg) + " --format pdf");
         ASSERT_EQ(o.rc, 0) << o.err;
-        EXPECT_NE(d.Read("KAVOR.SVG").find(k.caption), std::string::npos);
-        if (!OnPath("rsvg-convert") || !PngReadable())
-            continue;
-        Image im = Render(d, "KAVOR.SVG");
+        /* the legend's line below the axis labels */
         Map m = MapOf(0, 10, 0, 10);
+        EXPECT_EQ(Joined(TextLines(Words(d, "KAVOR.PDF"), 0, 1e9, m.Y(-0.4) + 26, 1e9)),
+                  std::string("exterior boundary ") + k.caption);
+        if (!PngReadable())
+            continue;
+        Image im = Render(d, "KAVOR.PDF");
         CheckArrow(im, m, 5, 5, k.d, 0.9 * 10 / 10 * m.k);
     }
 }
@@ -769,13 +857,14 @@ TEST(PlotVectors, AListOfPointsIsDrawnWholeUpToACap)
 /* --- layout: the region's extent fills the picture, with axes */
 
 /* the grey window round the region: the box of the columns and rows
-   that hold 40 grey pixels or more (the text's edges hold fewer) */
+   that hold 40 pixels or more of its very grey (the text's edges hold
+   fewer) */
 static std::vector<int> Window(const Image &im)
 {
     std::vector<int> col(im.w), row(im.h), b = {im.w, -1, im.h, -1};
     for (int y = 0; y < im.h; y++)
         for (int x = 0; x < im.w; x++)
-            if (Grey(im.At(x, y)))
+            if (Dist(im.At(x, y), (const unsigned char *)"\xd4\xd4\xd4") <= 1)
                 col[x]++, row[y]++;
     for (int x = 0; x < im.w; x++)
         if (col[x] >= 40)
@@ -849,23 +938,25 @@ TEST(PlotLayout, ThePictureFitsTheRegionAndKeepsItsAspect)
 
 TEST(PlotLayout, AxesTickRoundNumbersAndLabelThem)
 {
+    NEED_PDFTOTEXT();
     for (const Axes &a : Regions) {
         SCOPED_TRACE(testing::Message() << a.x0 << " " << a.x1 << " " << a.y0 << " " << a.y1);
         Scratch d;
         Outline(d, {Rect(a.x0, a.y0, a.x1, a.y1)});
         d.Write("KAVOR.QM4", VectorFile(a.x0 - 1, a.x1 + 1, a.y0 - 1, a.y1 + 1, 1));
-        ASSERT_EQ(Plot(d).rc, 0);
-        std::string svg = d.Read("KAVOR.SVG");
-        EXPECT_EQ(Labels(svg, "x-axis"), a.xl);
-        EXPECT_EQ(Labels(svg, "y-axis"), a.yl);
-        if (!OnPath("rsvg-convert") || !PngReadable())
-            continue;
-        /* each tick mark stands out of the axis at its coordinate, with
-           its label beyond it */
-        Image im = Render(d, "KAVOR.SVG");
+        ASSERT_EQ(Plot(d, "--format pdf").rc, 0);
         Map m = MapOf(a.x0, a.x1, a.y0, a.y1);
         double mg = 0.04 * std::max(a.x1 - a.x0, a.y1 - a.y0);
         double ax = m.X(a.x0 - mg), ay = m.Y(a.y0 - mg);
+        /* the labels below the x axis and left of the y axis */
+        std::vector<Word> w = Words(d, "KAVOR.PDF");
+        EXPECT_EQ(Joined(TextLines(w, ax, 1e9, ay + 5, ay + 22)), a.xl);
+        EXPECT_EQ(Joined(TextLines(w, 0, ax - 5, 0, ay + 8), 1), a.yl);
+        if (!PngReadable())
+            continue;
+        /* each tick mark stands out of the axis at its coordinate, with
+           its label beyond it */
+        Image im = Render(d, "KAVOR.PDF");
         std::vector<double> xs = Values(a.xl);
         for (double x : xs) {
             EXPECT_TRUE(Near(im, m.X(x), ay + 3, Dark)) << "tick " << x;
@@ -886,15 +977,20 @@ TEST(PlotLayout, AxesAreNamedAndTheTitleStandsAbove)
     Scratch d;
     double umin, umax;
     LinearRun(d, Fields[0], umin, umax);
-    ASSERT_EQ(Plot(d, "--title 'Heat <&> flow'").rc, 0);
-    for (const char *pic : {"KAVOR.SVG", "KAV0R.SVG"}) {
-        std::string svg = d.Read(pic);
-        EXPECT_NE(svg.find(">Heat &lt;&amp;&gt; flow</text>"), std::string::npos) << pic;
-        EXPECT_NE(svg.find("id=\"x-name\""), std::string::npos) << pic;
-        EXPECT_NE(svg.find("id=\"y-name\""), std::string::npos) << pic;
+    NEED_PDFTOTEXT();
+    ASSERT_EQ(Plot(d, "--title 'Heat <&> flow' --format pdf").rc, 0);
+    /* the title above the name y at the top of the y axis, and the name x
+       right of the end of the x axis */
+    Map m = MapOf(0, 10, 0, 4, 36);
+    for (const char *pic : {"KAVOR.PDF", "KAV0R.PDF"}) {
+        SCOPED_TRACE(pic);
+        std::vector<Word> w = Words(d, pic);
+        EXPECT_EQ(TextLines(w, 0, 1e9, 0, 36), (std::vector<std::string>{"Heat <&> flow", "y"}));
+        EXPECT_EQ(Joined(TextLines(w, 54, 74, 20, 36)), "y");
+        EXPECT_EQ(Joined(TextLines(w, m.X(10.4), m.X(10.4) + 20, m.Y(-0.4) - 20, m.Y(-0.4))), "x");
     }
-    ASSERT_EQ(Plot(d).rc, 0);
-    EXPECT_EQ(d.Read("KAVOR.SVG").find("id=\"title\""), std::string::npos);
+    ASSERT_EQ(Plot(d, "--format pdf").rc, 0);
+    EXPECT_EQ(TextLines(Words(d, "KAVOR.PDF"), 0, 1e9, 0, 12), std::vector<std::string>{"y"});
     NEED_RENDERER();
     /* the title moves the window down and stands above it, centred */
     ASSERT_EQ(Plot(d, "--title 'Heat flow'").rc, 0);
@@ -904,6 +1000,144 @@ TEST(PlotLayout, AxesAreNamedAndTheTitleStandsAbove)
     std::vector<int> t = Box(im, Dark, 0, im.w, 0, 22);
     ASSERT_GE(t[1], t[0]);
     EXPECT_NEAR((t[0] + t[1]) / 2.0, (w[0] + w[1]) / 2.0, 3);
+}
+
+/* --- formats: one drawing, three files */
+
+/* the option of a format and the extension of its files */
+static const struct {
+    const char *arg, *ext;
+} Formats[] = {{"", "SVG"}, {"--format svg", "SVG"}, {"--format png", "PNG"}, {"--format pdf", "PDF"}};
+
+/* the picture of U = x in a format, under a title with letters beyond
+   ASCII: its size, its white page and grey margin, its title, and the
+   colours of the field next to the boundaries where U is 0 and 10, each
+   that of the key's band at its end */
+static void CheckPicture(const Image &im, int w, int h, int key)
+{
+    Map m = MapOf(0, 10, 0, 4, 36);
+    /* whole pixels round the picture's size */
+    EXPECT_NEAR(im.w, w, 1);
+    EXPECT_NEAR(im.h, h, 1);
+    ASSERT_GT(im.w, w - 2);
+    EXPECT_TRUE(White(im.At(2, 2)) && White(im.At(im.w - 3, im.h - 3))) << "the page";
+    EXPECT_TRUE(At(im, m, -0.2, 2, Grey) && At(im, m, 10.2, 2, Grey)) << "the margin";
+    EXPECT_TRUE(At(im, m, 5, 2, key ? Filled : White)) << "the region";
+    std::vector<int> t = Box(im, Dark, 0, im.w, 0, 22);
+    ASSERT_GE(t[1], t[0]) << "the title";
+    EXPECT_NEAR((t[0] + t[1]) / 2.0, m.X(5), 3);
+    if (!key)
+        return;
+    /* the key's bands: U from 0 to 1 at its bottom, from 9 to 10 at its
+       top (from 48 to 393.6 pixels, 28 pixels right of the window) */
+    int kx = (int)m.X(10.4) + 38;
+    const unsigned char *lo = im.At((int)m.X(0.1), (int)m.Y(2)), *hi = im.At((int)m.X(9.9), (int)m.Y(2));
+    EXPECT_LE(Dist(lo, im.At(kx, 390)), 6);
+    EXPECT_LE(Dist(hi, im.At(kx, 52)), 6);
+    EXPECT_GT(Dist(lo, hi), 200);
+    /* the contour line of 5 */
+    EXPECT_TRUE(Near(im, m.X(5), m.Y(1), Black) && !Near(im, m.X(5.5), m.Y(1), Black));
+}
+
+/* the number of pixels of a that no pixel of b within one of the same
+   place resembles (the colours within 150 in sum); a and b of one size */
+static long Unlike(const Image &a, const Image &b)
+{
+    long n = 0;
+    for (int y = 0; y < a.h; y++)
+        for (int x = 0; x < a.w; x++) {
+            int like = 0;
+            for (int j = std::max(y - 1, 0); j <= std::min(y + 1, a.h - 1) && !like; j++)
+                for (int i = std::max(x - 1, 0); i <= std::min(x + 1, a.w - 1) && !like; i++)
+                    like = Dist(a.At(x, y), b.At(i, j)) <= 150;
+            n += !like;
+        }
+    return n;
+}
+
+TEST(PlotFormats, EachFormatDrawsTheSamePictures)
+{
+    NEED_RENDERER();
+    NEED_PDFTOTEXT();
+    const std::string title = "W\u00e4rmeleitung <&> 100 \u00b0C";
+    std::vector<Image> first;
+    for (auto &f : Formats) {
+        SCOPED_TRACE(f.arg);
+        Scratch d;
+        double umin, umax;
+        LinearRun(d, Fields[0], umin, umax);
+        Outcome o = Plot(d, std::string(f.arg) + " --labels --title '" + title + "'");
+        ASSERT_EQ(o.rc, 0) << o.err;
+        std::string v = std::string("KAVOR.") + f.ext, c = std::string("KAV0R.") + f.ext;
+        EXPECT_EQ(Pictures(o.out), v + ": 1 boundary, 0 arrows of 55 velocity rows\n" + c + ": 80 triangles, 11 levels\n");
+        std::vector<std::string> files = {c, "KAV0R.QM4", "KAVOR.CSV", "KAVOR.P2D", v, "KAVOR.QM4", "KAVOR.V2D"};
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(d.Files(), files);
+        /* the same bytes from a second run: no date, no name of chance */
+        std::string bv = d.Read(v), bc = d.Read(c);
+        ASSERT_EQ(Plot(d, std::string(f.arg) + " --labels --title '" + title + "'").rc, 0);
+        EXPECT_TRUE(d.Read(v) == bv && d.Read(c) == bc) << "the files changed";
+        Image vi = Render(d, v), ci = Render(d, c);
+        CheckPicture(vi, 888, 446, 0);
+        CheckPicture(ci, 1032, 446, 1);
+        if (std::string(f.ext) == "SVG") {
+            /* well-formed XML, its size in pixels */
+            Outcome x = Shell(d, "/usr/bin/python3 -c 'import sys, xml.dom.minidom as m; e = "
+                                 "m.parse(sys.argv[1]).documentElement; print(e.tagName, e.getAttribute(\"width\"), "
+                                 "e.getAttribute(\"height\"))' " + c);
+            EXPECT_EQ(x.out, "svg " + std::to_string(ci.w) + "px " + std::to_string(ci.h) + "px\n") << x.err;
+        }
+        if (std::string(f.ext) == "PDF") {
+            /* one page of that size in points, the title, no date; the
+               text in the font the system gives for sans-serif */
+            Outcome i = Shell(d, "pdfinfo " + c), n = Shell(d, "pdffonts " + c);
+            EXPECT_NE(i.out.find("Pages:           1\n"), std::string::npos) << i.out;
+            EXPECT_NE(i.out.find("Page size:       " + std::to_string(ci.w) + " x " + std::to_string(ci.h) + " pts\n"),
+                      std::string::npos)
+                << i.out;
+            EXPECT_NE(i.out.find("Title:           " + title + "\n"), std::string::npos) << i.out;
+            EXPECT_EQ(i.out.find("CreationDate"), std::string::npos) << i.out;
+            EXPECT_EQ(TextLines(Words(d, v), 0, 1e9, 0, 24), std::vector<std::string>{title});
+            std::istringstream in(n.out.substr(n.out.find("\n---") + 1));
+            std::string l, rest;
+            int fonts = 0;
+            std::getline(in, l);
+            for (; in >> l && std::getline(in, rest); fonts++)
+                std::printf("[ font ] %s\n", l.substr(l.find('+') + 1).c_str());
+            EXPECT_GE(fonts, 2) << "upright and italic:\n" << n.out;
+        }
+        /* the picture of each format is that of the first, up to the
+           edges that each renderer smooths or moves by a pixel its own way
+           (some 0.5% of the pixels with pdftoppm, which draws thin lines
+           a pixel wide) */
+        if (first.empty())
+            first = {vi, ci};
+        for (int k = 0; k < 2; k++) {
+            const Image &a = k ? ci : vi, &b = first[k];
+            ASSERT_TRUE(a.w == b.w && a.h == b.h);
+            EXPECT_LT(Unlike(a, b), a.w * a.h / 100) << (k ? c : v);
+        }
+    }
+}
+
+TEST(PlotFormats, AFileThatCannotBeCreatedOrWrittenEndsTheRun)
+{
+    for (auto &f : Formats) {
+        SCOPED_TRACE(f.arg);
+        std::string v = std::string("KAVOR.") + f.ext, c = std::string("KAV0R.") + f.ext;
+        Scratch d;
+        double umin, umax;
+        LinearRun(d, Fields[0], umin, umax);
+        ASSERT_EQ(mkdir(d.Path(v).c_str(), 0755), 0);
+        Outcome o = Plot(d, f.arg);
+        EXPECT_EQ(o.rc, 1);
+        EXPECT_EQ(o.err, "kavor-plot: can't create " + v + ": Is a directory\n");
+        ASSERT_EQ(rmdir(d.Path(v).c_str()), 0);
+        ASSERT_EQ(symlink("/dev/full", d.Path(c).c_str()), 0);
+        o = Plot(d, f.arg);
+        EXPECT_EQ(o.rc, 1);
+        EXPECT_EQ(o.err, "kavor-plot: error writing " + c + "\n");
+    }
 }
 
 /* --- outlines */
@@ -1285,7 +1519,7 @@ TEST(PlotTriangles, CoverThePlateWithHolesAndNothingOutside)
     Scratch d;
     Outcome k = d.KavorOn(Plate());
     ASSERT_EQ(k.rc, 0) << k.err;
-    Outcome o = Plot(d, "--vtk");
+    Outcome o = Plot(d, "--vtk --format pdf");
     ASSERT_EQ(o.rc, 0) << o.err;
     if (!HaveVtk())
         GTEST_SKIP() << "the VTK library for /usr/bin/python3 is not installed (Debian package python3-vtk9)";
@@ -1307,8 +1541,11 @@ TEST(PlotTriangles, CoverThePlateWithHolesAndNothingOutside)
        key spans them */
     EXPECT_LE(lo, 0);
     EXPECT_GE(hi, 1);
-    EXPECT_NE(o.out.find("KAV0R.SVG: " + std::to_string(n) + " triangles"), std::string::npos);
-    EXPECT_EQ(Labels(d.Read("KAV0R.SVG"), "key-ends"), "max " + Format("%.6g", hi) + " min " + Format("%.6g", lo));
+    EXPECT_NE(o.out.find("KAV0R.PDF: " + std::to_string(n) + " triangles"), std::string::npos);
+    NEED_PDFTOTEXT();
+    std::string values, ends;
+    KeyTexts(Words(d, "KAV0R.PDF"), MapOf(0, 12, 0, 8).X(12.48), values, ends);
+    EXPECT_EQ(ends, "max " + Format("%.6g", hi) + " min " + Format("%.6g", lo));
 }
 
 /* --- runs of kavor */
@@ -1573,7 +1810,7 @@ TEST(PlotFailures, NameTheFileAndLineAndWriteNoFile)
 /* the usage's first line */
 static const char *UsageLine =
     "usage: kavor-plot [--arrows gradient|flux|velocity] [--levels N|A:STEP:B] [--labels] [--lines]\n"
-    "                  [--all-arrows] [--title TEXT] [--vtk] [DIRECTORY]\n";
+    "                  [--all-arrows] [--title TEXT] [--format svg|png|pdf] [--vtk] [DIRECTORY]\n";
 
 TEST(PlotCommandLine, AWrongArgumentNamesItselfAndGivesTheUsage)
 {
@@ -1588,6 +1825,15 @@ TEST(PlotCommandLine, AWrongArgumentNamesItselfAndGivesTheUsage)
         {"--arrows speed", "kavor-plot: --arrows takes gradient, flux or velocity, not 'speed'\n"},
         {"--arrows flux --arrows flux", "kavor-plot: --arrows given twice\n"},
         {"a b", "kavor-plot: more than one directory: b\n"},
+        {"--format", "kavor-plot: --format takes svg, png or pdf, not ''\n"},
+        {"--format SVG", "kavor-plot: --format takes svg, png or pdf, not 'SVG'\n"},
+        {"--format pdf --format png", "kavor-plot: --format given twice\n"},
+        /* a title that is not UTF-8: a byte that starts no character, a
+           character cut short, an overlong form, a surrogate */
+        {"--title \"$(printf 'a\\377b')\"", "kavor-plot: --title takes UTF-8 text\n"},
+        {"--title \"$(printf 'a\\303')\"", "kavor-plot: --title takes UTF-8 text\n"},
+        {"--title \"$(printf '\\300\\257')\"", "kavor-plot: --title takes UTF-8 text\n"},
+        {"--title \"$(printf '\\355\\240\\200')\"", "kavor-plot: --title takes UTF-8 text\n"},
     };
     for (auto &c : Cases) {
         SCOPED_TRACE(c.args);
