@@ -109,10 +109,15 @@ template <class V> static KAVOR_INLINE V Atanh2(V s)
    stay those of the one-lane form */
 template <class I> static KAVOR_INLINE bool AnyLane(I m)
 {
-    long long any = 0;
-    for (int l = 0; l < (int)(sizeof m / sizeof any); l++)
-        any |= m[l];
-    return any != 0;
+    enum { W = sizeof m / sizeof(long long) };
+    if constexpr (W == 1) {
+        return m[0] != 0;
+    } else { /* the halves or-ed, down to one lane */
+        typename Lanes<W / 2>::I lo, hi;
+        __builtin_memcpy(&lo, &m, sizeof lo);
+        __builtin_memcpy(&hi, (const char *)&m + sizeof lo, sizeof hi);
+        return AnyLane(lo | hi);
+    }
 }
 
 /* natural logarithm of every lane */
@@ -158,6 +163,19 @@ template <class V> static KAVOR_INLINE V AtanTail(V t)
     V z2 = z * z, z4 = z2 * z2, z8 = z4 * z4;
     V q = z * ((((A0 + z * A1) + z2 * (A2 + z * A3)) + z4 * ((A4 + z * A5) + z2 * (A6 + z * A7))) +
                z8 * ((A8 + z * A9) + z2 * (A10 + z * A11)));
+    return t * q;
+}
+
+/* t q(t) for |t| <= 1/8, the same as AtanTail's to far below the last
+   place of atan(t), with 7 terms instead of 12 */
+template <class V> static KAVOR_INLINE V AtanTailNear(V t)
+{
+    const double B0 = 0.3333333333333333, B1 = -0.19999999999999027, B2 = 0.1428571428471647,
+                 B3 = -0.11111110727185428, B4 = 0.09090838677068086, B5 = -0.07685665123401136,
+                 B6 = 0.06354385824076277;
+    V z = t * t;
+    V z2 = z * z, z4 = z2 * z2;
+    V q = z * (((B0 + z * B1) + z2 * (B2 + z * B3)) + z4 * ((B4 + z * B5) + z2 * B6));
     return t * q;
 }
 
@@ -256,7 +274,13 @@ template <class V> static KAVOR_INLINE V Atan2(V y, V x)
     ch = s * ch, cl = s * cl, t = s * t, tlo = s * tlo;
     /* Q + s atan(c) exactly as hh + hl (|qh| >= |ch| or qh = 0) */
     V hh = qh + ch, hl = ((qh - hh) + ch) + (ql + cl);
-    V r = hh - (((AtanTail(t) - hl) - tlo) - t);
+    /* the short series where |t| <= 1/8 (NaN included), the long one
+       only where a lane needs it */
+    I wide = (V)((I)t & ~Sign) > 0.125;
+    V tq = AtanTailNear(t);
+    if (AnyLane(wide))
+        tq = wide ? AtanTail(t) : tq;
+    V r = hh - (((tq - hl) - tlo) - t);
     return (V)((I)r | ysign);
 }
 

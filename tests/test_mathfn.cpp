@@ -276,8 +276,10 @@ TEST(MathFn, Log1pAndAngleSpecialValues)
     EXPECT_TRUE(std::isnan(Atan21(inf, -inf)));
     EXPECT_TRUE(std::isnan(Atan21(NAN, 1.0)));
     EXPECT_TRUE(std::isnan(Atan21(1.0, NAN)));
-    /* the ends of the reduction's ranges, on both sides, in every quadrant */
-    for (double c : {0.4375, 0.6875, 1.0})
+    /* the ends of the reduction's ranges, on both sides, in every quadrant,
+       and the quotients whose reduced argument is +-1/8, where the short
+       series ends */
+    for (double c : {0.4375, 0.6875, 1.0, 0.125, 2.0 / 3.0, 7.0 / 9.0})
         for (double q : {std::nextafter(c, 0.0), c, std::nextafter(c, 4.0)})
             for (double sy : {1.0, -1.0})
                 for (double sx : {1.0, -1.0}) {
