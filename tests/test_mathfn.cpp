@@ -1,5 +1,5 @@
-/* test_mathfn.cpp: the program's own log, log1p, atan and angle of a vector
- * against long double references (at most one unit in the last place over
+/* test_mathfn.cpp: the program's own log, log1p, 2 atanh, atan and angle of
+ * a vector against long double references (at most one unit in the last place over
  * 2^22 arguments or pairs each), their special values, and the same bits at
  * every vector width.
  */
@@ -113,6 +113,9 @@ struct AtanF {
 struct Log1pF {
     template <class V> KAVOR_INLINE V operator()(V v) const { return Log1p(v); }
 };
+struct Atanh2F {
+    template <class V> KAVOR_INLINE V operator()(V v) const { return Atanh2(v); }
+};
 struct Atan2F {
     template <class V> KAVOR_INLINE V operator()(V y, V x) const { return Atan2(y, x); }
 };
@@ -128,6 +131,20 @@ std::vector<double> Log1pArguments()
     for (double &z : v)
         if (!(z > -1.0))
             z = -std::ldexp(z, -std::ilogb(z) - 1); /* into (-1, -1/2] */
+    return v;
+}
+
+/* arguments of 2 atanh: random bit patterns brought into its range by
+   powers of two, and uniform over the range */
+std::vector<double> Atanh2Arguments()
+{
+    std::vector<double> v = Arguments(false, -Atanh2Max, Atanh2Max);
+    for (double &s : v)
+        if (!(std::fabs(s) <= Atanh2Max))
+            s = std::ldexp(s, -std::ilogb(s) - 3); /* into [1/8, 1/4) */
+    for (double &s : v)
+        if (!(std::fabs(s) <= Atanh2Max))
+            s /= 2;
     return v;
 }
 
@@ -170,6 +187,17 @@ TEST(MathFn, Log1pWithinOneUlp)
     Worst w = WorstOf(Map<1>(x, Log1pF()), [&](size_t i) { return std::log1p((long double)x[i]); });
     EXPECT_LE(w.ulps, 1.0) << "at " << x[w.at];
     RecordProperty("log1p_max_ulp", std::to_string(w.ulps));
+}
+
+TEST(MathFn, Atanh2WithinOneUlp)
+{
+    std::vector<double> x = Atanh2Arguments();
+    for (double s : {0.0, -0.0, Atanh2Max, -Atanh2Max, DBL_MIN, -std::ldexp(1.0, -1074)})
+        x.push_back(s);
+    Worst w = WorstOf(Map<1>(x, Atanh2F()), [&](size_t i) { return 2 * std::atanh((long double)x[i]); });
+    EXPECT_LE(w.ulps, 1.0) << "at " << x[w.at];
+    RecordProperty("atanh2_max_ulp", std::to_string(w.ulps));
+    EXPECT_EQ(Bits(Map<1>({-0.0}, Atanh2F())[0]), Bits(-0.0));
 }
 
 /* the largest errors lie below DBL_MIN, where a unit is 2^-1074 */
@@ -248,8 +276,10 @@ TEST(MathFn, Log1pAndAngleSpecialValues)
     EXPECT_TRUE(std::isnan(Atan21(inf, -inf)));
     EXPECT_TRUE(std::isnan(Atan21(NAN, 1.0)));
     EXPECT_TRUE(std::isnan(Atan21(1.0, NAN)));
-    /* the ends of the reduction's ranges, on both sides, in every quadrant */
-    for (double c : {0.4375, 0.6875, 1.0})
+    /* the ends of the reduction's ranges, on both sides, in every quadrant,
+       and the quotients whose reduced argument is +-1/8, where the short
+       series ends */
+    for (double c : {0.4375, 0.6875, 1.0, 0.125, 2.0 / 3.0, 7.0 / 9.0})
         for (double q : {std::nextafter(c, 0.0), c, std::nextafter(c, 4.0)})
             for (double sy : {1.0, -1.0})
                 for (double sx : {1.0, -1.0}) {
@@ -274,10 +304,15 @@ TEST(MathFn, SameBitsAtEveryWidth)
     std::vector<std::vector<double>> log1ps = {Map<2>(x, Log1pF()), Map<4>(x, Log1pF()), Map<8>(x, Log1pF())};
     std::vector<std::vector<double>> angles = {Map2<2>(y, x, Atan2F()), Map2<4>(y, x, Atan2F()),
                                                Map2<8>(y, x, Atan2F())};
+    std::vector<double> s = Atanh2Arguments();
+    s.resize(x.size());
+    std::vector<double> h1 = Map<1>(s, Atanh2F());
+    std::vector<std::vector<double>> atanhs = {Map<2>(s, Atanh2F()), Map<4>(s, Atanh2F()), Map<8>(s, Atanh2F())};
     for (int w = 0; w < 3; w++) {
         EXPECT_EQ(std::memcmp(l1.data(), logs[w].data(), l1.size() * 8), 0) << "log, width " << (2 << w);
         EXPECT_EQ(std::memcmp(a1.data(), atans[w].data(), a1.size() * 8), 0) << "atan, width " << (2 << w);
         EXPECT_EQ(std::memcmp(p1.data(), log1ps[w].data(), p1.size() * 8), 0) << "log1p, width " << (2 << w);
         EXPECT_EQ(std::memcmp(t1.data(), angles[w].data(), t1.size() * 8), 0) << "angle, width " << (2 << w);
+        EXPECT_EQ(std::memcmp(h1.data(), atanhs[w].data(), h1.size() * 8), 0) << "2 atanh, width " << (2 << w);
     }
 }
