@@ -1,6 +1,6 @@
 /* mathfn.h: the program's own natural logarithm, logarithm of 1 + z, twice
- * the inverse hyperbolic tangent near 0, one-argument arctangent and angle
- * of a vector, written once over a vector of W doubles (W = 1, 2, 4, 8) and
+ * the inverse hyperbolic tangent near 0 and the angle of a vector, written
+ * once over a vector of W doubles (W = 1, 2, 4, 8) and
  * evaluated lane by lane with the same operations, so that every width and
  * every x86-64 processor gives the same bits.
  *
@@ -10,8 +10,8 @@
  * way).  The build forbids contraction into fused
  * multiply-adds, so each operation is rounded on its own.  All are within
  * one unit in the last place; log(0) = -inf, log(x < 0) = NaN, log1p(-1) =
- * -inf, log1p(z < -1) = NaN, log1p(-0) = -0, atan(+-inf) is the double
- * nearest +-pi/2, atan(-0) = -0, and a NaN passes through.
+ * -inf, log1p(z < -1) = NaN, log1p(-0) = -0, and a NaN passes through;
+ * the angle's own special values are given with it.
  *
  * The polynomial coefficients come from tools/fit_coefficients.py (Chebyshev
  * economisation of the power series in exact rational arithmetic).
@@ -179,42 +179,14 @@ template <class V> static KAVOR_INLINE V AtanTailNear(V t)
     return t * q;
 }
 
-/* one-argument arctangent of every lane */
-template <class V> static KAVOR_INLINE V Atan(V x)
-{
-    typedef typename IntOf<V>::I I;
-    I sign = (I)x & (long long)0x8000000000000000ULL;
-    V ax = (V)((I)x ^ sign);
-    /* atan(ax) = atan(c) + atan((ax - c)/(1 + c ax)) for c = 0, 1/2, 1, 3/2
-       and atan(ax) = pi/2 + atan(-1/ax) beyond 39/16: the reduced argument
-       t is at most 7/16; every numerator is exact; a NaN stays in the
-       first range and passes through */
-    I r1 = ax >= 0.4375, r2 = ax >= 0.6875, r3 = ax >= 1.1875, r4 = ax >= 2.4375;
-    V one = 1.0 + (V){};
-    V num = ax, den = one;
-    num = r1 ? 2.0 * ax - 1.0 : num, den = r1 ? 2.0 + ax : den;
-    num = r2 ? ax - 1.0 : num, den = r2 ? ax + 1.0 : den;
-    num = r3 ? ax - 1.5 : num, den = r3 ? 1.0 + 1.5 * ax : den;
-    num = r4 ? -one : num, den = r4 ? ax : den;
-    V zero = (V){};
-    V hi = zero, lo = zero;
-    hi = r1 ? 0.4636476090008061 + zero : hi, lo = r1 ? 2.2698777452961687e-17 + zero : lo;
-    hi = r2 ? 0.7853981633974483 + zero : hi, lo = r2 ? 3.061616997868383e-17 + zero : lo;
-    hi = r3 ? 0.982793723247329 + zero : hi, lo = r3 ? 1.3903311031230998e-17 + zero : lo;
-    hi = r4 ? 1.5707963267948966 + zero : hi, lo = r4 ? 6.123233995736766e-17 + zero : lo;
-    V t = num / den;
-    /* atan(t) = t - t q, added to atan(c) with its tail first */
-    V r = hi - ((AtanTail(t) - lo) - t);
-    return (V)((I)r | sign);
-}
-
 /* The angle of every lane's vector (x, y) from the positive x axis, in
  * [-pi, pi]: atan2(y, x), except that a zero vector, and one infinite in
  * both components, has no angle: NaN.  The sign of y decides between pi and
  * -pi (and 0 and -0).
  *
- * The smaller magnitude over the larger, num/den in [0, 1], is reduced as
- * in Atan to t = (num - c den)/(den + c num), c = 0, 1/2 or 1, whose
+ * The smaller magnitude over the larger, num/den in [0, 1], is reduced by
+ * atan(q) = atan(c) + atan((q - c)/(1 + c q)) to t = (num - c den)/(den +
+ * c num), c = 0, 1/2 or 1, whose
  * numerator is exact; its denominator D = Dh + Dl is kept as two doubles.
  * One reciprocal of Dh serves the quotient t, within about two units, and
  * its error (num - c den - t D)/Dh, carried through atan's slope
@@ -289,12 +261,6 @@ static inline double Log1(double x)
 {
     Lanes<1>::D v = {x};
     return Log(v)[0];
-}
-
-static inline double Atan1(double x)
-{
-    Lanes<1>::D v = {x};
-    return Atan(v)[0];
 }
 
 #endif

@@ -107,9 +107,6 @@ std::vector<double> Map2(const std::vector<double> &y, const std::vector<double>
 struct LogF {
     template <class V> KAVOR_INLINE V operator()(V v) const { return Log(v); }
 };
-struct AtanF {
-    template <class V> KAVOR_INLINE V operator()(V v) const { return Atan(v); }
-};
 struct Log1pF {
     template <class V> KAVOR_INLINE V operator()(V v) const { return Log1p(v); }
 };
@@ -173,14 +170,6 @@ TEST(MathFn, LogWithinOneUlp)
     RecordProperty("log_max_ulp", std::to_string(w.ulps));
 }
 
-TEST(MathFn, AtanWithinOneUlp)
-{
-    std::vector<double> x = Arguments(false, -4.0, 4.0);
-    Worst w = WorstOf(Map<1>(x, AtanF()), [&](size_t i) { return std::atan((long double)x[i]); });
-    EXPECT_LE(w.ulps, 1.0) << "at " << x[w.at];
-    RecordProperty("atan_max_ulp", std::to_string(w.ulps));
-}
-
 TEST(MathFn, Log1pWithinOneUlp)
 {
     std::vector<double> x = Log1pArguments();
@@ -224,21 +213,6 @@ TEST(MathFn, SpecialValues)
     /* subnormals and the extremes of the range */
     for (double x : {tiny, 3 * tiny, std::ldexp(1.0, -1030), DBL_MIN, DBL_MAX})
         EXPECT_LE(Ulps(Log1(x), std::log((long double)x)), 1.0) << x;
-    /* atan: +-pi/2 as the double nearest, signed zeros kept, tiny values
-       returned as they are, NaN through */
-    EXPECT_EQ(Atan1(inf), 1.5707963267948966);
-    EXPECT_EQ(Atan1(-inf), -1.5707963267948966);
-    EXPECT_EQ(Bits(Atan1(0.0)), Bits(0.0));
-    EXPECT_EQ(Bits(Atan1(-0.0)), Bits(-0.0));
-    EXPECT_EQ(Atan1(tiny), tiny);
-    EXPECT_EQ(Atan1(-1e-300), -1e-300);
-    EXPECT_EQ(Atan1(1.0), 0.78539816339744831);
-    EXPECT_EQ(Atan1(DBL_MAX), 1.5707963267948966);
-    EXPECT_TRUE(std::isnan(Atan1(NAN)));
-    /* the ends of the reduction's ranges, on both sides */
-    for (double c : {0.4375, 0.6875, 1.1875, 2.4375})
-        for (double x : {std::nextafter(c, 0.0), c, std::nextafter(c, 4.0)})
-            EXPECT_LE(Ulps(Atan1(x), std::atan((long double)x)), 1.0) << x;
 }
 
 TEST(MathFn, Log1pAndAngleSpecialValues)
@@ -296,9 +270,8 @@ TEST(MathFn, SameBitsAtEveryWidth)
         x.push_back(v);
     while (x.size() % 8)
         x.push_back(0.5);
-    std::vector<double> l1 = Map<1>(x, LogF()), a1 = Map<1>(x, AtanF());
+    std::vector<double> l1 = Map<1>(x, LogF());
     std::vector<std::vector<double>> logs = {Map<2>(x, LogF()), Map<4>(x, LogF()), Map<8>(x, LogF())};
-    std::vector<std::vector<double>> atans = {Map<2>(x, AtanF()), Map<4>(x, AtanF()), Map<8>(x, AtanF())};
     std::vector<double> y(x.rbegin(), x.rend());
     std::vector<double> p1 = Map<1>(x, Log1pF()), t1 = Map2<1>(y, x, Atan2F());
     std::vector<std::vector<double>> log1ps = {Map<2>(x, Log1pF()), Map<4>(x, Log1pF()), Map<8>(x, Log1pF())};
@@ -310,7 +283,6 @@ TEST(MathFn, SameBitsAtEveryWidth)
     std::vector<std::vector<double>> atanhs = {Map<2>(s, Atanh2F()), Map<4>(s, Atanh2F()), Map<8>(s, Atanh2F())};
     for (int w = 0; w < 3; w++) {
         EXPECT_EQ(std::memcmp(l1.data(), logs[w].data(), l1.size() * 8), 0) << "log, width " << (2 << w);
-        EXPECT_EQ(std::memcmp(a1.data(), atans[w].data(), a1.size() * 8), 0) << "atan, width " << (2 << w);
         EXPECT_EQ(std::memcmp(p1.data(), log1ps[w].data(), p1.size() * 8), 0) << "log1p, width " << (2 << w);
         EXPECT_EQ(std::memcmp(t1.data(), angles[w].data(), t1.size() * 8), 0) << "angle, width " << (2 << w);
         EXPECT_EQ(std::memcmp(h1.data(), atanhs[w].data(), h1.size() * 8), 0) << "2 atanh, width " << (2 << w);
