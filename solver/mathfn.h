@@ -1,15 +1,17 @@
-/* mathfn.h: the program's own natural logarithm, logarithm of 1 + z,
- * one-argument arctangent and angle of a vector, written once over a vector
- * of W doubles (W = 1, 2, 4, 8) and evaluated lane by lane with the same
- * operations, so that every width and every x86-64 processor gives the same
- * bits.
+/* mathfn.h: the program's own natural logarithm, logarithm of 1 + z, twice
+ * the inverse hyperbolic tangent near 0 and the angle of a vector, written
+ * once over a vector of W doubles (W = 1, 2, 4, 8) and
+ * evaluated lane by lane with the same operations, so that every width and
+ * every x86-64 processor gives the same bits.
  *
  * Only products, sums, divisions and integer work on the representation;
- * selects instead of branches.  The build forbids contraction into fused
+ * selects instead of branches, except that work which only rare lanes need
+ * is skipped when no lane needs it (each lane's result the same either
+ * way).  The build forbids contraction into fused
  * multiply-adds, so each operation is rounded on its own.  All are within
  * one unit in the last place; log(0) = -inf, log(x < 0) = NaN, log1p(-1) =
- * -inf, log1p(z < -1) = NaN, log1p(-0) = -0, atan(+-inf) is the double
- * nearest +-pi/2, atan(-0) = -0, and a NaN passes through.
+ * -inf, log1p(z < -1) = NaN, log1p(-0) = -0, and a NaN passes through;
+ * the angle's own special values are given with it.
  *
  * The polynomial coefficients come from tools/fit_coefficients.py (Chebyshev
  * economisation of the power series in exact rational arithmetic).
@@ -64,23 +66,58 @@ template <class V> static KAVOR_INLINE void Reduce(V x, V *kd, V *f)
     *f = m - 1.0;
 }
 
-/* log(2^k (1 + f)) + cc from Reduce's kd and f, and a correction cc far
-   below one unit in the last place of the result's leading terms */
-template <class V> static KAVOR_INLINE V LogReduced(V kd, V f, V cc)
+/* R(s^2) for |s| <= 3 - 2 sqrt(2), with ln((1 + s)/(1 - s)) = 2s + s R(s^2) */
+template <class V> static KAVOR_INLINE V LogSeries(V s)
 {
     const double L1 = 0.666666666666667, L2 = 0.3999999999989895, L3 = 0.28571428626199113,
                  L4 = 0.22222211101879027, L5 = 0.18182891314269, L6 = 0.15331654528864483,
                  L7 = 0.1461722010170369;
+    V z = s * s;
+    V z2 = z * z, z4 = z2 * z2; /* the polynomial in pairs of terms, so
+                                   that its chain of dependent steps is short */
+    return z * (((L1 + z * L2) + z2 * (L3 + z * L4)) + z4 * ((L5 + z * L6) + z2 * L7));
+}
+
+/* log(2^k (1 + f)) + cc from Reduce's kd and f, and a correction cc far
+   below one unit in the last place of the result's leading terms */
+template <class V> static KAVOR_INLINE V LogReduced(V kd, V f, V cc)
+{
     const double Ln2hi = 0x1.62e42ffp-1, Ln2lo = -4.2009150726810846e-11; /* hi*k exact for |k| < 2^20 */
     /* log m = 2s + s R(s^2) with s = f/(2 + f); 2s is written
        f - hfsq + s hfsq, so that f's exact value carries the sum */
     V hfsq = 0.5 * f * f;
     V s = f / (2.0 + f);
-    V z = s * s;
-    V z2 = z * z, z4 = z2 * z2; /* the polynomial in pairs of terms, so
-                                   that its chain of dependent steps is short */
-    V R = z * (((L1 + z * L2) + z2 * (L3 + z * L4)) + z4 * ((L5 + z * L6) + z2 * L7));
+    V R = LogSeries(s);
     return kd * Ln2hi - ((hfsq - (s * (hfsq + R) + (kd * Ln2lo + cc))) - f);
+}
+
+/* The largest s for Atanh2: the quotient (p - q)/(p + q) of two numbers
+   whose ratio p/q is at most sqrt(2) (slightly less than 3 - 2 sqrt(2)). */
+static const double Atanh2Max = 0.171572875;
+
+/* ln((1 + s)/(1 - s)) = 2 atanh(s) of every lane, for |s| <= Atanh2Max:
+   the logarithm of p/q from s = (p - q)/(p + q), with one division instead
+   of the ratio's and the reduction's; 2s is exact and the series' term is
+   below s/50, so the result is within one unit in the last place */
+template <class V> static KAVOR_INLINE V Atanh2(V s)
+{
+    return 2.0 * s + s * LogSeries(s);
+}
+
+/* 1 when some lane of the mask m is set: for work that only some lanes'
+   results take, done for all lanes and blended, so that every lane's bits
+   stay those of the one-lane form */
+template <class I> static KAVOR_INLINE bool AnyLane(I m)
+{
+    enum { W = sizeof m / sizeof(long long) };
+    if constexpr (W == 1) {
+        return m[0] != 0;
+    } else { /* the halves or-ed, down to one lane */
+        typename Lanes<W / 2>::I lo, hi;
+        __builtin_memcpy(&lo, &m, sizeof lo);
+        __builtin_memcpy(&hi, (const char *)&m + sizeof lo, sizeof hi);
+        return AnyLane(lo | hi);
+    }
 }
 
 /* natural logarithm of every lane */
@@ -129,33 +166,17 @@ template <class V> static KAVOR_INLINE V AtanTail(V t)
     return t * q;
 }
 
-/* one-argument arctangent of every lane */
-template <class V> static KAVOR_INLINE V Atan(V x)
+/* t q(t) for |t| <= 1/8, the same as AtanTail's to far below the last
+   place of atan(t), with 7 terms instead of 12 */
+template <class V> static KAVOR_INLINE V AtanTailNear(V t)
 {
-    typedef typename IntOf<V>::I I;
-    I sign = (I)x & (long long)0x8000000000000000ULL;
-    V ax = (V)((I)x ^ sign);
-    /* atan(ax) = atan(c) + atan((ax - c)/(1 + c ax)) for c = 0, 1/2, 1, 3/2
-       and atan(ax) = pi/2 + atan(-1/ax) beyond 39/16: the reduced argument
-       t is at most 7/16; every numerator is exact; a NaN stays in the
-       first range and passes through */
-    I r1 = ax >= 0.4375, r2 = ax >= 0.6875, r3 = ax >= 1.1875, r4 = ax >= 2.4375;
-    V one = 1.0 + (V){};
-    V num = ax, den = one;
-    num = r1 ? 2.0 * ax - 1.0 : num, den = r1 ? 2.0 + ax : den;
-    num = r2 ? ax - 1.0 : num, den = r2 ? ax + 1.0 : den;
-    num = r3 ? ax - 1.5 : num, den = r3 ? 1.0 + 1.5 * ax : den;
-    num = r4 ? -one : num, den = r4 ? ax : den;
-    V zero = (V){};
-    V hi = zero, lo = zero;
-    hi = r1 ? 0.4636476090008061 + zero : hi, lo = r1 ? 2.2698777452961687e-17 + zero : lo;
-    hi = r2 ? 0.7853981633974483 + zero : hi, lo = r2 ? 3.061616997868383e-17 + zero : lo;
-    hi = r3 ? 0.982793723247329 + zero : hi, lo = r3 ? 1.3903311031230998e-17 + zero : lo;
-    hi = r4 ? 1.5707963267948966 + zero : hi, lo = r4 ? 6.123233995736766e-17 + zero : lo;
-    V t = num / den;
-    /* atan(t) = t - t q, added to atan(c) with its tail first */
-    V r = hi - ((AtanTail(t) - lo) - t);
-    return (V)((I)r | sign);
+    const double B0 = 0.3333333333333333, B1 = -0.19999999999999027, B2 = 0.1428571428471647,
+                 B3 = -0.11111110727185428, B4 = 0.09090838677068086, B5 = -0.07685665123401136,
+                 B6 = 0.06354385824076277;
+    V z = t * t;
+    V z2 = z * z, z4 = z2 * z2;
+    V q = z * (((B0 + z * B1) + z2 * (B2 + z * B3)) + z4 * ((B4 + z * B5) + z2 * B6));
+    return t * q;
 }
 
 /* The angle of every lane's vector (x, y) from the positive x axis, in
@@ -163,12 +184,14 @@ template <class V> static KAVOR_INLINE V Atan(V x)
  * both components, has no angle: NaN.  The sign of y decides between pi and
  * -pi (and 0 and -0).
  *
- * The smaller magnitude over the larger, num/den in [0, 1], is reduced as
- * in Atan to t = (num - c den)/(den + c num), c = 0, 1/2 or 1, whose
- * numerator is exact; its denominator D = Dh + Dl is kept as two doubles
- * and the quotient's error (num - c den - t D)/Dh is carried, with
- * t Dh exact by Dekker's splitting, so that the quotient's rounding does
- * not reach the result.  Both magnitudes are first scaled by the power of
+ * The smaller magnitude over the larger, num/den in [0, 1], is reduced by
+ * atan(q) = atan(c) + atan((q - c)/(1 + c q)) to t = (num - c den)/(den +
+ * c num), c = 0, 1/2 or 1, whose
+ * numerator is exact; its denominator D = Dh + Dl is kept as two doubles.
+ * One reciprocal of Dh serves the quotient t, within about two units, and
+ * its error (num - c den - t D)/Dh, carried through atan's slope
+ * 1/(1 + t^2), with t Dh exact by Dekker's splitting, so that the
+ * quotient's rounding does not reach the result.  Both magnitudes are first scaled by the power of
  * two that brings den near 1, so that the splitting neither overflows nor
  * underflows.  Then atan2 = Q + s (atan(c) + atan(t)), with Q = 0, s = 1
  * for |y| <= x; Q = pi, s = -1 for |y| <= -x; Q = pi/2, s = -1 for
@@ -207,16 +230,29 @@ template <class V> static KAVOR_INLINE V Atan2(V y, V x)
        Dh + Dl */
     V N = r1 ? num - c * den : num, cn = c * num; /* no 0 inf */
     V Dh = den + cn, Dl = cn - (Dh - den);
-    V t = N / Dh;
+    V rD = 1.0 / Dh, t = N * rD;
+    /* below 2^-900 the quotient's error is not formed (it would underflow):
+       there the quotient itself, correctly rounded; 0 and NaN stay as they
+       are (their bits less one are NaN) */
+    I tiny = (V)(((I)t & ~Sign) - 1) < 0x1p-900;
+    if (AnyLane(tiny))
+        t = tiny ? N / Dh : t;
     V ct = Split * t, th = ct - (ct - t), tl = t - th;
     V cd = Split * Dh, dh = cd - (cd - Dh), dl = Dh - dh;
     V p = t * Dh, pe = ((th * dh - p) + th * dl + tl * dh) + tl * dl;
-    V tlo = (((N - p) - pe) - t * Dl) / Dh;
+    V tlo = (((N - p) - pe) - t * Dl) * rD;
+    tlo = tlo - tlo * (t * t); /* atan's slope 1/(1 + t^2) at t */
     tlo = (V)((I)t & ~Sign) < 0x1p-900 ? zero : tlo; /* far below t's last place, or 0/inf */
     ch = s * ch, cl = s * cl, t = s * t, tlo = s * tlo;
     /* Q + s atan(c) exactly as hh + hl (|qh| >= |ch| or qh = 0) */
     V hh = qh + ch, hl = ((qh - hh) + ch) + (ql + cl);
-    V r = hh - (((AtanTail(t) - hl) - tlo) - t);
+    /* the short series where |t| <= 1/8 (NaN included), the long one
+       only where a lane needs it */
+    I wide = (V)((I)t & ~Sign) > 0.125;
+    V tq = AtanTailNear(t);
+    if (AnyLane(wide))
+        tq = wide ? AtanTail(t) : tq;
+    V r = hh - (((tq - hl) - tlo) - t);
     return (V)((I)r | ysign);
 }
 
@@ -225,12 +261,6 @@ static inline double Log1(double x)
 {
     Lanes<1>::D v = {x};
     return Log(v)[0];
-}
-
-static inline double Atan1(double x)
-{
-    Lanes<1>::D v = {x};
-    return Atan(v)[0];
 }
 
 #endif

@@ -20,8 +20,8 @@
  * result is O(L), and the weights lose a factor R/L of their digits.  Here
  * every quantity that is small for a short element is formed as a small
  * quantity: c from the nearer node, the angle as one angle, the difference
- * of the logarithms as log1p of a ratio near 1.  The rounding is then at
- * the level of the element's own size, whatever L/R.
+ * of the logarithms from the difference of the squared distances.  The
+ * rounding is then at the level of the element's own size, whatever L/R.
  */
 #ifndef KAVOR_TERMS_H
 #define KAVOR_TERMS_H
@@ -99,7 +99,11 @@ template <class V> struct ElementView {
  *                                              product
  *     b - a = r2^2 - r1^2                      small terms of size L R, not
  *                                              the difference of two R^2
- *     Delta = ln(r2^2 / r1^2)                  = log1p((b - a)/r1^2) from the
+ *     Delta = ln(r2^2 / r1^2)                  = 2 atanh((b - a)/(r1^2 + r2^2))
+ *                                              while the ratio is within
+ *                                              sqrt(2) of 1 (one division,
+ *                                              no reduction), else
+ *                                              log1p((b - a)/r1^2) from the
  *                                              nearer end (the far end's
  *                                              ratio is its negative)
  *
@@ -120,9 +124,13 @@ static KAVOR_INLINE void ViewElement(const ElementConst *e, const NodeView<V> *n
     V c1 = e->ex * n1->dy - e->ey * n1->dx, c2 = e->ex * n2->dy - e->ey * n2->dx;
     w->c = (near1 ? c1 : c2) + 0.0;
     w->Theta = Atan2(w->c, n1->dx * n2->dx + n1->dy * n2->dy);
-    V ba = w->b - w->a;
-    V l = Log1p((near1 ? ba : -ba) / (near1 ? n1->r2 : n2->r2));
-    w->Delta = near1 ? l : -l;
+    V ba = w->b - w->a, s = ba / (n1->r2 + n2->r2);
+    I within = (V)((I)s & ~(long long)0x8000000000000000ULL) <= Atanh2Max; /* not NaN */
+    w->Delta = Atanh2(s);
+    if (AnyLane(~within)) {
+        V l = Log1p((near1 ? ba : -ba) / (near1 ? n1->r2 : n2->r2));
+        w->Delta = within ? w->Delta : near1 ? l : -l;
+    }
 }
 
 /* G1, G2, H1, H2 of element e whose nodes are seen as n1 and n2.

@@ -1,5 +1,5 @@
-/* test_mathfn.cpp: the program's own log, log1p, atan and angle of a vector
- * against long double references (at most one unit in the last place over
+/* test_mathfn.cpp: the program's own log, log1p, 2 atanh, atan and angle of
+ * a vector against long double references (at most one unit in the last place over
  * 2^22 arguments or pairs each), their special values, and the same bits at
  * every vector width.
  */
@@ -107,11 +107,11 @@ std::vector<double> Map2(const std::vector<double> &y, const std::vector<double>
 struct LogF {
     template <class V> KAVOR_INLINE V operator()(V v) const { return Log(v); }
 };
-struct AtanF {
-    template <class V> KAVOR_INLINE V operator()(V v) const { return Atan(v); }
-};
 struct Log1pF {
     template <class V> KAVOR_INLINE V operator()(V v) const { return Log1p(v); }
+};
+struct Atanh2F {
+    template <class V> KAVOR_INLINE V operator()(V v) const { return Atanh2(v); }
 };
 struct Atan2F {
     template <class V> KAVOR_INLINE V operator()(V y, V x) const { return Atan2(y, x); }
@@ -128,6 +128,20 @@ std::vector<double> Log1pArguments()
     for (double &z : v)
         if (!(z > -1.0))
             z = -std::ldexp(z, -std::ilogb(z) - 1); /* into (-1, -1/2] */
+    return v;
+}
+
+/* arguments of 2 atanh: random bit patterns brought into its range by
+   powers of two, and uniform over the range */
+std::vector<double> Atanh2Arguments()
+{
+    std::vector<double> v = Arguments(false, -Atanh2Max, Atanh2Max);
+    for (double &s : v)
+        if (!(std::fabs(s) <= Atanh2Max))
+            s = std::ldexp(s, -std::ilogb(s) - 3); /* into [1/8, 1/4) */
+    for (double &s : v)
+        if (!(std::fabs(s) <= Atanh2Max))
+            s /= 2;
     return v;
 }
 
@@ -156,20 +170,23 @@ TEST(MathFn, LogWithinOneUlp)
     RecordProperty("log_max_ulp", std::to_string(w.ulps));
 }
 
-TEST(MathFn, AtanWithinOneUlp)
-{
-    std::vector<double> x = Arguments(false, -4.0, 4.0);
-    Worst w = WorstOf(Map<1>(x, AtanF()), [&](size_t i) { return std::atan((long double)x[i]); });
-    EXPECT_LE(w.ulps, 1.0) << "at " << x[w.at];
-    RecordProperty("atan_max_ulp", std::to_string(w.ulps));
-}
-
 TEST(MathFn, Log1pWithinOneUlp)
 {
     std::vector<double> x = Log1pArguments();
     Worst w = WorstOf(Map<1>(x, Log1pF()), [&](size_t i) { return std::log1p((long double)x[i]); });
     EXPECT_LE(w.ulps, 1.0) << "at " << x[w.at];
     RecordProperty("log1p_max_ulp", std::to_string(w.ulps));
+}
+
+TEST(MathFn, Atanh2WithinOneUlp)
+{
+    std::vector<double> x = Atanh2Arguments();
+    for (double s : {0.0, -0.0, Atanh2Max, -Atanh2Max, DBL_MIN, -std::ldexp(1.0, -1074)})
+        x.push_back(s);
+    Worst w = WorstOf(Map<1>(x, Atanh2F()), [&](size_t i) { return 2 * std::atanh((long double)x[i]); });
+    EXPECT_LE(w.ulps, 1.0) << "at " << x[w.at];
+    RecordProperty("atanh2_max_ulp", std::to_string(w.ulps));
+    EXPECT_EQ(Bits(Map<1>({-0.0}, Atanh2F())[0]), Bits(-0.0));
 }
 
 /* the largest errors lie below DBL_MIN, where a unit is 2^-1074 */
@@ -196,21 +213,6 @@ TEST(MathFn, SpecialValues)
     /* subnormals and the extremes of the range */
     for (double x : {tiny, 3 * tiny, std::ldexp(1.0, -1030), DBL_MIN, DBL_MAX})
         EXPECT_LE(Ulps(Log1(x), std::log((long double)x)), 1.0) << x;
-    /* atan: +-pi/2 as the double nearest, signed zeros kept, tiny values
-       returned as they are, NaN through */
-    EXPECT_EQ(Atan1(inf), 1.5707963267948966);
-    EXPECT_EQ(Atan1(-inf), -1.5707963267948966);
-    EXPECT_EQ(Bits(Atan1(0.0)), Bits(0.0));
-    EXPECT_EQ(Bits(Atan1(-0.0)), Bits(-0.0));
-    EXPECT_EQ(Atan1(tiny), tiny);
-    EXPECT_EQ(Atan1(-1e-300), -1e-300);
-    EXPECT_EQ(Atan1(1.0), 0.78539816339744831);
-    EXPECT_EQ(Atan1(DBL_MAX), 1.5707963267948966);
-    EXPECT_TRUE(std::isnan(Atan1(NAN)));
-    /* the ends of the reduction's ranges, on both sides */
-    for (double c : {0.4375, 0.6875, 1.1875, 2.4375})
-        for (double x : {std::nextafter(c, 0.0), c, std::nextafter(c, 4.0)})
-            EXPECT_LE(Ulps(Atan1(x), std::atan((long double)x)), 1.0) << x;
 }
 
 TEST(MathFn, Log1pAndAngleSpecialValues)
@@ -248,8 +250,10 @@ TEST(MathFn, Log1pAndAngleSpecialValues)
     EXPECT_TRUE(std::isnan(Atan21(inf, -inf)));
     EXPECT_TRUE(std::isnan(Atan21(NAN, 1.0)));
     EXPECT_TRUE(std::isnan(Atan21(1.0, NAN)));
-    /* the ends of the reduction's ranges, on both sides, in every quadrant */
-    for (double c : {0.4375, 0.6875, 1.0})
+    /* the ends of the reduction's ranges, on both sides, in every quadrant,
+       and the quotients whose reduced argument is +-1/8, where the short
+       series ends */
+    for (double c : {0.4375, 0.6875, 1.0, 0.125, 2.0 / 3.0, 7.0 / 9.0})
         for (double q : {std::nextafter(c, 0.0), c, std::nextafter(c, 4.0)})
             for (double sy : {1.0, -1.0})
                 for (double sx : {1.0, -1.0}) {
@@ -266,18 +270,21 @@ TEST(MathFn, SameBitsAtEveryWidth)
         x.push_back(v);
     while (x.size() % 8)
         x.push_back(0.5);
-    std::vector<double> l1 = Map<1>(x, LogF()), a1 = Map<1>(x, AtanF());
+    std::vector<double> l1 = Map<1>(x, LogF());
     std::vector<std::vector<double>> logs = {Map<2>(x, LogF()), Map<4>(x, LogF()), Map<8>(x, LogF())};
-    std::vector<std::vector<double>> atans = {Map<2>(x, AtanF()), Map<4>(x, AtanF()), Map<8>(x, AtanF())};
     std::vector<double> y(x.rbegin(), x.rend());
     std::vector<double> p1 = Map<1>(x, Log1pF()), t1 = Map2<1>(y, x, Atan2F());
     std::vector<std::vector<double>> log1ps = {Map<2>(x, Log1pF()), Map<4>(x, Log1pF()), Map<8>(x, Log1pF())};
     std::vector<std::vector<double>> angles = {Map2<2>(y, x, Atan2F()), Map2<4>(y, x, Atan2F()),
                                                Map2<8>(y, x, Atan2F())};
+    std::vector<double> s = Atanh2Arguments();
+    s.resize(x.size());
+    std::vector<double> h1 = Map<1>(s, Atanh2F());
+    std::vector<std::vector<double>> atanhs = {Map<2>(s, Atanh2F()), Map<4>(s, Atanh2F()), Map<8>(s, Atanh2F())};
     for (int w = 0; w < 3; w++) {
         EXPECT_EQ(std::memcmp(l1.data(), logs[w].data(), l1.size() * 8), 0) << "log, width " << (2 << w);
-        EXPECT_EQ(std::memcmp(a1.data(), atans[w].data(), a1.size() * 8), 0) << "atan, width " << (2 << w);
         EXPECT_EQ(std::memcmp(p1.data(), log1ps[w].data(), p1.size() * 8), 0) << "log1p, width " << (2 << w);
         EXPECT_EQ(std::memcmp(t1.data(), angles[w].data(), t1.size() * 8), 0) << "angle, width " << (2 << w);
+        EXPECT_EQ(std::memcmp(h1.data(), atanhs[w].data(), h1.size() * 8), 0) << "2 atanh, width " << (2 << w);
     }
 }

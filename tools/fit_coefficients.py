@@ -4,7 +4,7 @@ Chebyshev economisation of their power series in exact rational arithmetic.
 
 log:  log(1+f) = 2s + s*R(z), s = f/(2+f), z = s^2, for 1+f in [sqrt(2)/2, sqrt(2)):
       R(z) = z*(L1 + z*(L2 + ... )), R(z) = sum_k>=1 2 z^k/(2k+1).
-atan: atan(t) = t - t*z*P(z), z = t^2, |t| <= 7/16:
+atan: atan(t) = t - t*z*P(z), z = t^2, |t| <= 7/16, and a shorter P for |t| <= 1/8:
       P(z) = sum_k>=1 (-1)^(k+1) z^(k-1)/(2k+1).
 
 Each series is taken to a degree whose tail is far below 2^-60, mapped to
@@ -125,6 +125,8 @@ lc, lb = economise(logp, F(0), zl, 6)
 za = F(7, 16) ** 2
 atp = [F((-1) ** k, 2 * k + 3) for k in range(120)]  # P(z)
 ac, ab = economise(atp, F(0), za, 11)
+zn = F(1, 8) ** 2  # the near range |t| <= 1/8
+nc, nb = economise(atp, F(0), zn, 6)
 
 print("/* log: R(z) = z*(L1 + z*(L2 + ...)), cut error %.2e of R/z */" % float(lb))
 for i, c in enumerate(lc):
@@ -132,6 +134,9 @@ for i, c in enumerate(lc):
 print("/* atan: P(z) = A0 + z*(A1 + ...), cut error %.2e */" % float(ab))
 for i, c in enumerate(ac):
     print("A%d = %s" % (i, lit(c)))
+print("/* atan near 0: P(z) = B0 + z*(B1 + ...), |t| <= 1/8, cut error %.2e */" % float(nb))
+for i, c in enumerate(nc):
+    print("B%d = %s" % (i, lit(c)))
 hi, lo = split(ln2, 32)
 print("ln2 head %s (%s), tail %s" % (lit(hi), float(hi).hex(), lit(lo)))
 for name, v in consts:
