@@ -34,6 +34,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "solver/isa.h"
 
@@ -41,7 +42,18 @@
 #define KAVOR_X86 1
 #endif
 
-typedef Lanes<1>::D One; /* the one-lane form */
+/* the one-lane form: plain doubles, which GCC keeps in floating-point
+   registers (a vector of one lane it moves through memory and integer
+   registers at every step) */
+typedef double One;
+
+/* the lanes of V */
+template <class V> struct Width {
+    enum { N = IntOf<V>::N };
+};
+template <> struct Width<One> {
+    enum { N = 1 };
+};
 
 /* ---- operations on a vector of lanes ---- */
 
@@ -75,16 +87,22 @@ template <class V> static KAVOR_INLINE int Lead(const double *a)
    one broadcast; a vector of x built as such it makes lane by lane) */
 template <class V> static KAVOR_INLINE V All(double x)
 {
-    long long b;
-    std::memcpy(&b, &x, sizeof b);
-    return (V)((typename IntOf<V>::I){} + b);
+    if constexpr (Width<V>::N == 1) {
+        return x;
+    } else {
+        long long b;
+        std::memcpy(&b, &x, sizeof b);
+        return (V)((typename IntOf<V>::I){} + b);
+    }
 }
 
 /* the magnitude of every lane */
 template <class V> static KAVOR_INLINE V Abs(V x)
 {
-    typedef typename IntOf<V>::I I;
-    return (V)((I)x & 0x7fffffffffffffffLL);
+    if constexpr (Width<V>::N == 1)
+        return std::fabs(x);
+    else
+        return (V)((typename IntOf<V>::I)x & 0x7fffffffffffffffLL);
 }
 
 /* a lane of x where it is greater than m's, else m's: a NaN in x never
@@ -97,11 +115,11 @@ template <class V> static KAVOR_INLINE V Max(V x, V m)
 /* the largest lane of a running maximum (no lane NaN), halving the vector */
 template <class V> static KAVOR_INLINE double Top(V m)
 {
-    enum { W = IntOf<V>::N };
+    enum { W = Width<V>::N };
     if constexpr (W == 1) {
-        return m[0];
+        return m;
     } else {
-        typedef typename Lanes<W / 2>::D H;
+        typedef typename std::conditional<W == 2, One, typename Lanes<W / 2>::D>::type H;
         H lo, hi;
         std::memcpy(&lo, &m, sizeof lo);
         std::memcpy(&hi, (const char *)&m + sizeof lo, sizeof hi);
@@ -114,6 +132,12 @@ template <class V> static KAVOR_INLINE double Top(V m)
 template <class V, class I> static KAVOR_INLINE V LessWhere(V x, V p, I k)
 {
     return x - (V)((I)p & k);
+}
+
+/* the same with one lane */
+static KAVOR_INLINE One LessWhere(One x, One p, bool k)
+{
+    return k ? x - p : x;
 }
 
 /* the same with eight lanes: a masked difference, one instruction fewer */
@@ -129,6 +153,10 @@ static KAVOR_INLINE Lanes<8>::D LessWhere(Lanes<8>::D x, Lanes<8>::D p, Lanes<8>
 template <class V> struct Taken {
     typedef typename IntOf<V>::I T;
     static KAVOR_INLINE T Of(bool take) { return (T){} - (long long)take; }
+};
+template <> struct Taken<One> {
+    typedef bool T;
+    static KAVOR_INLINE T Of(bool take) { return take; }
 };
 #ifdef KAVOR_X86
 template <> struct Taken<Lanes<8>::D> {
@@ -152,7 +180,7 @@ static KAVOR_INLINE Lanes<8>::D LessWhere(Lanes<8>::D x, Lanes<8>::D p, unsigned
 struct Update {
     template <class V> static KAVOR_INLINE double Run(double *a, const double *p, double f, int m)
     {
-        enum { W = IntOf<V>::N };
+        enum { W = Width<V>::N };
         if (m < W) {
             if constexpr (W > 1)
                 return Run<One>(a, p, f, m);
@@ -189,7 +217,7 @@ struct Update2 {
     static KAVOR_INLINE void Run(double *a, double *b, const double *p, double f, double g, int m, double *ma,
                                  double *mb)
     {
-        enum { W = IntOf<V>::N };
+        enum { W = Width<V>::N };
         if (m < W) {
             if constexpr (W > 1)
                 Run<One>(a, b, p, f, g, m, ma, mb);
@@ -225,7 +253,7 @@ struct Update2 {
 struct Largest {
     template <class V> static KAVOR_INLINE double Run(const double *a, int m)
     {
-        enum { W = IntOf<V>::N };
+        enum { W = Width<V>::N };
         if (m < W) {
             if constexpr (W > 1)
                 return Run<One>(a, m);
@@ -248,7 +276,7 @@ struct Largest {
 struct Above {
     template <class V> static KAVOR_INLINE int Run(const double *a, int m, double th)
     {
-        enum { W = IntOf<V>::N };
+        enum { W = Width<V>::N };
         int c = 0;
         if constexpr (W > 1) {
             for (; c + 4 * W <= m; c += 4 * W) {
@@ -270,15 +298,25 @@ struct Above {
 /* a[r] = a[r] - f[r]*u for r < m, a multiplier of magnitude below DBL_MIN
    left out */
 struct Column {
+    /* the lanes whose multiplier in g is taken: not below DBL_MIN in
+       magnitude (a NaN is not) */
+    template <class V> static KAVOR_INLINE auto Taken(V g)
+    {
+        if constexpr (Width<V>::N == 1)
+            return !(std::fabs(g) < DBL_MIN);
+        else
+            return ~(Abs(g) < DBL_MIN);
+    }
+
     /* the step on the W entries x with multipliers g */
     template <class V> static KAVOR_INLINE V Step(V x, V g, V u)
     {
-        return LessWhere(x, g * u, ~(Abs(g) < DBL_MIN));
+        return LessWhere(x, g * u, Taken(g));
     }
 
     template <class V> static KAVOR_INLINE void Run(double *a, const double *f, double u, int m)
     {
-        enum { W = IntOf<V>::N };
+        enum { W = Width<V>::N };
         if (m < W) {
             if constexpr (W > 1)
                 Run<One>(a, f, u, m);
@@ -300,7 +338,7 @@ template <class V, int R, int K, bool Skips>
 static KAVOR_INLINE void Tile(double *const *a, int c, const double (*F)[BlockSteps],
                               const typename Taken<V>::T (*M)[BlockSteps], const double *u, int ldu, int m)
 {
-    enum { W = IntOf<V>::N };
+    enum { W = Width<V>::N };
     V x[R][K];
     #pragma GCC unroll 8
     for (int t = 0; t < R; t++)
@@ -336,7 +374,7 @@ static KAVOR_INLINE void Span(double *const *a, const double (*F)[BlockSteps],
                               const typename Taken<V>::T (*M)[BlockSteps], const double *u, int ldu, int m, int c0,
                               int c1)
 {
-    enum { W = IntOf<V>::N };
+    enum { W = Width<V>::N };
     if (c1 - c0 < K * W) {
         if constexpr (K > 1)
             Span<V, R, K / 2, Skips>(a, F, M, u, ldu, m, c0, c1);
@@ -368,7 +406,7 @@ template <class V, int R>
 static KAVOR_INLINE void Rows(double *const *a, const double *f, int ldf, const double *u, int ldu, int m, int c0,
                               int c1)
 {
-    enum { W = IntOf<V>::N, K = W == 8 ? (R == 1 ? 8 : 4) : 2 };
+    enum { W = Width<V>::N, K = W == 8 ? (R == 1 ? 8 : 4) : 2 };
     if (c1 - c0 < W) {
         if constexpr (W > 1)
             Rows<One, R>(a, f, ldf, u, ldu, m, c0, c1);
@@ -409,15 +447,23 @@ struct Block {
     }
 };
 
+/* the instance of kernel K for the set isa, its pointer type S; the plain
+   set runs the one-lane form */
+template <class K, class S> static constexpr S Instance(int isa)
+{
+    typedef OnLanes<K, S> L;
+    return isa == IsaAVX512 ? L::Run8 : isa == IsaAVX2 ? L::Run4 : isa == IsaSSE2 ? L::Run2 : &K::template Run<One>;
+}
+
 /* the kernels of the set isa, each compiled for it */
 static constexpr RowKernels SetOf(int isa, const char *name)
 {
-    return {OnLanes<Update, decltype(RowKernels::update)>::For(isa),
-            OnLanes<Update2, decltype(RowKernels::update2)>::For(isa),
-            OnLanes<Largest, decltype(RowKernels::max)>::For(isa),
-            OnLanes<Above, decltype(RowKernels::above)>::For(isa),
-            OnLanes<Block, decltype(RowKernels::block)>::For(isa),
-            OnLanes<Column, decltype(RowKernels::column)>::For(isa),
+    return {Instance<Update, decltype(RowKernels::update)>(isa),
+            Instance<Update2, decltype(RowKernels::update2)>(isa),
+            Instance<Largest, decltype(RowKernels::max)>(isa),
+            Instance<Above, decltype(RowKernels::above)>(isa),
+            Instance<Block, decltype(RowKernels::block)>(isa),
+            Instance<Column, decltype(RowKernels::column)>(isa),
             name};
 }
 
