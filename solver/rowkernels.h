@@ -1,6 +1,6 @@
-/* rowkernels.h: the inner loops of the elimination, one version per
- * instruction set; the set in use is the one solver/isa.h chooses for the
- * processor at hand.
+/* rowkernels.h: the inner loops of the elimination, written once over a
+ * vector of lanes and compiled for every instruction set; the set in use is
+ * the one solver/isa.h chooses for the processor at hand.
  *
  * Every version computes each entry as one product followed by one
  * difference, each rounded on its own (never a fused multiply-add), so all of
