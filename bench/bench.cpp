@@ -97,10 +97,12 @@ static int Width;  /* the lane width asked for, 0: the program's choice */
 static int Threads = 1; /* the threads of a whole run */
 static std::string Dir; /* scratch directory of this run */
 
+static clockid_t Clock = CLOCK_PROCESS_CPUTIME_ID; /* the process's own time: the machine is shared */
+
 static double Now(void)
 {
     struct timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t); /* the process's own time: the machine is shared */
+    clock_gettime(Clock, &t);
     return t.tv_sec + 1e-9 * t.tv_nsec;
 }
 
@@ -796,11 +798,14 @@ struct RunTimes {
 };
 
 /* one whole run in the directory dir, its phase times written to fd; the
-   mode is "plain" (the plain routines), "fast" (the program's) or "fused"
+   mode is "plain" (the plain routines), "fast" (the program's), "wall" (the
+   program's, timed by the wall clock, as threads share the work) or "fused"
    (the program's, with the replaced solver) */
 static int RunChild(const char *dir, const char *mode, int fd)
 {
     bool plain = !strcmp(mode, "plain"), fused = !strcmp(mode, "fused");
+    if (!strcmp(mode, "wall"))
+        Clock = CLOCK_MONOTONIC;
     if (chdir(dir) != 0)
         return 3;
     int z = open("/dev/null", O_WRONLY);
@@ -1066,7 +1071,7 @@ static void BenchThreads(const std::vector<int> &sizes, const std::vector<int> &
         for (int i = 0; i < reps; i++)
             for (int w = 0; w < 2; w++) {
                 Threads = w ? t : 1;
-                RunTimes r = WholeRun(w ? dt : d1, "fast");
+                RunTimes r = WholeRun(w ? dt : d1, "wall");
                 double s = 0;
                 for (int p = 0; p < Phases; p++)
                     ph[w][p].push_back(r.t[p]), s += r.t[p];
