@@ -1,17 +1,26 @@
 /* rows.cpp: rows of reals in the velocity and triangle files */
 #include "base/rows.h"
 
+#include <cassert>
+
 #include "base/format.h"
 
-void WriteRow(FILE *f, const double *v, int n)
+int FormatRow(char *p, const double *v, int n)
 {
-    char line[17 * 16 + 2], *p = line; /* at most 16 characters a value */
-    for (int i = 0; i < n && i < 16; i++) {
+    assert(n >= 1 && n <= 16);
+    char *p0 = p; /* at most 16 characters a value, a blank or the line end after it */
+    for (int i = 0; i < n; i++) {
         if (i)
             *p++ = ' ';
         p += FormatG9(p, v[i]);
     }
     *p++ = '\r';
     *p++ = '\n';
-    std::fwrite(line, 1, (size_t)(p - line), f);
+    return (int)(p - p0);
+}
+
+void WriteRow(FILE *f, const double *v, int n)
+{
+    char line[RowBytes(16)];
+    std::fwrite(line, 1, (size_t)FormatRow(line, v, n), f);
 }

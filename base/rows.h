@@ -7,6 +7,16 @@
 
 #include <cstdio>
 
+/* the most characters of a row of n values, its line end included */
+constexpr int RowBytes(int n)
+{
+    return 17 * n + 1;
+}
+
+/* formats the n values of v (at most 16) as one row at p; returns its
+   length */
+int FormatRow(char *p, const double *v, int n);
+
 /* writes the n values of v as one row */
 void WriteRow(FILE *f, const double *v, int n);
 

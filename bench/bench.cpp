@@ -21,6 +21,11 @@
  *   geometry  the geometry checks on valid boundaries of Nb nodes (circles,
  *             holes, a square with its nodes in line) against the checks over
  *             every pair up to --plainmax nodes.
+ *   threads   whole runs in fresh processes at one thread and at --threads
+ *             (default 2), alternating: Nb = 1000 with a grid of 10^5
+ *             points and Nb = 4000 without a grid (or --sizes with
+ *             --grids), wall time per phase, and the result files compared
+ *             byte for byte.
  *   run       whole runs on a circle with grids of about 10^4 points (or those
  *             of --grids), each
  *             in a fresh process: time per phase and peak memory, the plain
@@ -33,8 +38,9 @@
  * 30 minutes; --sizes 1000,2000 shortens it.
  *
  * kavor_bench [--sizes 1000,2000,4000] [--reps 5] [--slowreps N] [--plainmax N]
- *             [--parts solve,assemble,field,print,run,runsolve,geometry]
+ *             [--parts solve,assemble,field,print,run,runsolve,geometry,threads]
  *             [--kinds random,channel,circle] [--grids 10000,100000] [--width 1|2|4|8]
+ *             [--threads N]
  *
  * --plainmax N runs the plain solver and dgetc2 only up to n = N (default
  * 4000; above it the check is against the replaced solver).
@@ -71,6 +77,7 @@
 #include "output/output.h"
 #include "output/plots.h"
 #include "base/rows.h"
+#include "base/threads.h"
 #include "solver/assemble.h"
 #include "solver/elements.h"
 #include "solver/rowkernels.h"
@@ -87,12 +94,15 @@ void dgesv_(const int *n, const int *nrhs, double *a, const int *lda, int *ipiv,
 
 static FILE *Out; /* the report; the program's own console goes to /dev/null */
 static int Width;  /* the lane width asked for, 0: the program's choice */
+static int Threads = 1; /* the threads of a whole run */
 static std::string Dir; /* scratch directory of this run */
+
+static clockid_t Clock = CLOCK_PROCESS_CPUTIME_ID; /* the process's own time: the machine is shared */
 
 static double Now(void)
 {
     struct timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t); /* the process's own time: the machine is shared */
+    clock_gettime(Clock, &t);
     return t.tv_sec + 1e-9 * t.tv_nsec;
 }
 
@@ -788,17 +798,21 @@ struct RunTimes {
 };
 
 /* one whole run in the directory dir, its phase times written to fd; the
-   mode is "plain" (the plain routines), "fast" (the program's) or "fused"
+   mode is "plain" (the plain routines), "fast" (the program's), "wall" (the
+   program's, timed by the wall clock, as threads share the work) or "fused"
    (the program's, with the replaced solver) */
 static int RunChild(const char *dir, const char *mode, int fd)
 {
     bool plain = !strcmp(mode, "plain"), fused = !strcmp(mode, "fused");
+    if (!strcmp(mode, "wall"))
+        Clock = CLOCK_MONOTONIC;
     if (chdir(dir) != 0)
         return 3;
     int z = open("/dev/null", O_WRONLY);
     dup2(z, 1);
     dup2(z, 2);
     double t[Phases], t0 = Now();
+    StartPool(Threads);
     ReadInput("run.dat");
     t[Read] = Now() - t0, t0 = Now();
     AllocSystem();
@@ -858,8 +872,9 @@ static RunTimes WholeRun(const std::string &dir, const char *mode)
     if (pid == 0) {
         close(fd[0]);
         std::string f = std::to_string(fd[1]);
-        std::string w = std::to_string(Width);
-        execl("/proc/self/exe", "kavor_bench", "--child", dir.c_str(), mode, f.c_str(), w.c_str(), (char *)NULL);
+        std::string w = std::to_string(Width), t = std::to_string(Threads);
+        execl("/proc/self/exe", "kavor_bench", "--child", dir.c_str(), mode, f.c_str(), w.c_str(), t.c_str(),
+              (char *)NULL);
         _exit(5);
     }
     close(fd[1]);
@@ -949,6 +964,16 @@ static std::string CompareFiles(const std::string &a, const std::string &b, cons
     return Format("%s %ld numbers differ, by %.1e of their column", name, nd, worst);
 }
 
+/* writes the circle of n nodes with a grid of about ng points into dir/run.dat */
+static void RunInput(const std::string &d, int n, int ng)
+{
+    mkdir(d.c_str(), 0777);
+    FILE *f = fopen((d + "/run.dat").c_str(), "wb");
+    std::string s = Circle(n, -ng);
+    if (!f || fwrite(s.data(), 1, s.size(), f) != s.size() || fclose(f) != 0)
+        Fail("cannot write %s/run.dat", d.c_str());
+}
+
 static void BenchRun(const std::vector<int> &sizes, const std::vector<int> &grids, int reps)
 {
     fprintf(Out, "\n== run: whole runs, circle with a grid; the plain routines against the program's (lanes of %d) ==\n",
@@ -960,13 +985,8 @@ static void BenchRun(const std::vector<int> &sizes, const std::vector<int> &grid
     for (int n : sizes)
         for (int ng : grids) {
             std::string dp = Dir + Format("/run%d-%d-plain", n, ng), df = Dir + Format("/run%d-%d-fast", n, ng);
-            for (const std::string &d : {dp, df}) {
-                mkdir(d.c_str(), 0777);
-                FILE *f = fopen((d + "/run.dat").c_str(), "wb");
-                std::string s = Circle(n, -ng);
-                if (!f || fwrite(s.data(), 1, s.size(), f) != s.size() || fclose(f) != 0)
-                    Fail("cannot write %s/run.dat", d.c_str());
-            }
+            RunInput(dp, n, ng);
+            RunInput(df, n, ng);
             std::vector<RunTimes> rp, rf;
             for (int i = 0; i < reps; i++) {
                 rp.push_back(WholeRun(dp, "plain"));
@@ -1016,13 +1036,8 @@ static void BenchRunSolve(const std::vector<int> &sizes, int reps)
             "run now", "ratio", "results");
     for (int n : sizes) {
         std::string db = Dir + Format("/runsolve%d-before", n), dn = Dir + Format("/runsolve%d-now", n);
-        for (const std::string &d : {db, dn}) {
-            mkdir(d.c_str(), 0777);
-            FILE *f = fopen((d + "/run.dat").c_str(), "wb");
-            std::string s = Circle(n, 0);
-            if (!f || fwrite(s.data(), 1, s.size(), f) != s.size() || fclose(f) != 0)
-                Fail("cannot write %s/run.dat", d.c_str());
-        }
+        RunInput(db, n, 0);
+        RunInput(dn, n, 0);
         std::vector<double> sb, sn, tb, tn;
         for (int i = 0; i < reps; i++)
             for (int w = 0; w < 2; w++) {
@@ -1035,6 +1050,46 @@ static void BenchRunSolve(const std::vector<int> &sizes, int reps)
             }
         fprintf(Out, "%5d %4d %12.3f %12.3f %12.3f %12.3f %7.3f  %s\n", n, reps, Median(sb), Median(sn), Median(tb),
                 Median(tn), Median(tn) / Median(tb), CompareFiles(db, dn, "KAVOR.OUT").c_str());
+        fflush(Out);
+    }
+}
+
+/* whole runs at one thread and at t threads, alternating */
+static void BenchThreads(const std::vector<int> &sizes, const std::vector<int> &grids, int reps, int t)
+{
+    fprintf(Out, "\n== threads: whole runs at 1 thread and at %d, wall time; ratio = %d threads over 1 ==\n", t, t);
+    fprintf(Out, "%5s %8s %-7s %5s", "Nb", "grid", "threads", "runs");
+    for (int p = 0; p < Phases; p++)
+        fprintf(Out, " %9s", PhaseName[p]);
+    fprintf(Out, " %9s\n", "total [s]");
+    for (size_t c = 0; c < sizes.size(); c++) {
+        int n = sizes[c], ng = grids[c < grids.size() ? c : grids.size() - 1];
+        std::string d1 = Dir + Format("/threads%d-%d-1", n, ng), dt = Dir + Format("/threads%d-%d-%d", n, ng, t);
+        RunInput(d1, n, ng);
+        RunInput(dt, n, ng);
+        std::vector<double> ph[2][Phases], tot[2];
+        for (int i = 0; i < reps; i++)
+            for (int w = 0; w < 2; w++) {
+                Threads = w ? t : 1;
+                RunTimes r = WholeRun(w ? dt : d1, "wall");
+                double s = 0;
+                for (int p = 0; p < Phases; p++)
+                    ph[w][p].push_back(r.t[p]), s += r.t[p];
+                tot[w].push_back(s);
+            }
+        Threads = 1;
+        for (int w = 0; w < 3; w++) {
+            fprintf(Out, "%5d %8d %-7s %5s", n, ng, w == 0 ? "1" : w == 1 ? std::to_string(t).c_str() : "ratio",
+                    w < 2 ? std::to_string(reps).c_str() : "");
+            for (int p = 0; p <= Phases; p++) {
+                double a = Median(p < Phases ? ph[0][p] : tot[0]), b = Median(p < Phases ? ph[1][p] : tot[1]);
+                fprintf(Out, " %9.3f", w == 0 ? a : w == 1 ? b : b / a);
+            }
+            fprintf(Out, "\n");
+        }
+        fprintf(Out, "      files: %s; %s; %s\n", CompareFiles(d1, dt, "KAVOR.OUT").c_str(),
+                ng ? CompareFiles(d1, dt, "KAVOR.V2D").c_str() : "no grid",
+                ng ? CompareFiles(d1, dt, "KAVOR.TRI").c_str() : "");
         fflush(Out);
     }
 }
@@ -1149,21 +1204,23 @@ static bool Has(const std::vector<std::string> &v, const char *s)
 
 int main(int argc, char **argv)
 {
-    if (argc == 6 && !strcmp(argv[1], "--child")) {
+    if (argc == 7 && !strcmp(argv[1], "--child")) {
         if (atoi(argv[5]) && !UseLaneWidth(atoi(argv[5])))
             return 6;
+        Threads = atoi(argv[6]);
         return RunChild(argv[2], argv[3], atoi(argv[4]));
     }
     Out = fdopen(dup(1), "w");
     std::vector<int> sizes{1000, 2000, 4000};
     std::vector<int> grids{10000};
     std::vector<std::string> parts{"solve", "assemble", "field", "print", "run"}, kinds{"random", "channel"};
-    int reps = 5, slow = 0;
+    int reps = 5, slow = 0, threads = 2;
+    bool sized = false, gridded = false; /* --sizes, --grids given */
     int plainmax = 4000; /* the plain solver and dgetc2 take minutes beyond */
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
         if (i + 1 < argc && a == "--sizes") {
-            sizes.clear();
+            sizes.clear(), sized = true;
             for (auto &s : Split(argv[++i]))
                 sizes.push_back(atoi(s.c_str()));
         } else if (i + 1 < argc && a == "--reps")
@@ -1177,10 +1234,12 @@ int main(int argc, char **argv)
         else if (i + 1 < argc && a == "--kinds")
             kinds = Split(argv[++i]);
         else if (i + 1 < argc && a == "--grids") {
-            grids.clear();
+            grids.clear(), gridded = true;
             for (auto &s : Split(argv[++i]))
                 grids.push_back(atoi(s.c_str()));
-        } else if (i + 1 < argc && a == "--width") {
+        } else if (i + 1 < argc && a == "--threads")
+            threads = std::max(1, atoi(argv[++i]));
+        else if (i + 1 < argc && a == "--width") {
             Width = atoi(argv[++i]);
             if (!UseLaneWidth(Width)) {
                 fprintf(stderr, "kavor_bench: this processor has no lanes of width %d\n", Width);
@@ -1189,8 +1248,8 @@ int main(int argc, char **argv)
         }
         else {
             fprintf(stderr, "usage: kavor_bench [--sizes 1000,2000,4000] [--reps 3] [--slowreps N] [--plainmax N] "
-                            "[--parts solve,assemble,field,print,run,runsolve,geometry] [--kinds random,channel,circle] "
-                            "[--grids 10000,100000] [--width 1|2|4|8]\n");
+                            "[--parts solve,assemble,field,print,run,runsolve,geometry,threads] [--kinds random,channel,circle] "
+                            "[--grids 10000,100000] [--width 1|2|4|8] [--threads N]\n");
             return 1;
         }
     }
@@ -1219,6 +1278,9 @@ int main(int argc, char **argv)
         BenchRunSolve(sizes, reps);
     if (Has(parts, "geometry"))
         BenchGeometry(sizes, reps, plainmax);
+    if (Has(parts, "threads"))
+        BenchThreads(sized ? sizes : std::vector<int>{1000, 4000},
+                     gridded ? grids : std::vector<int>{100000, 0}, reps, threads);
     fprintf(Out, "\nkavor_bench: %.0f s in all\n", Now() - t0);
     std::string rm = "rm -rf " + Dir;
     if (system(rm.c_str()) != 0)

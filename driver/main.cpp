@@ -1,5 +1,6 @@
 /* main.cpp: the run of one input file, phase after phase */
 #include "base/diag.h"
+#include "base/threads.h"
 #include "field/field.h"
 #include "input/input.h"
 #include "model/model.h"
@@ -49,6 +50,7 @@ int main(int argc, char **argv)
         Fprint(stderr, "wrong number of parameters... try\nKAVOR d:\\path\\file.ext\n");
         return 1;
     }
+    StartPool(ThreadCount("", std::getenv("KAVOR_THREADS")));
     ReadInput(argv[1]);
     AssembleAndSolve();
     WriteResults("KAVOR.OUT");
@@ -61,5 +63,6 @@ int main(int argc, char **argv)
     Fprint(stderr, "for velocity vectors run QM4 KAVOR.QM4\n");
     if (Nx != 0)
         Fprint(stderr, "for potential contours run QM4 KAV0R.QM4\n");
+    StopPool();
     return 0;
 }

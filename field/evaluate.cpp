@@ -5,7 +5,8 @@
  * divided by 2 pi; its gradient is the same sum of the derivative weights.
  * Each row of the velocity file holds x, y, dU/dy, -dU/dx and U.  The
  * points inside the region are evaluated several at a time, one per vector
- * lane, in the order they are visited; the rows are written in that order.
+ * lane, in chunks that the threads share; the rows are written in the order
+ * the points are visited.
  * The element constants come from a table made once per evaluation.
  */
 #include "field/field.h"
@@ -19,6 +20,7 @@
 #include "input/input.h"
 #include "model/model.h"
 #include "base/rows.h"
+#include "base/threads.h"
 #include "solver/elements.h"
 
 static const double TwoPi = 6.283185307179586;
@@ -113,8 +115,7 @@ static void FieldBatch(const ElementConst *E, const double *x, const double *y, 
     RunOnLanes<Field>(E, x, y, U, Ux, Uy);
 }
 
-static ElementTable Table;      /* working storage of the field */
-static const ElementConst *Els; /* the table while EvaluateField runs */
+static ElementTable Table; /* working storage of the field */
 
 void FieldAt(double x, double y, double *U, double *Ux, double *Uy)
 {
@@ -127,59 +128,96 @@ void FieldAt(double x, double y, double *U, double *Ux, double *Uy)
     *U = u[0], *Ux = ux[0], *Uy = uy[0];
 }
 
-/* The inside points waiting for their evaluation, in visiting order, with
-   where their results go in the grid (k < 0 in list mode). */
-static struct {
+/* The points of a run in visiting order, cut into fixed chunks that the
+   threads evaluate apart; each chunk's rows go to a buffer of its own, and
+   the caller writes the buffers in chunk order after each wave, so the file
+   is the same bytes at every thread count.  In grid mode visit v is column
+   v % Nx of row v / Nx, and its results go to Ing and Ug at v. */
+struct FieldJob {
+    const ElementConst *E;
+    int W;               /* lanes */
+    long n, chunk, wave; /* points; points per chunk; chunks per wave */
+    char *text;          /* wave buffers of cap bytes */
+    size_t cap, *len;
+    FILE *f;
+};
+
+/* the inside points of a chunk waiting for their lanes */
+struct Waiting {
     int n;
     double x[MaxLanes], y[MaxLanes];
-    long k[MaxLanes];
-    int c[MaxLanes], r[MaxLanes];
-} Batch;
+    long v[MaxLanes];
+};
 
-/* evaluates the waiting points, padded with copies of the last, and writes
-   their rows and grid entries in visiting order */
-static void Flush(FILE *f)
+/* evaluates the waiting points, padded with copies of the last, and formats
+   their rows at *p in visiting order */
+static void Flush(const FieldJob *J, Waiting *L, char **p)
 {
-    int n = Batch.n;
-    assert(n >= 0 && n <= LaneWidth());
+    int n = L->n;
+    assert(n >= 0 && n <= J->W);
     if (n == 0)
         return;
     for (int i = n; i < MaxLanes; i++)
-        Batch.x[i] = Batch.x[n - 1], Batch.y[i] = Batch.y[n - 1];
+        L->x[i] = L->x[n - 1], L->y[i] = L->y[n - 1];
     double U[MaxLanes], Ux[MaxLanes], Uy[MaxLanes];
-    FieldBatch(Els, Batch.x, Batch.y, U, Ux, Uy);
+    FieldBatch(J->E, L->x, L->y, U, Ux, Uy);
     for (int i = 0; i < n; i++) {
-        WriteRow5(f, Batch.x[i], Batch.y[i], Uy[i], -Ux[i], U[i]);
-        long k = Batch.k[i];
-        if (k >= 0) {
-            Ing[k] = 1;
-            Ug[k] = U[i];
-            Xg[Batch.c[i]] = Batch.x[i];
-            Yg[Batch.r[i]] = Batch.y[i];
-        }
+        double row[5] = {L->x[i], L->y[i], Uy[i], -Ux[i], U[i]};
+        *p += FormatRow(*p, row, 5);
+        if (Ni < 0)
+            Ing[L->v[i]] = 1, Ug[L->v[i]] = U[i];
     }
-    Batch.n = 0;
+    L->n = 0;
 }
 
-/* takes one point if it is in the region; k, c, r: its place in the grid */
-static void EvaluatePoint(FILE *f, double x, double y, long k, int c, int r)
+/* the points of chunk k: those inside the region go through the lanes */
+static void FieldChunk(void *ctx, long k, int)
 {
-    if (!InsideRegion(x, y) || AtNode(x, y))
-        return;
-    assert(Batch.n < LaneWidth());
-    int i = Batch.n++;
-    Batch.x[i] = x, Batch.y[i] = y, Batch.k[i] = k, Batch.c[i] = c, Batch.r[i] = r;
-    if (Batch.n == LaneWidth())
-        Flush(f);
+    const FieldJob *J = (const FieldJob *)ctx;
+    long v0 = k * J->chunk, v1 = v0 + J->chunk < J->n ? v0 + J->chunk : J->n;
+    char *p0 = J->text + (size_t)(k % J->wave) * J->cap, *p = p0;
+    Waiting L;
+    L.n = 0;
+    for (long v = v0; v < v1; v++) {
+        double x = Ni > 0 ? Xi[v] : Xg[v % Nx], y = Ni > 0 ? Yi[v] : Yg[v / Nx];
+        if (!InsideRegion(x, y) || AtNode(x, y))
+            continue;
+        L.x[L.n] = x, L.y[L.n] = y, L.v[L.n] = v;
+        if (++L.n == J->W)
+            Flush(J, &L, &p);
+    }
+    Flush(J, &L, &p);
+    J->len[k % J->wave] = (size_t)(p - p0);
+    assert(J->len[k % J->wave] <= J->cap);
 }
 
-/* the internal points of the input, in input order */
-static void EvaluatePoints(FILE *f)
+/* writes chunk k's rows and shows the progress over its points */
+static void FieldDone(void *ctx, long k)
 {
-    for (int i = 0; i < Ni; i++) {
-        Progress(i, Ni);
-        EvaluatePoint(f, Xi[i], Yi[i], -1, 0, 0);
-    }
+    const FieldJob *J = (const FieldJob *)ctx;
+    std::fwrite(J->text + (size_t)(k % J->wave) * J->cap, 1, J->len[k % J->wave], J->f);
+    long v1 = (k + 1) * J->chunk < J->n ? (k + 1) * J->chunk : J->n;
+    for (long v = k * J->chunk; v < v1; v++)
+        Progress(v, (double)J->n);
+}
+
+/* evaluates the n points and writes their rows to f, in visiting order */
+static void EvaluateAll(FILE *f, long n)
+{
+    FieldJob J;
+    J.E = PrepareElements(&Table, 828);
+    J.W = LaneWidth(); /* chosen here, before the threads ask */
+    /* some 2^18 element views a chunk: long enough to hide the handing out,
+       short enough to share a few hundred points among many threads */
+    J.chunk = (262144 / (Nb + 1) + MaxLanes) / MaxLanes * MaxLanes;
+    J.chunk = J.chunk > 1024 ? 1024 : J.chunk;
+    J.n = n, J.wave = WaveChunks(), J.f = f;
+    J.cap = (size_t)J.chunk * RowBytes(5);
+    J.text = (char *)AllocArray(829, (size_t)J.wave, J.cap);
+    J.len = (size_t *)AllocArray(829, (size_t)J.wave, sizeof(size_t));
+    RunWaves((n + J.chunk - 1) / J.chunk, J.wave, FieldChunk, FieldDone, &J);
+    FreeArray(J.text);
+    FreeArray(J.len);
 }
 
 int GridCount(double lo, double hi, double h)
@@ -196,7 +234,27 @@ int GridCount(double lo, double hi, double h)
     return (int)n;
 }
 
-/* a grid of spacing h over the boundaries' extents, row by row */
+/* sets to 0 the coordinate of every grid column and row that holds no
+   inside point, as the grid leaves them */
+static void ClearUnused(void)
+{
+    char *col = (char *)AllocArray(829, (size_t)Nx, 1);
+    for (int r = 0; r < Ny; r++) {
+        const int *in = Ing + (size_t)r * Nx;
+        int any = 0;
+        for (int c = 0; c < Nx; c++)
+            any |= in[c], col[c] |= (char)in[c];
+        if (!any)
+            Yg[r] = 0;
+    }
+    for (int c = 0; c < Nx; c++)
+        if (!col[c])
+            Xg[c] = 0;
+    FreeArray(col);
+}
+
+/* a grid of spacing h over the boundaries' extents, row by row; a column
+   or row without an inside point keeps the coordinate 0 */
 static void EvaluateGrid(FILE *f)
 {
     double h = std::sqrt(Anet / -(double)Ni);
@@ -209,17 +267,14 @@ static void EvaluateGrid(FILE *f)
     Ug = (double *)AllocArray(825, n, sizeof(double));
     Xg = (double *)AllocArray(826, (size_t)Nx, sizeof(double));
     Yg = (double *)AllocArray(827, (size_t)Ny, sizeof(double));
-    Els = PrepareElements(&Table, 828);
     /* coordinates by repeated addition, exactly as they were counted */
-    long k = 0;
-    double y = Ymin;
-    for (int r = 0; r < Ny; r++, y += h) {
-        double x = Xmin;
-        for (int c = 0; c < Nx; c++, k++, x += h) {
-            Progress(k, (double)n);
-            EvaluatePoint(f, x, y, k, c, r);
-        }
-    }
+    double x = Xmin, y = Ymin;
+    for (int c = 0; c < Nx; c++, x += h)
+        Xg[c] = x;
+    for (int r = 0; r < Ny; r++, y += h)
+        Yg[r] = y;
+    EvaluateAll(f, (long)n);
+    ClearUnused();
 }
 
 void EvaluateField(const char *name)
@@ -228,15 +283,10 @@ void EvaluateField(const char *name)
         return;
     FILE *f = CreateOutput("velocity output file", name, 779);
     Shown = 0;
-    Batch.n = 0;
-    if (Ni > 0) {
-        Els = PrepareElements(&Table, 828);
-        EvaluatePoints(f);
-    } else {
+    if (Ni > 0)
+        EvaluateAll(f, Ni);
+    else
         EvaluateGrid(f);
-    }
-    Flush(f);
-    Els = NULL;
     Fprint(stderr, "\r             \r");
     CloseOutput(f, 779);
 }

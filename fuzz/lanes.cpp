@@ -1,8 +1,9 @@
 /* lanes.cpp: kavor-lanes FILE, the differential target of the fuzzer: the
  * assembly and the field of the input at every lane width this processor
- * runs, against the one-lane form; any difference in a bit of G or H or in
- * a byte of the velocity file aborts.  Inputs the program rejects end as
- * they do in the program.
+ * runs and at 2 to 7 threads, against the one-lane form on one thread; any
+ * difference in a bit of G or H or in a byte of the velocity file aborts.
+ * The thread count comes from the input's length, so that the fuzzer
+ * varies it.  Inputs the program rejects end as they do in the program.
  */
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "base/diag.h"
+#include "base/threads.h"
 #include "field/field.h"
 #include "input/input.h"
 #include "model/model.h"
@@ -50,12 +52,14 @@ int main(int argc, char **argv)
     if (argc != 2)
         return 1;
     LimitMemory("");
+    int threads = 2 + (int)(Slurp(argv[1]).size() % 6);
     ReadInput(argv[1]);
     AllocSystem();
     UseLaneWidth(1);
     AssembleInfluence();
     std::vector<double> one = Influence();
-    for (int W = 2; W <= 8; W *= 2)
+    StartPool(threads);
+    for (int W = 1; W <= 8; W *= 2)
         if (UseLaneWidth(W)) {
             AssembleInfluence();
             if (std::memcmp(Influence().data(), one.data(), one.size() * sizeof(double)))
@@ -66,9 +70,11 @@ int main(int argc, char **argv)
     ArrangeSystem();
     SolveLinear(Amat, Bvec, Svec, Neq);
     DistributeSolution();
+    StartPool(1);
     EvaluateField("KAVOR.V2D");
     std::string v1 = Slurp("KAVOR.V2D");
-    for (int W = 2; W <= 8; W *= 2)
+    StartPool(threads);
+    for (int W = 1; W <= 8; W *= 2)
         if (UseLaneWidth(W)) {
             EvaluateField("KAVOR.V2D");
             if (Slurp("KAVOR.V2D") != v1)

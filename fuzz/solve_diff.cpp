@@ -6,7 +6,8 @@
  *
  * The input gives n (2 to 40), the block shape (mostly shrunk, so that
  * these small systems take deferred steps, refreshes, block updates and the
- * eager tail), the instruction set, and the entries: small integers, powers
+ * eager tail), the instruction set, the thread count (1 to 7), and the
+ * entries: small integers, powers
  * of two, signed zeros, DBL_MIN, subnormals, huge values, infinities, NaN
  * and raw doubles, with a share of zeros.  The run's fatal errors and
  * allocations are this file's own: ErrorExit jumps back here, so that a
@@ -27,6 +28,7 @@
 
 #include "bench/yardstick.h"
 #include "base/diag.h"
+#include "base/threads.h"
 #include "solver/rowkernels.h"
 #include "tests/uselanes.h"
 #include "solver/solve.h"
@@ -91,6 +93,12 @@ void *AllocArray(int, size_t count, size_t size)
     return p;
 }
 
+void FreeScratch(void *p, size_t count, size_t size)
+{
+    Nbytes -= count * size;
+    FreeArray(p);
+}
+
 void FreeArray(void *p)
 {
     for (size_t i = 0; i < Blocks.size(); i++)
@@ -129,11 +137,12 @@ static Outcome Run(Solver *solve, const std::vector<double> &A0, const std::vect
     o.x.assign(n, 0.0);
     Out.clear(), Err.clear(), Code = 0;
     uint64_t before = Nbytes;
+    size_t keep = Blocks.size(); /* the pool's, from before the solve */
     if (!setjmp(Back))
         solve(p.data(), o.b.data(), o.x.data(), n);
-    for (void *q : Blocks) /* left behind by a fatal error */
-        std::free(q);
-    Blocks.clear();
+    for (size_t i = keep; i < Blocks.size(); i++) /* left behind by a fatal error */
+        std::free(Blocks[i]);
+    Blocks.resize(keep);
     o.out = Out, o.err = Err, o.code = Code, o.bytes = Nbytes - before;
     o.perm.assign(n, 0);
     o.rows.assign((size_t)n * n, 0);
@@ -187,6 +196,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!UseKernels(isa))
         UseKernels(IsaPlain);
     SetSolveBlocks(d, k, tail);
+    /* the pool's workers start before the solve, so that it counts only
+       its own bytes */
+    StartPool(1 + in.ConsumeIntegralInRange<int>(0, 6));
+    RunChunks(2, [](void *, long, int) {}, nullptr);
     std::vector<double> A((size_t)n * n), b(n);
     for (double &v : A)
         v = Entry(in);
@@ -195,6 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     Outcome want = Run(Plain, A, b, n);
     Outcome got = Run(SolveLinear, A, b, n);
+    StopPool();
     if (got.code != want.code)
         Differ("fatal error", n, got.code);
     if (got.out != want.out || got.err != want.err)

@@ -3,14 +3,17 @@
  *
  * A cell with four usable corners A (lower left), B, C, D (upper right) is
  * split along its diagonal A-D; a cell with three gives the one triangle of
- * those three.  Every triangle is listed counter-clockwise.
+ * those three.  Every triangle is listed counter-clockwise.  The threads
+ * cut the cells in chunks; the lines are written in cell order.
  */
+#include <cassert>
 #include <cfloat>
 
 #include "base/diag.h"
 #include "model/model.h"
 #include "output/plots.h"
 #include "base/rows.h"
+#include "base/threads.h"
 
 double Umin, Umax, Xpmin, Xpmax, Ypmin, Ypmax;
 
@@ -26,18 +29,22 @@ static double Max3(double a, double b, double c)
     return m > c ? m : c;
 }
 
-void WriteTriangle(FILE *f, double x1, double y1, double s1, double x2, double y2, double s2, double x3, double y3,
+/* a triangle's lowest and highest of three values into the extent lo, hi */
+static void Widen(double a, double b, double c, double *lo, double *hi)
+{
+    double m;
+    if ((m = Min3(a, b, c)) < *lo) *lo = m;
+    if ((m = Max3(a, b, c)) > *hi) *hi = m;
+}
+
+void WriteTriangle(Tris *t, double x1, double y1, double s1, double x2, double y2, double s2, double x3, double y3,
                    double s3)
 {
     double v[9] = {x1, y1, s1, x2, y2, s2, x3, y3, s3};
-    WriteRow(f, v, 9);
-    double m;
-    if ((m = Min3(s1, s2, s3)) < Umin) Umin = m;
-    if ((m = Max3(s1, s2, s3)) > Umax) Umax = m;
-    if ((m = Min3(x1, x2, x3)) < Xpmin) Xpmin = m;
-    if ((m = Max3(x1, x2, x3)) > Xpmax) Xpmax = m;
-    if ((m = Min3(y1, y2, y3)) < Ypmin) Ypmin = m;
-    if ((m = Max3(y1, y2, y3)) > Ypmax) Ypmax = m;
+    t->p += FormatRow(t->p, v, 9);
+    Widen(s1, s2, s3, &t->e[0], &t->e[1]);
+    Widen(x1, x2, x3, &t->e[2], &t->e[3]);
+    Widen(y1, y2, y3, &t->e[4], &t->e[5]);
 }
 
 /* a corner of a cell: grid column c, row r */
@@ -52,29 +59,87 @@ static Corner At(int c, int r)
     return Corner{Ing[k], Xg[c], Yg[r], Ug[k]};
 }
 
-static void Tri(FILE *f, const Corner &p, const Corner &q, const Corner &s)
+static void Tri(Tris *t, const Corner &p, const Corner &q, const Corner &s)
 {
-    WriteTriangle(f, p.x, p.y, p.u, q.x, q.y, q.u, s.x, s.y, s.u);
+    WriteTriangle(t, p.x, p.y, p.u, q.x, q.y, q.u, s.x, s.y, s.u);
 }
 
 /* the triangles of the cell between columns c-1, c and rows r-1, r */
-static void WriteCell(FILE *f, int c, int r)
+static void WriteCell(Tris *t, int c, int r)
 {
     Corner A = At(c - 1, r - 1), B = At(c, r - 1), C = At(c - 1, r), D = At(c, r);
     int n = A.in + B.in + C.in + D.in;
     if (n == 4) {
-        Tri(f, A, B, D);
-        Tri(f, A, D, C);
+        Tri(t, A, B, D);
+        Tri(t, A, D, C);
     } else if (n == 3) {
         if (!A.in)
-            Tri(f, C, B, D);
+            Tri(t, C, B, D);
         else if (!B.in)
-            Tri(f, A, D, C);
+            Tri(t, A, D, C);
         else if (!C.in)
-            Tri(f, A, B, D);
+            Tri(t, A, B, D);
         else
-            Tri(f, A, B, C);
+            Tri(t, A, B, C);
     }
+}
+
+/* The cells, bottom row first and left to right, in chunks that the
+   threads cut apart; each chunk's lines and extents go to its own place
+   in the wave, and the caller writes the lines and widens the extents in
+   chunk order: the same bytes and, as each extent keeps the first of equal
+   values, the same extents at every thread count. */
+enum { Cells = 512 }; /* cells a chunk */
+
+struct TriJob {
+    long wave;    /* chunks a wave */
+    char *text;   /* wave buffers of cap bytes */
+    size_t cap;
+    Tris *t;      /* the wave's chunks' places */
+    FILE *f;
+};
+
+/* the cells of chunk k */
+static void CellChunk(void *ctx, long k, int)
+{
+    const TriJob *J = (const TriJob *)ctx;
+    long n = (long)(Nx - 1) * (Ny - 1), v1 = (k + 1) * Cells < n ? (k + 1) * Cells : n;
+    Tris *t = &J->t[k % J->wave];
+    t->p = J->text + (size_t)(k % J->wave) * J->cap;
+    t->e[0] = t->e[2] = t->e[4] = DBL_MAX;
+    t->e[1] = t->e[3] = t->e[5] = -DBL_MAX;
+    for (long v = k * Cells; v < v1; v++)
+        WriteCell(t, (int)(v % (Nx - 1)) + 1, (int)(v / (Nx - 1)) + 1);
+    assert((size_t)(t->p - (J->text + (size_t)(k % J->wave) * J->cap)) <= J->cap);
+}
+
+/* writes chunk k's lines and widens the extents by its own */
+static void CellDone(void *ctx, long k)
+{
+    const TriJob *J = (const TriJob *)ctx;
+    const Tris *t = &J->t[k % J->wave];
+    const char *p0 = J->text + (size_t)(k % J->wave) * J->cap;
+    std::fwrite(p0, 1, (size_t)(t->p - p0), J->f);
+    double *lo[3] = {&Umin, &Xpmin, &Ypmin}, *hi[3] = {&Umax, &Xpmax, &Ypmax};
+    for (int i = 0; i < 3; i++) {
+        if (t->e[2 * i] < *lo[i]) *lo[i] = t->e[2 * i];
+        if (t->e[2 * i + 1] > *hi[i]) *hi[i] = t->e[2 * i + 1];
+    }
+}
+
+/* the triangles of every cell, written to f */
+static void WriteCells(FILE *f)
+{
+    TriJob J;
+    J.wave = WaveChunks();
+    J.cap = (size_t)Cells * 2 * RowBytes(9);
+    J.text = (char *)AllocArray(908, (size_t)J.wave, J.cap);
+    J.t = (Tris *)AllocArray(908, (size_t)J.wave, sizeof(Tris));
+    J.f = f;
+    long n = (long)(Nx - 1) * (Ny - 1);
+    RunWaves((n + Cells - 1) / Cells, J.wave, CellChunk, CellDone, &J);
+    FreeArray(J.text);
+    FreeArray(J.t);
 }
 
 void WriteContours(const char *trifile, const char *cmdfile)
@@ -83,9 +148,7 @@ void WriteContours(const char *trifile, const char *cmdfile)
     Fprint(f, "*TRIANGLES:  X1,Y1,S1  X2,Y2,S2  X3,Y3,S3\n");
     Umin = Xpmin = Ypmin = DBL_MAX;
     Umax = Xpmax = Ypmax = -DBL_MAX;
-    for (int r = 1; r < Ny; r++)
-        for (int c = 1; c < Nx; c++)
-            WriteCell(f, c, r);
+    WriteCells(f);
     CloseOutput(f, 907);
     if (Umin > Umax) /* no triangle at all: empty ranges */
         Umin = Umax = Xpmin = Xpmax = Ypmin = Ypmax = 0;

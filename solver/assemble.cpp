@@ -12,6 +12,7 @@
 #include <cassert>
 
 #include "base/diag.h"
+#include "base/threads.h"
 #include "model/model.h"
 #include "solver/elements.h"
 #include "solver/integrals.h"
@@ -108,23 +109,63 @@ struct Influence {
 
 static ElementTable Table; /* working storage of the assembly */
 
+/* the collocation rows in chunks of lane groups, which the threads fill
+   apart: each group writes its own rows of G and H alone */
+struct Rows {
+    const ElementConst *E;
+    int W, per; /* lanes; rows a chunk, a multiple of W */
+};
+
+/* the rows of chunk k */
+static void InfluenceChunk(void *ctx, long k, int)
+{
+    const Rows *R = (const Rows *)ctx;
+    int i1 = (int)(k + 1) * R->per < Nb ? (int)(k + 1) * R->per : Nb;
+    for (int i = (int)k * R->per; i < i1; i += R->W)
+        RunOnLanes<Influence>(R->E, i);
+}
+
+/* shows the progress over the rows of chunk k */
+static void InfluenceDone(void *ctx, long k)
+{
+    const Rows *R = (const Rows *)ctx;
+    int i1 = (int)(k + 1) * R->per < Nb ? (int)(k + 1) * R->per : Nb;
+    for (int l = (int)k * R->per; l < i1; l++)
+        Fprint(stderr, "\rdetermining equation for node %li", (long)(l + 1));
+}
+
 /* G and H from every element at every collocation node */
 void AssembleInfluence(void)
 {
-    const ElementConst *E = PrepareElements(&Table, 362);
-    int W = LaneWidth();
-    for (int i = 0; i < Nb; i += W) {
-        for (int l = i; l < i + W && l < Nb; l++)
-            Fprint(stderr, "\rdetermining equation for node %li", (long)(l + 1));
-        RunOnLanes<Influence>(E, i);
-    }
+    Rows R;
+    R.E = PrepareElements(&Table, 362);
+    R.W = LaneWidth(), R.per = 16; /* a multiple of every lane width */
+    assert(R.per % R.W == 0);
+    RunWaves((Nb + R.per - 1) / R.per, WaveChunks(), InfluenceChunk, InfluenceDone, &R);
     Fprint(stderr, "\r");
     PrintLabel(stdout, "nodal point equations");
     Fprint(stdout, "%li\n", (long)Nb);
 }
 
-/* one collocation row r from row j of G and H; first pass writes Col */
-static void CollocationRow(int r, int j, bool first)
+/* Col: the column of each node's unknown U, the class 1 nodes' first,
+   after the Q of every node of class 0 or 2; returns the count of those */
+static int UColumns(void)
+{
+    int c = 0;
+    for (int l = 0; l < Nb; l++)
+        c += Bc[l] % 3 != 1;
+    const int n02 = c;
+    for (int l = 0; l < Nb; l++)
+        if (Bc[l] % 3 == 1)
+            Col[l] = c++;
+    for (int l = 0; l < Nb; l++)
+        if (Bc[l] % 3 == 2)
+            Col[l] = c++;
+    return n02;
+}
+
+/* one collocation row r from row j of G and H */
+static void CollocationRow(int r, int j)
 {
     double *A = Amat[r], *Gj = G[j], *Hj = H[j];
     double b = 0;
@@ -137,20 +178,41 @@ static void CollocationRow(int r, int j, bool first)
         }
     for (int l = 0; l < Nb; l++)
         if (Bc[l] % 3 == 1) {
-            A[c] = Hj[l];
+            A[c++] = Hj[l];
             b += Gj[l] * Ub[l];
-            if (first)
-                Col[l] = c;
-            c++;
         }
     for (int l = 0; l < Nb; l++)
-        if (Bc[l] % 3 == 2) {
-            A[c] = Hj[l];
-            if (first)
-                Col[l] = c;
-            c++;
-        }
+        if (Bc[l] % 3 == 2)
+            A[c++] = Hj[l];
     Bvec[r] = b;
+}
+
+/* the first node from j on whose class is 1 (u = true) or 0 or 2 */
+static int NextOfKind(int j, bool u)
+{
+    while (j < Nb && (Bc[j] % 3 == 1) != u)
+        j++;
+    return j;
+}
+
+enum { ArrangeRows = 64 }; /* collocation rows a chunk */
+
+/* the collocation rows of chunk k: those of the nodes of class 0 or 2 in
+   node order, then those of class 1; n02 the count of the first kind */
+static void ArrangeChunk(void *ctx, long k, int)
+{
+    const int n02 = *(const int *)ctx;
+    int r = (int)k * ArrangeRows, r1 = r + ArrangeRows < Nb ? r + ArrangeRows : Nb;
+    int i = r < n02 ? r : r - n02, j = NextOfKind(0, r >= n02);
+    while (i-- > 0)
+        j = NextOfKind(j + 1, r >= n02);
+    for (; r < r1; r++) {
+        if (r == n02)
+            j = NextOfKind(0, true);
+        assert(j < Nb);
+        CollocationRow(r, j);
+        j = NextOfKind(j + 1, r + 1 >= n02);
+    }
 }
 
 /* the rows below Nb: a tangential row per class 2 node, or the zero-net-flux
@@ -188,13 +250,8 @@ static void TangentialRows(void)
 void ArrangeSystem(void)
 {
     PrintLabel(stdout, "resorting boundary conditions");
-    int r = 0;
-    for (int j = 0; j < Nb; j++)
-        if (Bc[j] % 3 != 1)
-            CollocationRow(r++, j, true);
-    for (int j = 0; j < Nb; j++)
-        if (Bc[j] % 3 == 1)
-            CollocationRow(r++, j, false);
+    int n02 = UColumns();
+    RunChunks((Nb + ArrangeRows - 1) / ArrangeRows, ArrangeChunk, &n02);
     TangentialRows();
     Fprint(stdout, "OK\n");
 }

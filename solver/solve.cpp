@@ -39,6 +39,7 @@
 #include <cstring>
 
 #include "base/diag.h"
+#include "base/threads.h"
 #include "solver/rowkernels.h"
 
 static const char *const Singular = "simultaneous equations are singular (no solution)";
@@ -546,16 +547,34 @@ static void UpdateRows(Elim &S, int k1, int g0, int g1, bool track)
     }
 }
 
+/* the block update shared by the threads: rows k1.. in chunks of Stretch */
+struct Update {
+    Elim *S;
+    int k1;
+    bool track;
+};
+
+enum { Stretch = Group }; /* rows of a chunk of the block update: a few hundred microseconds of work at n = 4000 */
+
+static void UpdateChunk(void *ctx, long k, int)
+{
+    const Update *U = (const Update *)ctx;
+    int g0 = U->k1 + (int)k * Stretch, N = U->S->N;
+    UpdateRows(*U->S, U->k1, g0, g0 + Stretch < N ? g0 + Stretch : N, U->track);
+}
+
 /* ends the block at step k1: the block's column exchanges on its pivot
    rows, which put the eliminated columns K0..k1-1 apart, then the block
-   update of every remaining row.  An exchange moves an entry with its
-   column, so before or after the steps is the same. */
+   update of every remaining row, stretches of rows on all threads.  An
+   exchange moves an entry with its column, so before or after the steps is
+   the same. */
 static void EndBlock(Elim &S, int k1, bool track)
 {
     const int N = S.N;
     for (int i = 0; i < k1 - S.K0; i++)
         Exchange(S, S.Up + (size_t)i * N, k1);
-    UpdateRows(S, k1, k1, N, track);
+    Update U = {&S, k1, track};
+    RunChunks((N - k1 + Stretch - 1) / Stretch, UpdateChunk, &U);
     for (int c = 0; c < N; c++)
         S.Cur[c] = S.Inv[c] = c;
     S.K0 = k1;

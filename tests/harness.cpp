@@ -63,18 +63,22 @@ bool Scratch::Exists(const std::string &name) const
     return lstat(Path(name).c_str(), &st) == 0;
 }
 
-std::vector<std::string> Scratch::Files() const
+std::vector<std::string> DirFiles(const std::string &dir)
 {
     std::vector<std::string> v;
-    DIR *d = opendir(dir.c_str());
-    while (struct dirent *e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n != "." && n != ".." && n != ".stdout" && n != ".stderr")
-            v.push_back(n);
+    if (DIR *d = opendir(dir.c_str())) {
+        while (struct dirent *e = readdir(d))
+            if (e->d_name[0] != '.') /* the run's caught streams are .stdout and .stderr */
+                v.push_back(e->d_name);
+        closedir(d);
     }
-    closedir(d);
     std::sort(v.begin(), v.end());
     return v;
+}
+
+std::vector<std::string> Scratch::Files() const
+{
+    return DirFiles(dir);
 }
 
 std::string Quote(const std::string &s)

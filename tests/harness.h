@@ -31,6 +31,10 @@ struct Scratch {
     Outcome KavorOn(const std::string &input, const std::string &extra = "") const;
 };
 
+/* the names of the files in a directory, sorted, those that begin with a
+   dot left out */
+std::vector<std::string> DirFiles(const std::string &dir);
+
 /* s quoted for the shell */
 std::string Quote(const std::string &s);
 

@@ -6,25 +6,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <dirent.h>
 #include <string>
 #include <vector>
 
 #include "harness.h"
-
-/* the files of a directory, sorted */
-static std::vector<std::string> Inputs(const std::string &dir)
-{
-    std::vector<std::string> v;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (struct dirent *e = readdir(d))
-            if (e->d_name[0] != '.')
-                v.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(v.begin(), v.end());
-    return v;
-}
 
 /* 1 when the text holds "nan" or "inf" in any case */
 static bool NonFinite(std::string s)
@@ -69,7 +54,7 @@ static std::string Tail(const std::string &err, int rc)
 
 TEST(FuzzRegressions, EveryInputEndsAsPinned)
 {
-    std::vector<std::string> names = Inputs(KAVOR_REGRESSIONS), pinned;
+    std::vector<std::string> names = DirFiles(KAVOR_REGRESSIONS), pinned;
     for (auto &e : Expected)
         pinned.push_back(e.name);
     std::sort(pinned.begin(), pinned.end());

@@ -2,7 +2,7 @@
  * bit: solution, right-hand side, row order, every reduced entry, the console
  * and the bytes counted, for every instruction set the processor has and for
  * block shapes shrunk so that small systems go through deferred steps,
- * refreshes, block updates and the eager tail; and the row kernels of every
+ * refreshes, block updates and the eager tail, at several thread counts; and the row kernels of every
  * instruction set against the plain loops.
  */
 #include <gtest/gtest.h>
@@ -23,6 +23,7 @@
 #include "solver/solve.h"
 #include "tests/testname.h"
 #include "tests/uselanes.h"
+#include "tests/usethreads.h"
 
 namespace {
 
@@ -236,11 +237,15 @@ TEST_P(SolveSame, AsThePlainAlgorithmBitForBit)
         for (int isa : Isas())
             for (int i = 0; i < (m.n > 100 ? LargeShapes : (int)(sizeof Shapes / sizeof Shapes[0])); i++) {
                 const Shape &h = Shapes[i];
-                SCOPED_TRACE(testing::Message() << m.what << " seed " << seed << " " << KernelsFor(isa)->name
-                                                << " shape " << h.d << "/" << h.k << "/" << h.tail);
-                Using u(isa);
-                Shaped sh(h);
-                ExpectSame(Solved(A, b, SolveLinear), want);
+                for (int t : ThreadCounts) {
+                    SCOPED_TRACE(testing::Message() << m.what << " seed " << seed << " " << KernelsFor(isa)->name
+                                                    << " shape " << h.d << "/" << h.k << "/" << h.tail << ", " << t
+                                                    << " threads");
+                    Using u(isa);
+                    Shaped sh(h);
+                    Pooled p(t);
+                    ExpectSame(Solved(A, b, SolveLinear), want);
+                }
             }
     }
 }
@@ -297,13 +302,16 @@ TEST(SolveSame, HandMadeTiesAndSkips)
         std::vector<double> b = Rhs((int)A.size(), 7);
         Outcome want = Solved(A, b, Plain);
         for (int isa : Isas())
-            for (const Shape &h : Shapes) {
-                SCOPED_TRACE(testing::Message() << "case of " << A.size() << " rows, " << KernelsFor(isa)->name
-                                                << " shape " << h.d << "/" << h.k << "/" << h.tail);
-                Using u(isa);
-                Shaped sh(h);
-                ExpectSame(Solved(A, b, SolveLinear), want);
-            }
+            for (const Shape &h : Shapes)
+                for (int t : ThreadCounts) {
+                    SCOPED_TRACE(testing::Message() << "case of " << A.size() << " rows, " << KernelsFor(isa)->name
+                                                    << " shape " << h.d << "/" << h.k << "/" << h.tail << ", " << t
+                                                    << " threads");
+                    Using u(isa);
+                    Shaped sh(h);
+                    Pooled p(t);
+                    ExpectSame(Solved(A, b, SolveLinear), want);
+                }
     }
 }
 

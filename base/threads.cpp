@@ -1,0 +1,281 @@
+/* threads.cpp: the thread count and the pool of workers.
+ *
+ * The pool is std::thread workers around one mutex and two condition
+ * variables: a job is published with a generation number, each worker
+ * takes chunks by a shared counter under the mutex until none is left, and
+ * the last to finish wakes the caller.  Which thread runs a chunk varies;
+ * what a chunk computes does not, so results never depend on the count.
+ */
+#include "base/threads.h"
+
+#include <cassert>
+#include <cerrno>
+#include <climits>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <sched.h>
+#include <thread>
+
+#include "base/diag.h"
+
+enum { MAXTHREADS = 1024, LINE = 4096 };
+
+/* the value of KAVOR_THREADS, 0 when it is not a whole number 1..1024 */
+static int ParseThreads(const char *s)
+{
+    if (!s || *s < '0' || *s > '9')
+        return 0;
+    errno = 0;
+    char *end;
+    long v = std::strtol(s, &end, 10);
+    return errno == 0 && *end == '\0' && v >= 1 && v <= MAXTHREADS ? (int)v : 0;
+}
+
+/* the processors of the affinity mask, at least 1 */
+static int AffinityCpus(void)
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    int n = CPU_COUNT(&set);
+    return n > 0 ? n : 1;
+}
+
+/* the processors a quota of q microseconds per period p allows, rounded up;
+   0 for no quota */
+static int QuotaCpus(long long q, long long p)
+{
+    if (q <= 0 || p <= 0)
+        return 0;
+    long long n = (q + p - 1) / p;
+    return n > MAXTHREADS ? MAXTHREADS : (int)n;
+}
+
+/* the quota in the files of the group directory dir: cpu.max ("max" or a
+   quota, then a period) or cpu.cfs_quota_us and cpu.cfs_period_us */
+static int DirCpus(const char *dir)
+{
+    char path[LINE + 32], word[32];
+    long long q = 0, p = 0;
+    std::snprintf(path, sizeof path, "%s/cpu.max", dir);
+    if (FILE *f = std::fopen(path, "r")) {
+        int n = std::fscanf(f, "%31s %lld", word, &p);
+        std::fclose(f);
+        return n == 2 && std::strcmp(word, "max") != 0 ? QuotaCpus(std::atoll(word), p) : 0;
+    }
+    std::snprintf(path, sizeof path, "%s/cpu.cfs_quota_us", dir);
+    if (FILE *f = std::fopen(path, "r")) {
+        if (std::fscanf(f, "%lld", &q) != 1)
+            q = 0;
+        std::fclose(f);
+    }
+    std::snprintf(path, sizeof path, "%s/cpu.cfs_period_us", dir);
+    if (FILE *f = std::fopen(path, "r")) {
+        if (std::fscanf(f, "%lld", &p) != 1)
+            p = 0;
+        std::fclose(f);
+    }
+    return QuotaCpus(q, p);
+}
+
+/* 1 when the comma-separated list of controllers names "cpu" */
+static int HasCpu(const char *list)
+{
+    for (const char *p = list; p; p = std::strchr(p, ',')) {
+        p += *p == ',';
+        if (std::strncmp(p, "cpu", 3) == 0 && (p[3] == ',' || p[3] == '\0'))
+            return 1;
+    }
+    return 0;
+}
+
+int CgroupCpus(const char *root)
+{
+    /* the group of the process: the version 2 line "0::path", or the
+       version 1 line of the cpu controller, which wins; its directory under
+       the usual mount point (/sys/fs/cgroup, /sys/fs/cgroup/cpu), and the
+       smallest quota on the way up */
+    char path[LINE], line[LINE], group[LINE] = "";
+    const char *mount = NULL;
+    std::snprintf(path, LINE, "%s/proc/self/cgroup", root);
+    FILE *f = std::fopen(path, "r");
+    if (!f)
+        return 0;
+    while (std::fgets(line, LINE, f)) {
+        line[std::strcspn(line, "\n")] = '\0';
+        char *c = std::strchr(line, ':'), *p = c ? std::strchr(c + 1, ':') : NULL;
+        if (!p)
+            continue;
+        *p++ = '\0';
+        if (std::strcmp(line, "0:") == 0 && !mount)
+            mount = "/sys/fs/cgroup", std::snprintf(group, LINE, "%s", p);
+        else if (HasCpu(c + 1))
+            mount = "/sys/fs/cgroup/cpu", std::snprintf(group, LINE, "%s", p);
+    }
+    std::fclose(f);
+    if (!mount)
+        return 0;
+    char dir[LINE];
+    std::snprintf(dir, LINE, "%s%s%s", root, mount, group);
+    size_t top = std::strlen(root) + std::strlen(mount);
+    int best = 0;
+    for (;;) {
+        int n = DirCpus(dir);
+        if (n > 0 && (best == 0 || n < best))
+            best = n;
+        char *slash = std::strrchr(dir + top, '/');
+        if (!slash)
+            return best;
+        *slash = '\0';
+    }
+}
+
+int ThreadCount(const char *root, const char *env)
+{
+    int n = ParseThreads(env);
+    if (n > 0)
+        return n;
+    n = AffinityCpus();
+    int q = CgroupCpus(root);
+    return q > 0 && q < n ? q : n;
+}
+
+/* the pool: its threads, the job in hand and the counts under the lock.
+   It lives in static storage that no destructor visits: a run that ends
+   in ErrorExit leaves its workers asleep on the condition variable, which
+   must not be destroyed under them. */
+struct PoolState {
+    std::mutex m;
+    std::condition_variable work, done;
+    std::thread *worker = NULL; /* n - 1 of them once started */
+    int n = 1, busy = 0;
+    bool started = false, stop = false;
+    long gen = 0, next = 0, nchunk = 0;
+    ChunkFn fn = NULL;
+    void *ctx = NULL;
+};
+alignas(PoolState) static unsigned char PoolBytes[sizeof(PoolState)];
+static PoolState &Pool = *new (PoolBytes) PoolState;
+
+/* takes chunks of the current job until none is left; t the thread */
+static void TakeChunks(std::unique_lock<std::mutex> &lk, int t)
+{
+    while (Pool.next < Pool.nchunk) {
+        long k = Pool.next++;
+        lk.unlock();
+        Pool.fn(Pool.ctx, k, t);
+        lk.lock();
+    }
+}
+
+/* a worker: sleeps until a new job or the stop, and helps with each job */
+static void Work(int t, long seen)
+{
+    std::unique_lock<std::mutex> lk(Pool.m);
+    for (;;) {
+        Pool.work.wait(lk, [&] { return Pool.stop || Pool.gen != seen; });
+        if (Pool.stop)
+            return;
+        seen = Pool.gen;
+        Pool.busy++;
+        TakeChunks(lk, t);
+        if (--Pool.busy == 0)
+            Pool.done.notify_all();
+    }
+}
+
+void StartPool(int n)
+{
+    StopPool();
+    Pool.n = n < 1 ? 1 : n > MAXTHREADS ? MAXTHREADS : n;
+}
+
+/* starts the n - 1 workers, each waiting for the job after the current one */
+static void StartWorkers(void)
+{
+    Pool.worker = (std::thread *)AllocArray(1231, (size_t)Pool.n - 1, sizeof(std::thread));
+    Pool.stop = false;
+    for (int t = 1; t < Pool.n; t++)
+        new (&Pool.worker[t - 1]) std::thread(Work, t, Pool.gen);
+    Pool.started = true;
+}
+
+int PoolThreads(void)
+{
+    return Pool.n;
+}
+
+void RunChunks(long nchunk, ChunkFn fn, void *ctx)
+{
+    if (Pool.n == 1 || nchunk < 2) { /* nothing to share */
+        for (long k = 0; k < nchunk; k++)
+            fn(ctx, k, 0);
+        return;
+    }
+    if (!Pool.started)
+        StartWorkers();
+    std::unique_lock<std::mutex> lk(Pool.m);
+    assert(Pool.busy == 0 && Pool.next >= Pool.nchunk); /* one caller at a time */
+    Pool.fn = fn, Pool.ctx = ctx, Pool.nchunk = nchunk, Pool.next = 0;
+    Pool.gen++;
+    Pool.busy++;
+    lk.unlock();
+    Pool.work.notify_all();
+    lk.lock();
+    TakeChunks(lk, 0);
+    Pool.busy--;
+    Pool.done.wait(lk, [] { return Pool.busy == 0; });
+}
+
+/* the chunks of one wave: the job's chunks from k0 on */
+struct Wave {
+    ChunkFn fn;
+    void *ctx;
+    long k0;
+};
+
+static void WaveChunk(void *ctx, long k, int t)
+{
+    Wave *w = (Wave *)ctx;
+    w->fn(w->ctx, w->k0 + k, t);
+}
+
+void RunWaves(long nchunk, long wave, ChunkFn fn, DoneFn done, void *ctx)
+{
+    assert(wave >= 1);
+    for (long k0 = 0; k0 < nchunk; k0 += wave) {
+        long k1 = k0 + wave < nchunk ? k0 + wave : nchunk;
+        Wave w = {fn, ctx, k0};
+        RunChunks(k1 - k0, WaveChunk, &w);
+        for (long k = k0; k < k1; k++)
+            done(ctx, k);
+    }
+}
+
+long WaveChunks(void)
+{
+    return Pool.n * 4L > 64 ? Pool.n * 4L : 64;
+}
+
+void StopPool(void)
+{
+    if (Pool.started) {
+        {
+            std::lock_guard<std::mutex> lk(Pool.m);
+            Pool.stop = true;
+        }
+        Pool.work.notify_all();
+        for (int t = 1; t < Pool.n; t++) {
+            Pool.worker[t - 1].join();
+            Pool.worker[t - 1].~thread();
+        }
+        FreeScratch(Pool.worker, (size_t)Pool.n - 1, sizeof(std::thread));
+        Pool.worker = NULL;
+        Pool.started = false;
+    }
+    Pool.n = 1;
+}

@@ -1,0 +1,160 @@
+/* test_threads.cpp: the thread count from KAVOR_THREADS and from fake
+ * control group trees, and the pool's chunked jobs at several counts
+ */
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sched.h>
+#include <string>
+#include <vector>
+
+#include "base/diag.h"
+#include "base/threads.h"
+#include "harness.h"
+
+/* the processors of this process's affinity mask */
+static int Allowed(void)
+{
+    cpu_set_t set;
+    EXPECT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+    return CPU_COUNT(&set);
+}
+
+/* a fake tree: /proc/self/cgroup and the group's files */
+static void Tree(const Scratch &d, const std::string &cgroup, const std::vector<std::string> &files)
+{
+    Shell(d, "mkdir -p proc/self sys/fs/cgroup/cpu/a/b sys/fs/cgroup/a/b");
+    d.Write("proc/self/cgroup", cgroup);
+    for (size_t i = 0; i + 1 < files.size(); i += 2)
+        d.Write(files[i], files[i + 1]);
+}
+
+TEST(Threads, CountFromTheVariableAndTheGroup)
+{
+    int n = Allowed();
+    struct {
+        const char *name, *env, *cgroup;
+        std::vector<std::string> files;
+        int want; /* 0: the affinity mask's count */
+    } cases[] = {
+        {"no group, no variable", NULL, "", {}, 0},
+        {"the variable", "3", "0::/a/b\n", {"sys/fs/cgroup/a/b/cpu.max", "100000 100000\n"}, 3},
+        {"more threads than processors", "7", "", {}, 7},
+        {"the largest", "1024", "", {}, 1024},
+        {"above the largest: unset", "1025", "", {}, 0},
+        {"zero: unset", "0", "", {}, 0},
+        {"negative: unset", "-2", "", {}, 0},
+        {"empty: unset", "", "", {}, 0},
+        {"trailing text: unset", "2x", "", {}, 0},
+        {"blank first: unset", " 2", "", {}, 0},
+        {"not a number: unset", "all", "", {}, 0},
+        {"huge: unset", "99999999999999999999", "", {}, 0},
+        {"v2 quota of one", NULL, "0::/a/b\n", {"sys/fs/cgroup/a/b/cpu.max", "100000 100000\n"}, 1},
+        {"v2 quota of 1.5 rounds up", NULL, "0::/a/b\n", {"sys/fs/cgroup/a/b/cpu.max", "150000 100000\n"}, 2},
+        {"v2 no quota", NULL, "0::/a/b\n", {"sys/fs/cgroup/a/b/cpu.max", "max 100000\n"}, 0},
+        {"v2 quota of a parent", NULL, "0::/a/b\n",
+         {"sys/fs/cgroup/a/b/cpu.max", "max 100000\n", "sys/fs/cgroup/a/cpu.max", "50000 100000\n"}, 1},
+        {"v2 quota above the mask", NULL, "0::/a/b\n", {"sys/fs/cgroup/a/b/cpu.max", "100000000 1000\n"}, 0},
+        {"v2 garbage", NULL, "0::/a/b\n", {"sys/fs/cgroup/a/b/cpu.max", "x\n"}, 0},
+        {"v1 quota", NULL, "4:cpu,cpuacct:/a/b\n3:memory:/a\n",
+         {"sys/fs/cgroup/cpu/a/b/cpu.cfs_quota_us", "100000\n", "sys/fs/cgroup/cpu/a/b/cpu.cfs_period_us",
+          "100000\n"},
+         1},
+        {"v1 no quota", NULL, "4:cpu,cpuacct:/a/b\n",
+         {"sys/fs/cgroup/cpu/a/b/cpu.cfs_quota_us", "-1\n", "sys/fs/cgroup/cpu/a/b/cpu.cfs_period_us", "100000\n"},
+         0},
+        {"v1 cpuset alone is no cpu controller", NULL, "4:memory,cpuset:/a/b\n",
+         {"sys/fs/cgroup/cpu/a/b/cpu.cfs_quota_us", "100000\n", "sys/fs/cgroup/cpu/a/b/cpu.cfs_period_us",
+          "100000\n"},
+         0},
+    };
+    for (auto &c : cases) {
+        Scratch d;
+        Tree(d, c.cgroup, c.files);
+        int want = c.want ? std::min(c.want, c.env ? 1024 : n) : n;
+        EXPECT_EQ(ThreadCount(d.dir.c_str(), c.env), want) << c.name;
+    }
+}
+
+/* a job: chunk k of 1000 values writes its own stretch and its own sum of
+   squares, in a scratch block per thread */
+struct Job {
+    double *out, *sums;
+    long n, chunk;
+    char *scratch; /* per thread */
+    int *used;     /* per thread: chunks run */
+};
+
+static void Square(void *ctx, long k, int t)
+{
+    Job *j = (Job *)ctx;
+    double s = 0;
+    for (long i = k * j->chunk; i < std::min(j->n, (k + 1) * j->chunk); i++) {
+        j->out[i] = (double)i * i / 7.0;
+        s += j->out[i];
+    }
+    j->sums[k] = s;
+    j->scratch[t * 64] = 1;
+    j->used[t]++;
+}
+
+TEST(Threads, PoolGivesTheSameResultsAtEveryCount)
+{
+    const long n = 100003, chunk = 997, nchunk = (n + chunk - 1) / chunk;
+    std::vector<double> want;
+    for (int threads : {1, 2, 3, 4, 7}) {
+        StartPool(threads);
+        ASSERT_EQ(PoolThreads(), threads);
+        for (int rep = 0; rep < 20; rep++) {
+            std::vector<double> out(n), sums(nchunk);
+            std::vector<char> scratch(threads * 64);
+            std::vector<int> used(threads);
+            Job j{out.data(), sums.data(), n, chunk, scratch.data(), used.data()};
+            RunChunks(nchunk, Square, &j);
+            int total = 0;
+            for (int t = 0; t < threads; t++)
+                total += j.used[t];
+            EXPECT_EQ(total, nchunk);
+            out.insert(out.end(), sums.begin(), sums.end());
+            if (want.empty())
+                want = out;
+            ASSERT_EQ(0, std::memcmp(out.data(), want.data(), want.size() * sizeof(double))) << threads;
+        }
+        RunChunks(0, Square, NULL); /* an empty job returns at once */
+        StopPool();
+        EXPECT_EQ(PoolThreads(), 1);
+    }
+}
+
+/* a job in waves: every chunk writes its own slot of the wave, and the
+   caller collects the slots in chunk order after each wave */
+struct Waves {
+    long wave;
+    std::vector<long> slot, order;
+};
+
+static void Fill(void *ctx, long k, int)
+{
+    Waves *w = (Waves *)ctx;
+    w->slot[k % w->wave] = k * k;
+}
+
+static void Collect(void *ctx, long k)
+{
+    Waves *w = (Waves *)ctx;
+    w->order.push_back(w->slot[k % w->wave]);
+}
+
+TEST(Threads, WavesHandTheirChunksOverInOrder)
+{
+    for (int threads : {1, 2, 3, 7})
+        for (long nchunk : {0L, 1L, 5L, 64L, 65L, 200L}) {
+            StartPool(threads);
+            Waves w{8, std::vector<long>(8), {}};
+            RunWaves(nchunk, w.wave, Fill, Collect, &w);
+            StopPool();
+            ASSERT_EQ((long)w.order.size(), nchunk);
+            for (long k = 0; k < nchunk; k++)
+                EXPECT_EQ(w.order[k], k * k) << threads << " threads, chunk " << k << " of " << nchunk;
+        }
+}
