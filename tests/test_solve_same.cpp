@@ -223,6 +223,24 @@ struct Shaped {
     ~Shaped() { SetSolveBlocks(SolveSteps, SolveTracked, SolveTail); }
 };
 
+/* SolveLinear as want, with every kernel set, the first nshapes shapes
+   and every thread count */
+void ExpectSameEverywhere(const Mat &A, const std::vector<double> &b, const Outcome &want, int nshapes,
+                          const testing::Message &what)
+{
+    for (int isa : Isas())
+        for (int i = 0; i < nshapes; i++)
+            for (int t : ThreadCounts) {
+                const Shape &h = Shapes[i];
+                SCOPED_TRACE(testing::Message(what) << " " << KernelsFor(isa)->name << " shape " << h.d << "/" << h.k
+                                                    << "/" << h.tail << ", " << t << " threads");
+                Using u(isa);
+                Shaped sh(h);
+                Pooled p(t);
+                ExpectSame(Solved(A, b, SolveLinear), want);
+            }
+}
+
 } // namespace
 
 class SolveSame : public testing::TestWithParam<int> {};
@@ -234,19 +252,8 @@ TEST_P(SolveSame, AsThePlainAlgorithmBitForBit)
         Mat A = Make(m, seed, Spines[GetParam()]);
         std::vector<double> b = Rhs(m.n, seed + 100);
         Outcome want = Solved(A, b, Plain);
-        for (int isa : Isas())
-            for (int i = 0; i < (m.n > 100 ? LargeShapes : (int)(sizeof Shapes / sizeof Shapes[0])); i++) {
-                const Shape &h = Shapes[i];
-                for (int t : ThreadCounts) {
-                    SCOPED_TRACE(testing::Message() << m.what << " seed " << seed << " " << KernelsFor(isa)->name
-                                                    << " shape " << h.d << "/" << h.k << "/" << h.tail << ", " << t
-                                                    << " threads");
-                    Using u(isa);
-                    Shaped sh(h);
-                    Pooled p(t);
-                    ExpectSame(Solved(A, b, SolveLinear), want);
-                }
-            }
+        ExpectSameEverywhere(A, b, want, m.n > 100 ? LargeShapes : (int)(sizeof Shapes / sizeof Shapes[0]),
+                             testing::Message() << m.what << " seed " << seed);
     }
 }
 
@@ -301,17 +308,8 @@ TEST(SolveSame, HandMadeTiesAndSkips)
     for (const Mat &A : cases) {
         std::vector<double> b = Rhs((int)A.size(), 7);
         Outcome want = Solved(A, b, Plain);
-        for (int isa : Isas())
-            for (const Shape &h : Shapes)
-                for (int t : ThreadCounts) {
-                    SCOPED_TRACE(testing::Message() << "case of " << A.size() << " rows, " << KernelsFor(isa)->name
-                                                    << " shape " << h.d << "/" << h.k << "/" << h.tail << ", " << t
-                                                    << " threads");
-                    Using u(isa);
-                    Shaped sh(h);
-                    Pooled p(t);
-                    ExpectSame(Solved(A, b, SolveLinear), want);
-                }
+        ExpectSameEverywhere(A, b, want, (int)(sizeof Shapes / sizeof Shapes[0]),
+                             testing::Message() << "case of " << A.size() << " rows");
     }
 }
 

@@ -11,6 +11,7 @@
 #include "base/diag.h"
 #include "base/threads.h"
 #include "harness.h"
+#include "tests/usethreads.h"
 
 /* the processors of this process's affinity mask */
 static int Allowed(void)
@@ -102,7 +103,7 @@ TEST(Threads, PoolGivesTheSameResultsAtEveryCount)
 {
     const long n = 100003, chunk = 997, nchunk = (n + chunk - 1) / chunk;
     std::vector<double> want;
-    for (int threads : {1, 2, 3, 4, 7}) {
+    for (int threads : ThreadCounts) {
         StartPool(threads);
         ASSERT_EQ(PoolThreads(), threads);
         for (int rep = 0; rep < 20; rep++) {
