@@ -14,11 +14,15 @@
 static const char *Version = KAVOR_VERSION;
 
 static const char *Usage =
-    "usage: kavor INPUTFILE\n"
+    "usage: kavor [--solver dense|fast] INPUTFILE\n"
     "Solves the potential problem of INPUTFILE by boundary elements and writes\n"
     "KAVOR.OUT, KAVOR.P2D, KAVOR.QM4 and, when the input asks for points or a\n"
     "grid, KAVOR.V2D, KAVOR.TRI and KAV0R.QM4 into the current directory.\n"
     "kavor-mesh makes INPUTFILE from a Gmsh mesh; kavor-plot draws the results.\n"
+    "  --solver dense  solve the boundary system by dense elimination (the\n"
+    "                  default up to 8000 nodes)\n"
+    "  --solver fast   solve it hierarchically, for large boundaries (also\n"
+    "                  KAVOR_SOLVER=dense or fast)\n"
     "  --help     print this text and exit\n"
     "  --version  print the version and exit\n";
 
@@ -39,10 +43,28 @@ static void AnswerOption(int argc, char **argv)
     }
 }
 
+/* 1 for "dense", 2 for "fast", else 0 */
+static int SolverName(const char *s)
+{
+    return !s ? 0 : !std::strcmp(s, "dense") ? 1 : !std::strcmp(s, "fast") ? 2 : 0;
+}
+
 int main(int argc, char **argv)
 {
     OpenStandardStreams();
     AnswerOption(argc, argv);
+    /* KAVOR_SOLVER of any other value counts as unset; the option holds
+       over it, and an option of another value is a usage error */
+    SolverAsked = SolverName(std::getenv("KAVOR_SOLVER"));
+    if (argc == 4 && !std::strcmp(argv[1], "--solver")) {
+        SolverAsked = SolverName(argv[2]);
+        if (!SolverAsked) {
+            Fprint(stderr, "unknown solver %s: dense or fast\n", argv[2]);
+            return 1;
+        }
+        argv[1] = argv[3];
+        argc = 2;
+    }
     LimitMemory("");
     Fprint(stdout, "KAVOR/%s: Boundary Element Method for Potential Fields\n", Version);
     Fprint(stdout, "  written by the KAVOR developers\n");

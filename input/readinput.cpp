@@ -94,8 +94,10 @@ static void AllocModel(void)
     dUdT = (double *)AllocArray(1081, n, sizeof(double));
     Xb = (double *)AllocArray(1082, n, sizeof(double));
     Yb = (double *)AllocArray(1083, n, sizeof(double));
-    G = AllocSquare(1084, 1086, n);
-    H = AllocSquare(1087, 1089, n);
+    if (!Fast) {
+        G = AllocSquare(1084, 1086, n);
+        H = AllocSquare(1087, 1089, n);
+    }
     if (Ni > 0) {
         Xi = (double *)AllocArray(1092, (size_t)Ni, sizeof(double));
         Yi = (double *)AllocArray(1093, (size_t)Ni, sizeof(double));
@@ -169,6 +171,7 @@ void ReadInput(const char *path)
         ErrorExit(1071, "less than 3 boundary points");
     FuzzLimit(0);
     PrintLabel(stdout, "allocating memory");
+    ChooseSolver();
     AllocModel();
     PrintMemory();
     PrintLabel(stdout, "reading boundary points");

@@ -42,8 +42,17 @@ extern double *Abnd; /* enclosed area of boundary b */
 /* internal points, Ni entries when Ni > 0 */
 extern double *Xi, *Yi;
 
-/* influence matrices, Nb separately allocated rows of Nb reals */
+/* influence matrices, Nb separately allocated rows of Nb reals; not
+   formed when the hierarchical solver runs */
 extern double **G, **H;
+
+/* the solver: SolverAsked is 0 unset, 1 dense, 2 fast (kavor --solver,
+   KAVOR_SOLVER); ChooseSolver sets Fast from it once Nb is known: unset,
+   the dense path runs up to DenseAlways nodes, and up to DenseNodes where
+   its matrices fit the address-space limit; the hierarchical one beyond */
+extern int SolverAsked, Fast;
+enum { DenseAlways = 4000, DenseNodes = 8000 };
+void ChooseSolver(void);
 
 /* the linear system Amat * Svec = Bvec of Neq = Nb + Ntan equations */
 extern int Neq;

@@ -15,8 +15,10 @@
 #include "base/threads.h"
 #include "model/model.h"
 #include "solver/elements.h"
+#include "solver/hodlr.h"
 #include "solver/integrals.h"
 #include "solver/solve.h"
+#include "solver/system.h"
 
 void AllocSystem(void)
 {
@@ -28,7 +30,8 @@ void AllocSystem(void)
     Col = (int *)AllocArray(356, n, sizeof(int));
     Bvec = (double *)AllocArray(357, n, sizeof(double));
     Svec = (double *)AllocArray(358, n, sizeof(double));
-    Amat = AllocSquare(359, 361, n);
+    if (!Fast)
+        Amat = AllocSquare(359, 361, n);
     PrintMemory();
 }
 
@@ -286,11 +289,50 @@ void DistributeSolution(void)
     Fprint(stdout, "OK\n");
 }
 
+/* the boundaries of the model, as the arranged system sees them */
+static Boundaries ModelBoundaries(void)
+{
+    Boundaries m;
+    m.nb = Nb, m.nbnd = Nbnd;
+    m.x = Xb, m.y = Yb, m.lb = Lb, m.val = Ub;
+    m.bc = Bc, m.ibnd = Ibnd, m.bou = Bou, m.pnt = Pnt;
+    return m;
+}
+
+/* the arranged system solved hierarchically into Svec, its entries made as
+   they are needed; the console line of what the solve measured, then its
+   checks */
+static void SolveHierarchical(void)
+{
+    Boundaries m = ModelBoundaries();
+    System s;
+    PrintLabel(stdout, "resorting boundary conditions");
+    BuildSystem(&s, &m, 221);
+    assert(s.neq == Neq);
+    Fprint(stdout, "OK\n");
+    FastReport r;
+    FastSolve(&s, Svec, &r);
+    PrintLabel(stdout, "hierarchical rank, memory, residual, condition");
+    Fprint(stdout, "%li, %li KB, %.2lE, %.2lE\n", (long)r.rank, (long)KBytes(r.bytes), r.residual, r.cond);
+    if (!(r.residual <= FastResidualLimit))
+        ErrorExit(228, "hierarchical solution inaccurate (residual %.2lE)", r.residual);
+    if (!(r.cond <= FastCondLimit))
+        ErrorExit(229, "simultaneous equations are ill-conditioned (condition estimate %.2lE)", r.cond);
+    PrintLabel(stdout, "simultaneous equations");
+    Fprint(stdout, "%li\n", (long)Neq);
+    FreeSystem(&s);
+}
+
+/* the one choice of how the system is solved */
 void AssembleAndSolve(void)
 {
     AllocSystem();
-    AssembleInfluence();
-    ArrangeSystem();
-    SolveLinear(Amat, Bvec, Svec, Neq);
+    if (Fast) {
+        SolveHierarchical();
+    } else {
+        AssembleInfluence();
+        ArrangeSystem();
+        SolveLinear(Amat, Bvec, Svec, Neq);
+    }
     DistributeSolution();
 }

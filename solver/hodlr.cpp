@@ -1,0 +1,966 @@
+/* hodlr.cpp: skeletons by proxy circles, the Sherman-Morrison-Woodbury
+ * factorisation over the cluster tree, and the checks of the solution.
+ *
+ * Items: the unknowns and equations in tree order.  A node of class 0 or 1
+ * is one item (its collocation row, its one unknown); a class 2 node is two
+ * (collocation row and Q; tangential row and U).  Rows and columns share
+ * the item numbers, so every diagonal block is square.
+ */
+#include "solver/hodlr.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstring>
+
+#include "base/diag.h"
+
+typedef Lanes<1>::D V1;
+
+enum { RowPin = 3 };          /* the row that fixes U on a hole of class 2 all round */
+enum { ArcNodes = 64, LeafItems = 128, Proxies = 64 };
+const double ProxyRatio = 1.75; /* proxy circle over the cluster's radius */
+
+/* codes of the counted blocks and of the failures */
+enum { CodeTree = 222, CodeBlock = 223, CodeWork = 224, CodeLeaf = 225, CodeSmall = 226, CodeFinite = 227,
+       CodeResidual = 228, CodeCond = 229 };
+
+/* ---- storage: counted blocks, with the bytes held now and at most ---- */
+
+static uint64_t Held, Peak;
+
+static double *Reals(int code, size_t n)
+{
+    Held += n * sizeof(double);
+    Peak = std::max(Peak, Held);
+    return (double *)AllocArray(code, n ? n : 1, sizeof(double));
+}
+
+static int *Ints(int code, size_t n)
+{
+    Held += n * sizeof(int);
+    Peak = std::max(Peak, Held);
+    return (int *)AllocArray(code, n ? n : 1, sizeof(int));
+}
+
+static void Drop(void *p, size_t bytes)
+{
+    FreeArray(p);
+    Held -= bytes;
+}
+
+/* ---- small dense kernels, in one fixed order ---- */
+
+/* C (m x n) += s A (m x k) B (k x n), all row-major with their own leading
+   dimensions */
+static void Gemm(int m, int n, int k, double s, const double *A, int lda, const double *B, int ldb, double *C,
+                 int ldc)
+{
+    for (int i = 0; i < m; i++) {
+        double *c = C + (size_t)i * ldc;
+        for (int q = 0; q < k; q++) {
+            double a = s * A[(size_t)i * lda + q];
+            if (a == 0)
+                continue;
+            const double *b = B + (size_t)q * ldb;
+            for (int j = 0; j < n; j++)
+                c[j] += a * b[j];
+        }
+    }
+}
+
+/* LU of the n x n row-major A with partial pivoting (the first of equal
+   magnitudes); ends the run (code) on a pivot at the noise floor of A */
+static void Factor(double *A, int n, int *piv, int code)
+{
+    double big = 0;
+    for (size_t e = 0; e < (size_t)n * n; e++)
+        big = std::max(big, std::fabs(A[e]));
+    const double floor = 4.0 * n * 2.220446049250313e-16 * big;
+    for (int k = 0; k < n; k++) {
+        int p = k;
+        for (int r = k + 1; r < n; r++)
+            if (std::fabs(A[(size_t)r * n + k]) > std::fabs(A[(size_t)p * n + k]))
+                p = r;
+        piv[k] = p;
+        if (!(std::fabs(A[(size_t)p * n + k]) > floor))
+            ErrorExit(code, "simultaneous equations are singular (no solution)");
+        if (p != k)
+            for (int c = 0; c < n; c++)
+                std::swap(A[(size_t)k * n + c], A[(size_t)p * n + c]);
+        double d = A[(size_t)k * n + k];
+        for (int r = k + 1; r < n; r++) {
+            double f = A[(size_t)r * n + k] / d;
+            A[(size_t)r * n + k] = f;
+            if (f != 0)
+                for (int c = k + 1; c < n; c++)
+                    A[(size_t)r * n + c] -= f * A[(size_t)k * n + c];
+        }
+    }
+}
+
+/* solves with the LU of Factor for the m right-hand sides in Y (n x m) */
+static void LuSolve(const double *A, const int *piv, int n, double *Y, int m)
+{
+    for (int k = 0; k < n; k++)
+        if (piv[k] != k)
+            for (int j = 0; j < m; j++)
+                std::swap(Y[(size_t)k * m + j], Y[(size_t)piv[k] * m + j]);
+    for (int r = 1; r < n; r++)
+        for (int k = 0; k < r; k++) {
+            double f = A[(size_t)r * n + k];
+            if (f != 0)
+                for (int j = 0; j < m; j++)
+                    Y[(size_t)r * m + j] -= f * Y[(size_t)k * m + j];
+        }
+    for (int r = n - 1; r >= 0; r--) {
+        for (int k = r + 1; k < n; k++) {
+            double f = A[(size_t)r * n + k];
+            if (f != 0)
+                for (int j = 0; j < m; j++)
+                    Y[(size_t)r * m + j] -= f * Y[(size_t)k * m + j];
+        }
+        double d = A[(size_t)r * n + r];
+        for (int j = 0; j < m; j++)
+            Y[(size_t)r * m + j] /= d;
+    }
+}
+
+/* Interpolative decomposition of the n candidate vectors of length f in W
+   (candidate c at W + c f), by Householder QR with column pivoting (ties to
+   the first), stopped where the largest remaining norm falls to tol times
+   the first.  Returns the rank k; perm lists the candidates, the skeleton
+   first; T (k x (n - k), row-major) gives candidate perm[k + j] as
+   sum_i T[i][j] candidate perm[i].  W is destroyed. */
+static int Decompose(double *W, int f, int n, double tol, int *perm, double *T)
+{
+    double *norm = Reals(CodeWork, n);
+    for (int c = 0; c < n; c++)
+        perm[c] = c;
+    int k = 0;
+    double first = 0;
+    for (; k < std::min(f, n); k++) {
+        int p = k;
+        for (int c = k; c < n; c++) {
+            const double *v = W + (size_t)c * f;
+            double s = 0;
+            for (int r = k; r < f; r++)
+                s += v[r] * v[r];
+            norm[c] = s;
+            if (s > norm[p])
+                p = c;
+        }
+        double nk = std::sqrt(norm[p]);
+        if (k == 0)
+            first = nk;
+        if (!(nk > tol * first) || nk == 0)
+            break;
+        if (p != k) {
+            std::swap(perm[k], perm[p]);
+            std::swap_ranges(W + (size_t)k * f, W + (size_t)(k + 1) * f, W + (size_t)p * f);
+        }
+        /* the reflection that takes v[k..f) to (alpha, 0, ...) */
+        double *v = W + (size_t)k * f;
+        double alpha = v[k] >= 0 ? -nk : nk;
+        double u0 = v[k] - alpha, uu = u0 * u0 + (norm[p] - v[k] * v[k]);
+        if (uu > 0)
+            for (int c = k + 1; c < n; c++) {
+                double *w = W + (size_t)c * f;
+                double d = u0 * w[k];
+                for (int r = k + 1; r < f; r++)
+                    d += v[r] * w[r];
+                double t = 2 * d / uu;
+                w[k] -= t * u0;
+                for (int r = k + 1; r < f; r++)
+                    w[r] -= t * v[r];
+            }
+        v[k] = alpha;
+    }
+    /* R11 T = R12, R's column c in W's candidate c, rows 0..k-1 */
+    for (int j = 0; j < n - k; j++) {
+        const double *w = W + (size_t)(k + j) * f;
+        for (int i = k - 1; i >= 0; i--) {
+            double s = w[i];
+            for (int q = i + 1; q < k; q++)
+                s -= W[(size_t)q * f + i] * T[(size_t)q * (n - k) + j];
+            T[(size_t)i * (n - k) + j] = s / W[(size_t)i * f + i];
+        }
+    }
+    Drop(norm, n * sizeof(double));
+    return k;
+}
+
+/* ---- the tree of clusters over the items ---- */
+
+struct Cluster {
+    int i0, i1;            /* item range */
+    int c1, c2, parent;    /* children (-1 for a leaf) and parent */
+    int depth;
+    double cx, cy, r;      /* centre and radius of what its columns reach */
+    int kr, kc;            /* skeleton sizes */
+    int *rs, *cs;          /* skeleton rows and columns, as items */
+    double *P;             /* (i1 - i0) x kr: rows from the skeleton rows */
+    double *Q;             /* kc x (i1 - i0): columns from the skeleton columns */
+    double *Z;             /* (i1 - i0) x kr: the cluster's inverse times P */
+    double *D, *lu;        /* a leaf's block and its LU */
+    int *piv;
+    double *S12, *S21;     /* A(rs of c1, cs of c2), A(rs of c2, cs of c1) */
+    double *S;             /* LU of I + V^T Z, ns x ns */
+    int *Spiv, ns;
+};
+
+struct Fast {
+    const System *s;
+    int nit;
+    int *inode;        /* node of each item */
+    int *irow, *icol;  /* kind of its row and of its column */
+    int *first;        /* first item of each node */
+    int *cof;          /* cluster of each item, at the leaves */
+    int ncl;
+    Cluster *cl;
+    int *order;        /* clusters, the deepest first */
+    int nz;            /* holes with a pin row */
+    int *zitem;        /* the pin row's item of each */
+    double *Yz, *Fz;   /* A'^-1 at the pin rows (nit x nz), and the LU of I + F^T Yz */
+    int *Fpiv;
+};
+
+/* the scaled entry of row item a and column item b */
+static double Entry(const Fast *f, int a, int b)
+{
+    const System *s = f->s;
+    int i = f->inode[a], l = f->inode[b];
+    switch (f->irow[a]) {
+    case RowColl: {
+        double g, h;
+        NodeWeights(s, i, l, &g, &h);
+        return f->icol[b] == ColQ ? -g : h;
+    }
+    case RowTan:
+        if (f->icol[b] != ColU)
+            return 0;
+        return l == i ? s->m.lb[i] : l == s->pred[i] ? -s->m.lb[i] : 0.0;
+    default: /* pin */
+        return f->icol[b] == ColU && l == i ? s->m.lb[i] : 0.0;
+    }
+}
+
+/* the given values' share of row item a from node l */
+static double Known(const Fast *f, int a, int l)
+{
+    return f->irow[a] == RowColl ? KnownEntry(f->s, f->inode[a], l) : 0.0;
+}
+
+/* the rows-by-columns block of entries into B (row-major) */
+static void Block(const Fast *f, const int *rows, int nr, const int *cols, int nc, double *B)
+{
+    for (int a = 0; a < nr; a++)
+        for (int b = 0; b < nc; b++)
+            B[(size_t)a * nc + b] = Entry(f, rows[a], cols[b]);
+}
+
+struct Arc {
+    int s, e;   /* nodes s..e-1 */
+    double x, y; /* centroid */
+    int id;
+};
+
+static int NewCluster(Fast *f, int parent, int depth)
+{
+    Cluster *c = &f->cl[f->ncl];
+    std::memset(c, 0, sizeof *c);
+    c->c1 = c->c2 = -1, c->parent = parent, c->depth = depth;
+    return f->ncl++;
+}
+
+static int ArcItems(const Fast *f, const Arc &a)
+{
+    int n = 0;
+    for (int j = a.s; j < a.e; j++)
+        n += f->s->cls[j] == 2 ? 2 : 1;
+    return n;
+}
+
+/* the clusters over arcs lo..hi-1, by recursive coordinate bisection */
+static int Build(Fast *f, Arc *ar, int lo, int hi, int parent, int depth, int *nit)
+{
+    int t = NewCluster(f, parent, depth), items = 0;
+    for (int a = lo; a < hi; a++)
+        items += ArcItems(f, ar[a]);
+    if (hi - lo == 1 || items <= LeafItems) {
+        Cluster *c = &f->cl[t];
+        c->i0 = *nit;
+        const System *s = f->s;
+        for (int a = lo; a < hi; a++)
+            for (int j = ar[a].s; j < ar[a].e; j++) {
+                f->first[j] = *nit;
+                f->inode[*nit] = j, f->irow[*nit] = RowColl, f->icol[*nit] = s->cls[j] == 1 ? ColU : ColQ;
+                ++*nit;
+                if (s->cls[j] == 2) {
+                    f->inode[*nit] = j, f->icol[*nit] = ColU;
+                    f->irow[*nit] = s->rowKind[s->rowT[j]] == RowFlux ? (int)RowPin : (int)RowTan;
+                    ++*nit;
+                }
+            }
+        c->i1 = *nit;
+        return t;
+    }
+    double x0 = ar[lo].x, x1 = x0, y0 = ar[lo].y, y1 = y0;
+    for (int a = lo; a < hi; a++)
+        x0 = std::min(x0, ar[a].x), x1 = std::max(x1, ar[a].x), y0 = std::min(y0, ar[a].y),
+        y1 = std::max(y1, ar[a].y);
+    bool alongx = x1 - x0 >= y1 - y0;
+    std::sort(ar + lo, ar + hi, [alongx](const Arc &p, const Arc &q) {
+        double u = alongx ? p.x : p.y, v = alongx ? q.x : q.y;
+        return u < v || (u == v && p.id < q.id);
+    });
+    int m = lo + 1, acc = ArcItems(f, ar[lo]);
+    while (m < hi - 1 && 2 * acc < items)
+        acc += ArcItems(f, ar[m++]);
+    int c1 = Build(f, ar, lo, m, t, depth + 1, nit);
+    int c2 = Build(f, ar, m, hi, t, depth + 1, nit);
+    Cluster *c = &f->cl[t];
+    c->c1 = c1, c->c2 = c2, c->i0 = f->cl[c1].i0, c->i1 = f->cl[c2].i1;
+    return t;
+}
+
+static void BuildTree(Fast *f)
+{
+    const System *s = f->s;
+    const Boundaries *m = &s->m;
+    int na = 0;
+    for (int b = 0; b < m->nbnd; b++) {
+        int n = m->ibnd[b + 1] - m->ibnd[b];
+        na += (n + ArcNodes - 1) / ArcNodes;
+    }
+    Arc *ar = (Arc *)AllocArray(CodeTree, (size_t)na, sizeof(Arc));
+    Held += (size_t)na * sizeof(Arc);
+    int k = 0;
+    for (int b = 0; b < m->nbnd; b++) {
+        int s0 = m->ibnd[b], n = m->ibnd[b + 1] - s0, pieces = (n + ArcNodes - 1) / ArcNodes;
+        for (int p = 0; p < pieces; p++) {
+            Arc &a = ar[k];
+            a.s = s0 + (int)((long)p * n / pieces), a.e = s0 + (int)((long)(p + 1) * n / pieces), a.id = k;
+            double sx = 0, sy = 0;
+            for (int j = a.s; j < a.e; j++)
+                sx += m->x[j], sy += m->y[j];
+            a.x = sx / (a.e - a.s), a.y = sy / (a.e - a.s);
+            k++;
+        }
+    }
+    f->nit = s->neq;
+    f->inode = Ints(CodeTree, f->nit), f->irow = Ints(CodeTree, f->nit), f->icol = Ints(CodeTree, f->nit);
+    f->first = Ints(CodeTree, m->nb), f->cof = Ints(CodeTree, f->nit);
+    f->cl = (Cluster *)AllocArray(CodeTree, (size_t)(2 * na), sizeof(Cluster));
+    Held += (size_t)(2 * na) * sizeof(Cluster);
+    f->ncl = 0;
+    int nit = 0;
+    Build(f, ar, 0, na, -1, 0, &nit);
+    assert(nit == f->nit);
+    Drop(ar, (size_t)na * sizeof(Arc));
+    /* the clusters, deepest first */
+    f->order = Ints(CodeTree, f->ncl);
+    for (int c = 0; c < f->ncl; c++)
+        f->order[c] = c;
+    std::sort(f->order, f->order + f->ncl, [f](int p, int q) {
+        return f->cl[p].depth > f->cl[q].depth || (f->cl[p].depth == f->cl[q].depth && p < q);
+    });
+    for (int c = 0; c < f->ncl; c++) {
+        Cluster *t = &f->cl[c];
+        if (t->c1 < 0)
+            for (int a = t->i0; a < t->i1; a++)
+                f->cof[a] = c;
+        /* the circle around every node its columns reach */
+        double x0 = 1e308, x1 = -1e308, y0 = 1e308, y1 = -1e308;
+        for (int a = t->i0; a < t->i1; a++) {
+            int j = f->inode[a];
+            int nb3[3] = {s->prev[j], j, s->next[j]};
+            for (int q : nb3)
+                x0 = std::min(x0, m->x[q]), x1 = std::max(x1, m->x[q]), y0 = std::min(y0, m->y[q]),
+                y1 = std::max(y1, m->y[q]);
+        }
+        t->cx = 0.5 * (x0 + x1), t->cy = 0.5 * (y0 + y1);
+        double r2 = 0;
+        for (int a = t->i0; a < t->i1; a++) {
+            int j = f->inode[a];
+            int nb3[3] = {s->prev[j], j, s->next[j]};
+            for (int q : nb3) {
+                double dx = m->x[q] - t->cx, dy = m->y[q] - t->cy;
+                r2 = std::max(r2, dx * dx + dy * dy);
+            }
+        }
+        t->r = std::sqrt(r2);
+    }
+}
+
+/* ---- the skeletons ---- */
+
+/* the unit vectors of the proxy points, the same on every machine */
+static void ProxyDirections(double *ux, double *uy)
+{
+    const double c = 0.99518472667219688624, s = 0.098017140329560601994; /* cos, sin of 2 pi/64 */
+    ux[0] = 1, uy[0] = 0;
+    for (int k = 1; k <= Proxies / 4; k++)
+        ux[k] = ux[k - 1] * c - uy[k - 1] * s, uy[k] = ux[k - 1] * s + uy[k - 1] * c;
+    ux[Proxies / 4] = 0, uy[Proxies / 4] = 1;
+    for (int k = 0; k < Proxies / 4; k++) {
+        int q = Proxies / 4 + k;
+        ux[q] = -uy[k], uy[q] = ux[k];
+        ux[q + Proxies / 4] = -ux[k], uy[q + Proxies / 4] = -uy[k];
+        ux[q + Proxies / 2] = uy[k], uy[q + Proxies / 2] = -ux[k];
+    }
+}
+
+static double Ux[Proxies], Uy[Proxies];
+
+/* the squared distance from (px, py) to the segment from node j to node k */
+static double SegmentDistance2(const Boundaries *m, int j, int k, double px, double py)
+{
+    double ex = m->x[k] - m->x[j], ey = m->y[k] - m->y[j];
+    double dx = px - m->x[j], dy = py - m->y[j];
+    double L2 = ex * ex + ey * ey, t = L2 > 0 ? (dx * ex + dy * ey) / L2 : 0;
+    t = t < 0 ? 0 : t > 1 ? 1 : t;
+    double qx = dx - t * ex, qy = dy - t * ey;
+    return qx * qx + qy * qy;
+}
+
+/* whether the elements of node l reach into the proxy circle of t */
+static bool ColumnNear(const Fast *f, const Cluster *t, int l)
+{
+    const System *s = f->s;
+    double R = ProxyRatio * t->r, R2 = R * R;
+    return SegmentDistance2(&s->m, s->prev[l], l, t->cx, t->cy) < R2 ||
+           SegmentDistance2(&s->m, l, s->next[l], t->cx, t->cy) < R2;
+}
+
+/* the weights of node l's elements at the point (px, py) and their
+   derivatives along (ux, uy) */
+static void PointWeights(const System *s, int l, double px, double py, double ux, double uy, double *g, double *h,
+                         double *gn, double *hn)
+{
+    const Boundaries *m = &s->m;
+    V1 x = {px}, y = {py};
+    double sg = 0, sh = 0, sgn = 0, shn = 0;
+    for (int side = 0; side < 2; side++) {
+        int j = side == 0 ? s->prev[l] : l, k = s->next[j];
+        NodeView<V1> n1, n2;
+        ViewNodeGrad(x, y, m->x[j], m->y[j], &n1);
+        ViewNodeGrad(x, y, m->x[k], m->y[k], &n2);
+        ElementView<V1> w;
+        V1 g1, g2, h1, h2;
+        Gradients<V1> d;
+        ViewElement(&s->E[j], &n1, &n2, &w);
+        WeightsFrom(&s->E[j], &n1, &n2, &w, &g1, &g2, &h1, &h2);
+        GradientsFrom(&s->E[j], &n1, &n2, &w, &d);
+        if (side == 0)
+            sg += g2[0], sh += h2[0], sgn += d.G2x[0] * ux + d.G2y[0] * uy, shn += d.H2x[0] * ux + d.H2y[0] * uy;
+        else
+            sg += g1[0], sh += h1[0], sgn += d.G1x[0] * ux + d.G1y[0] * uy, shn += d.H1x[0] * ux + d.H1y[0] * uy;
+    }
+    *g = sg, *h = sh, *gn = sgn, *hn = shn;
+}
+
+/* the items of cluster t's candidates: all its items at a leaf, else the
+   skeletons of its children */
+static int Candidates(const Fast *f, const Cluster *t, bool rows, int *out)
+{
+    if (t->c1 < 0) {
+        for (int a = t->i0; a < t->i1; a++)
+            out[a - t->i0] = a;
+        return t->i1 - t->i0;
+    }
+    const Cluster *p = &f->cl[t->c1], *q = &f->cl[t->c2];
+    int n = 0;
+    for (int i = 0; i < (rows ? p->kr : p->kc); i++)
+        out[n++] = rows ? p->rs[i] : p->cs[i];
+    for (int i = 0; i < (rows ? q->kr : q->kc); i++)
+        out[n++] = rows ? q->rs[i] : q->cs[i];
+    return n;
+}
+
+/* the explicit basis of t from the decomposition over its candidates:
+   Pc (nc x k, the candidates' rows from the skeleton's) into t's P
+   (rows) or Q (columns) */
+static void ExpandBasis(const Fast *f, Cluster *t, bool rows, const double *Pc, int k)
+{
+    int n = t->i1 - t->i0;
+    double *B = Reals(CodeBlock, (size_t)n * k);
+    if (t->c1 < 0) {
+        if (rows)
+            std::memcpy(B, Pc, sizeof(double) * n * k);
+        else /* Q is k x n: the transpose */
+            for (int a = 0; a < n; a++)
+                for (int i = 0; i < k; i++)
+                    B[(size_t)i * n + a] = Pc[(size_t)a * k + i];
+    } else {
+        const Cluster *p = &f->cl[t->c1], *q = &f->cl[t->c2];
+        int n1 = p->i1 - p->i0, k1 = rows ? p->kr : p->kc;
+        if (rows) {
+            Gemm(n1, k, k1, 1.0, p->P, k1, Pc, k, B, k);
+            Gemm(n - n1, k, q->kr, 1.0, q->P, q->kr, Pc + (size_t)k1 * k, k, B + (size_t)n1 * k, k);
+        } else {
+            /* Q = Pc^T blockdiag(Q1, Q2): row i over the first n1 items is
+               sum_c Pc[c][i] Q1[c][.] */
+            for (int i = 0; i < k; i++) {
+                for (int c = 0; c < k1; c++) {
+                    double a = Pc[(size_t)c * k + i];
+                    if (a != 0)
+                        for (int e = 0; e < n1; e++)
+                            B[(size_t)i * n + e] += a * p->Q[(size_t)c * n1 + e];
+                }
+                for (int c = 0; c < q->kc; c++) {
+                    double a = Pc[(size_t)(k1 + c) * k + i];
+                    if (a != 0)
+                        for (int e = 0; e < n - n1; e++)
+                            B[(size_t)i * n + n1 + e] += a * q->Q[(size_t)c * (n - n1) + e];
+                }
+            }
+        }
+    }
+    if (rows)
+        t->P = B;
+    else
+        t->Q = B;
+}
+
+/* the skeleton of one side of t: the decomposition of its candidates'
+   vectors, exact entries of the near items and the proxies */
+static void Skeleton(Fast *f, Cluster *t, bool rows)
+{
+    const System *s = f->s;
+    const Boundaries *m = &s->m;
+    int nmax = t->c1 < 0 ? t->i1 - t->i0 : (rows ? f->cl[t->c1].kr + f->cl[t->c2].kr : f->cl[t->c1].kc + f->cl[t->c2].kc);
+    int *cand = Ints(CodeWork, nmax);
+    int nc = Candidates(f, t, rows, cand);
+    /* the near items outside t, and the groups of near known nodes by the
+       ancestor whose sibling holds them */
+    int *near = Ints(CodeWork, f->nit);
+    int nn = 0;
+    for (int a = 0; a < f->nit; a++) {
+        if (a >= t->i0 && a < t->i1)
+            continue;
+        int j = f->inode[a];
+        if (rows ? ColumnNear(f, t, j)
+                 : (m->x[j] - t->cx) * (m->x[j] - t->cx) + (m->y[j] - t->cy) * (m->y[j] - t->cy) <
+                       ProxyRatio * t->r * ProxyRatio * t->r)
+            near[nn++] = a;
+    }
+    int groups = rows ? t->depth : 0;
+    int nf = nn + groups + 2 * Proxies;
+    double *W = Reals(CodeWork, (size_t)nf * nc);
+    double R = ProxyRatio * t->r;
+    /* the mean element length of t, the weight of the proxy sources */
+    double wl = 0;
+    for (int a = t->i0; a < t->i1; a++)
+        wl += m->lb[f->inode[a]];
+    wl /= t->i1 - t->i0;
+    for (int c = 0; c < nc; c++) {
+        double *v = W + (size_t)c * nf;
+        int a = cand[c];
+        for (int e = 0; e < nn; e++)
+            v[e] = rows ? Entry(f, a, near[e]) : Entry(f, near[e], a);
+        if (rows) {
+            /* the given values of the near nodes in the sibling of each ancestor */
+            for (int g = 0; g < groups; g++)
+                v[nn + g] = 0;
+            if (f->irow[a] == RowColl)
+                for (int e = 0; e < nn; e++) {
+                    int b = near[e], l = f->inode[b];
+                    if (b != f->first[l] || s->cls[l] == 2)
+                        continue;
+                    /* the ancestor of t at depth g + 1 whose range leaves b out */
+                    int u = t - f->cl;
+                    while (!(b >= f->cl[f->cl[u].parent].i0 && b < f->cl[f->cl[u].parent].i1))
+                        u = f->cl[u].parent;
+                    v[nn + f->cl[u].depth - 1] += Known(f, a, l);
+                }
+        }
+        double *pv = v + nn + groups;
+        int j = f->inode[a];
+        for (int k = 0; k < Proxies; k++) {
+            double px = t->cx + R * Ux[k], py = t->cy + R * Uy[k];
+            if (rows) {
+                if (f->irow[a] != RowColl) {
+                    pv[2 * k] = pv[2 * k + 1] = 0;
+                    continue;
+                }
+                V1 dx = {m->x[j] - px}, dy = {m->y[j] - py};
+                V1 r2 = dx * dx + dy * dy;
+                pv[2 * k] = wl * Log(r2)[0];
+                pv[2 * k + 1] = wl * R * ((dx[0] * Ux[k] + dy[0] * Uy[k]) / r2[0]);
+            } else {
+                double g, h, gn, hn;
+                PointWeights(s, j, px, py, Ux[k], Uy[k], &g, &h, &gn, &hn);
+                pv[2 * k] = f->icol[a] == ColQ ? -g : h;
+                pv[2 * k + 1] = R * (f->icol[a] == ColQ ? -gn : hn);
+            }
+        }
+    }
+    int *perm = Ints(CodeWork, nc);
+    double *T = Reals(CodeWork, (size_t)nc * nc);
+    int k = Decompose(W, nf, nc, FastTolerance, perm, T);
+    /* the candidates' rows from the skeleton: identity on it, T off it */
+    double *Pc = Reals(CodeWork, (size_t)nc * (k ? k : 1));
+    for (int i = 0; i < k; i++)
+        Pc[(size_t)perm[i] * k + i] = 1;
+    for (int j2 = 0; j2 < nc - k; j2++)
+        for (int i = 0; i < k; i++)
+            Pc[(size_t)perm[k + j2] * k + i] = T[(size_t)i * (nc - k) + j2];
+    int *sk = Ints(CodeBlock, k);
+    for (int i = 0; i < k; i++)
+        sk[i] = cand[perm[i]];
+    if (rows)
+        t->rs = sk, t->kr = k;
+    else
+        t->cs = sk, t->kc = k;
+    ExpandBasis(f, t, rows, Pc, k);
+    Drop(Pc, (size_t)nc * (k ? k : 1) * sizeof(double));
+    Drop(T, (size_t)nc * nc * sizeof(double));
+    Drop(perm, nc * sizeof(int));
+    Drop(W, (size_t)nf * nc * sizeof(double));
+    Drop(near, f->nit * sizeof(int));
+    Drop(cand, nmax * sizeof(int));
+}
+
+/* ---- progress on standard error, a line a phase ---- */
+
+struct Progress {
+    const char *label;
+    long shown;
+};
+
+static void Show(Progress *p, double done, double total)
+{
+    long pc = (long)(100.0 * done / total);
+    if (pc != p->shown)
+        Fprint(stderr, "\r%s %li%%", p->label, pc), p->shown = pc;
+}
+
+static void EndProgress(const Progress *p)
+{
+    if (p->shown < 0)
+        return;
+    char blank[40];
+    size_t n = std::strlen(p->label) + 5;
+    assert(n < sizeof blank);
+    std::memset(blank, ' ', n);
+    blank[n] = 0;
+    Fprint(stderr, "\r%s\r", blank);
+}
+
+/* ---- factorisation and solve ---- */
+
+/* Y (items of t x m) = A_t^-1 Y */
+static void SolveCluster(const Fast *f, int ti, double *Y, int m)
+{
+    const Cluster *t = &f->cl[ti];
+    if (t->c1 < 0) {
+        LuSolve(t->lu, t->piv, t->i1 - t->i0, Y, m);
+        return;
+    }
+    const Cluster *p = &f->cl[t->c1], *q = &f->cl[t->c2];
+    int n1 = p->i1 - p->i0, n2 = q->i1 - q->i0;
+    double *Y2 = Y + (size_t)n1 * m;
+    SolveCluster(f, t->c1, Y, m);
+    SolveCluster(f, t->c2, Y2, m);
+    double *u = Reals(CodeWork, (size_t)(q->kc + p->kc) * m);
+    double *w = Reals(CodeWork, (size_t)t->ns * m);
+    Gemm(q->kc, m, n2, 1.0, q->Q, n2, Y2, m, u, m);                      /* Q2 Y2 */
+    Gemm(p->kc, m, n1, 1.0, p->Q, n1, Y, m, u + (size_t)q->kc * m, m);   /* Q1 Y1 */
+    Gemm(p->kr, m, q->kc, 1.0, t->S12, q->kc, u, m, w, m);               /* S12 Q2 Y2 */
+    Gemm(q->kr, m, p->kc, 1.0, t->S21, p->kc, u + (size_t)q->kc * m, m, w + (size_t)p->kr * m, m);
+    LuSolve(t->S, t->Spiv, t->ns, w, m);
+    Gemm(n1, m, p->kr, -1.0, p->Z, p->kr, w, m, Y, m);
+    Gemm(n2, m, q->kr, -1.0, q->Z, q->kr, w + (size_t)p->kr * m, m, Y2, m);
+    Drop(w, (size_t)t->ns * m * sizeof(double));
+    Drop(u, (size_t)(q->kc + p->kc) * m * sizeof(double));
+}
+
+/* y (items of t) += A_t x */
+static void ApplyCluster(const Fast *f, int ti, const double *x, double *y)
+{
+    const Cluster *t = &f->cl[ti];
+    int n = t->i1 - t->i0;
+    if (t->c1 < 0) {
+        Gemm(n, 1, n, 1.0, t->D, n, x, 1, y, 1);
+        return;
+    }
+    const Cluster *p = &f->cl[t->c1], *q = &f->cl[t->c2];
+    int n1 = p->i1 - p->i0, n2 = q->i1 - q->i0;
+    ApplyCluster(f, t->c1, x, y);
+    ApplyCluster(f, t->c2, x + n1, y + n1);
+    double *u = Reals(CodeWork, q->kc + p->kc), *w = Reals(CodeWork, p->kr + q->kr);
+    Gemm(q->kc, 1, n2, 1.0, q->Q, n2, x + n1, 1, u, 1);
+    Gemm(p->kc, 1, n1, 1.0, p->Q, n1, x, 1, u + q->kc, 1);
+    Gemm(p->kr, 1, q->kc, 1.0, t->S12, q->kc, u, 1, w, 1);
+    Gemm(q->kr, 1, p->kc, 1.0, t->S21, p->kc, u + q->kc, 1, w + p->kr, 1);
+    Gemm(n1, 1, p->kr, 1.0, p->P, p->kr, w, 1, y, 1);
+    Gemm(n2, 1, q->kr, 1.0, q->P, q->kr, w + p->kr, 1, y + n1, 1);
+    Drop(u, (q->kc + p->kc) * sizeof(double));
+    Drop(w, (p->kr + q->kr) * sizeof(double));
+}
+
+/* the leaf's block and LU, or the coupling of t's children */
+static void FactorCluster(Fast *f, int ti)
+{
+    Cluster *t = &f->cl[ti];
+    int n = t->i1 - t->i0;
+    if (t->c1 < 0) {
+        int *it = Ints(CodeWork, n);
+        for (int a = 0; a < n; a++)
+            it[a] = t->i0 + a;
+        t->D = Reals(CodeBlock, (size_t)n * n), t->lu = Reals(CodeBlock, (size_t)n * n);
+        t->piv = Ints(CodeBlock, n);
+        Block(f, it, n, it, n, t->D);
+        std::memcpy(t->lu, t->D, sizeof(double) * n * n);
+        Factor(t->lu, n, t->piv, CodeLeaf);
+        Drop(it, n * sizeof(int));
+        return;
+    }
+    Cluster *p = &f->cl[t->c1], *q = &f->cl[t->c2];
+    int n1 = p->i1 - p->i0, n2 = q->i1 - q->i0;
+    t->S12 = Reals(CodeBlock, (size_t)p->kr * q->kc);
+    t->S21 = Reals(CodeBlock, (size_t)q->kr * p->kc);
+    Block(f, p->rs, p->kr, q->cs, q->kc, t->S12);
+    Block(f, q->rs, q->kr, p->cs, p->kc, t->S21);
+    /* Z of each child: its inverse times its P */
+    Cluster *ch[2] = {p, q};
+    for (int c = 0; c < 2; c++) {
+        Cluster *u = ch[c];
+        int nu = u->i1 - u->i0;
+        u->Z = Reals(CodeBlock, (size_t)nu * u->kr);
+        std::memcpy(u->Z, u->P, sizeof(double) * nu * u->kr);
+        SolveCluster(f, c == 0 ? t->c1 : t->c2, u->Z, u->kr);
+    }
+    /* S = I + [0, S12 Q2 Z2; S21 Q1 Z1, 0] */
+    int ns = p->kr + q->kr;
+    t->ns = ns;
+    t->S = Reals(CodeBlock, (size_t)ns * ns);
+    t->Spiv = Ints(CodeBlock, ns);
+    for (int i = 0; i < ns; i++)
+        t->S[(size_t)i * ns + i] = 1;
+    double *u2 = Reals(CodeWork, (size_t)q->kc * q->kr), *u1 = Reals(CodeWork, (size_t)p->kc * p->kr);
+    Gemm(q->kc, q->kr, n2, 1.0, q->Q, n2, q->Z, q->kr, u2, q->kr);
+    Gemm(p->kc, p->kr, n1, 1.0, p->Q, n1, p->Z, p->kr, u1, p->kr);
+    Gemm(p->kr, q->kr, q->kc, 1.0, t->S12, q->kc, u2, q->kr, t->S + p->kr, ns);
+    Gemm(q->kr, p->kr, p->kc, 1.0, t->S21, p->kc, u1, p->kr, t->S + (size_t)p->kr * ns, ns);
+    Drop(u1, (size_t)p->kc * p->kr * sizeof(double));
+    Drop(u2, (size_t)q->kc * q->kr * sizeof(double));
+    Factor(t->S, ns, t->Spiv, CodeSmall);
+}
+
+/* the scaled right-hand side in item order */
+static void RightSide(const Fast *f, double *b)
+{
+    const System *s = f->s;
+    const Boundaries *m = &s->m;
+    for (int a = 0; a < f->nit; a++) {
+        int i = f->inode[a];
+        b[a] = 0;
+        if (f->irow[a] == RowTan) {
+            int n = s->pred[i];
+            double L = m->lb[i];
+            b[a] = L * L * m->val[i] + (s->cls[n] == 0 ? L * m->val[n] : 0.0);
+        }
+    }
+    for (int c = 0; c < f->ncl; c++) {
+        const Cluster *t = &f->cl[c];
+        if (t->c1 < 0) {
+            for (int a = t->i0; a < t->i1; a++)
+                for (int e = t->i0; e < t->i1; e++)
+                    if (e == f->first[f->inode[e]])
+                        b[a] += Known(f, a, f->inode[e]);
+            continue;
+        }
+        const Cluster *ch[2] = {&f->cl[t->c1], &f->cl[t->c2]};
+        for (int side = 0; side < 2; side++) {
+            const Cluster *u = ch[side], *o = ch[1 - side];
+            double *w = Reals(CodeWork, u->kr);
+            for (int i = 0; i < u->kr; i++)
+                for (int e = o->i0; e < o->i1; e++)
+                    if (e == f->first[f->inode[e]])
+                        w[i] += Known(f, u->rs[i], f->inode[e]);
+            Gemm(u->i1 - u->i0, 1, u->kr, 1.0, u->P, u->kr, w, 1, b + u->i0, 1);
+            Drop(w, u->kr * sizeof(double));
+        }
+    }
+}
+
+/* A'^-1 y in place, then the zero-net-flux rows put back */
+static void SolveAll(const Fast *f, double *y)
+{
+    SolveCluster(f, 0, y, 1);
+    if (!f->nz)
+        return;
+    const System *s = f->s;
+    double *w = Reals(CodeWork, f->nz);
+    for (int z = 0; z < f->nz; z++) {
+        /* F_z^T y: the hole's net flux minus the pinned U */
+        int a = f->zitem[z], bo = s->m.bou[f->inode[a]];
+        double v = 0;
+        for (int p = s->m.ibnd[bo]; p < s->m.ibnd[bo + 1]; p++)
+            v += s->m.lb[p] * y[f->first[p]];
+        w[z] = v - y[a] * s->m.lb[f->inode[a]];
+    }
+    LuSolve(f->Fz, f->Fpiv, f->nz, w, 1);
+    Gemm(f->nit, 1, f->nz, -1.0, f->Yz, f->nz, w, 1, y, 1);
+    Drop(w, f->nz * sizeof(double));
+}
+
+/* the pin rows and the correction that puts the zero-net-flux rows back */
+static void FluxRows(Fast *f)
+{
+    const System *s = f->s;
+    f->nz = 0;
+    for (int a = 0; a < f->nit; a++)
+        f->nz += f->irow[a] == RowPin;
+    if (!f->nz)
+        return;
+    f->zitem = Ints(CodeBlock, f->nz);
+    int z = 0;
+    for (int a = 0; a < f->nit; a++)
+        if (f->irow[a] == RowPin)
+            f->zitem[z++] = a;
+    /* Yz = A'^-1 E, E the unit columns at the pin rows */
+    f->Yz = Reals(CodeBlock, (size_t)f->nit * f->nz);
+    for (z = 0; z < f->nz; z++)
+        f->Yz[(size_t)f->zitem[z] * f->nz + z] = 1;
+    SolveCluster(f, 0, f->Yz, f->nz);
+    /* I + F^T Yz, F_z the flux row (in the scale of the pin) minus the pin */
+    f->Fz = Reals(CodeBlock, (size_t)f->nz * f->nz);
+    f->Fpiv = Ints(CodeBlock, f->nz);
+    for (z = 0; z < f->nz; z++) {
+        int a = f->zitem[z], bo = s->m.bou[f->inode[a]];
+        for (int c = 0; c < f->nz; c++) {
+            double v = 0;
+            for (int p = s->m.ibnd[bo]; p < s->m.ibnd[bo + 1]; p++)
+                v += s->m.lb[p] * f->Yz[(size_t)f->first[p] * f->nz + c];
+            f->Fz[(size_t)z * f->nz + c] = (z == c) + v - f->Yz[(size_t)a * f->nz + c] * s->m.lb[f->inode[a]];
+        }
+    }
+    Factor(f->Fz, f->nz, f->Fpiv, CodeSmall);
+}
+
+/* ---- the checks ---- */
+
+/* the largest componentwise residual of x on 32 rows of the system, each
+   computed in full */
+static double SampledResidual(const System *s, const double *x)
+{
+    double *a = Reals(CodeWork, s->neq), *gi = Reals(CodeWork, s->m.nb), *hi = Reals(CodeWork, s->m.nb);
+    double worst = 0;
+    int last = -1;
+    for (int q = 0; q < 32; q++) {
+        int r = (int)(((long)(2 * q + 1) * s->neq) / 64);
+        if (r == last)
+            continue;
+        last = r;
+        double b, d = 0, mag = 0;
+        SystemRow(s, r, a, &b, gi, hi);
+        for (int c = 0; c < s->neq; c++)
+            d += a[c] * x[c], mag += std::fabs(a[c] * x[c]);
+        mag += std::fabs(b);
+        double e = mag > 0 ? std::fabs(b - d) / mag : 0;
+        if (!(e <= worst))
+            worst = e;
+    }
+    Drop(a, s->neq * sizeof(double));
+    Drop(gi, s->m.nb * sizeof(double));
+    Drop(hi, s->m.nb * sizeof(double));
+    return worst;
+}
+
+static double Norm(const double *v, int n)
+{
+    double s = 0;
+    for (int i = 0; i < n; i++)
+        s += v[i] * v[i];
+    return std::sqrt(s);
+}
+
+/* the condition estimate: a few steps of the power method on A and on
+   its inverse, from the same start */
+static double Condition(const Fast *f)
+{
+    int n = f->nit;
+    double *v = Reals(CodeWork, n), *w = Reals(CodeWork, n);
+    double big = 0, inv = 0;
+    for (int pass = 0; pass < 2; pass++) {
+        for (int i = 0; i < n; i++)
+            v[i] = (i % 3 == 0 ? 1.0 : i % 3 == 1 ? -0.5 : 0.25);
+        double nv = Norm(v, n);
+        for (int step = 0; step < 4; step++) {
+            for (int i = 0; i < n; i++)
+                v[i] /= nv;
+            if (pass == 0) {
+                std::fill(w, w + n, 0.0);
+                ApplyCluster(f, 0, v, w);
+            } else {
+                std::memcpy(w, v, sizeof(double) * n);
+                SolveAll(f, w);
+            }
+            nv = Norm(w, n);
+            std::swap(v, w);
+        }
+        (pass == 0 ? big : inv) = nv;
+    }
+    Drop(v, n * sizeof(double));
+    Drop(w, n * sizeof(double));
+    return big * inv;
+}
+
+void FastSolve(const System *s, double *x, FastReport *rep)
+{
+    Held = Peak = 0;
+    ProxyDirections(Ux, Uy);
+    Fast F;
+    std::memset(&F, 0, sizeof F);
+    F.s = s;
+    BuildTree(&F);
+    /* the skeletons, from the leaves up */
+    double total = 0, done = 0;
+    for (int c = 1; c < F.ncl; c++)
+        total += F.cl[c].i1 - F.cl[c].i0;
+    Progress pr = {"compressing", -1};
+    for (int o = 0; o < F.ncl; o++) {
+        int c = F.order[o];
+        if (c == 0)
+            continue;
+        Skeleton(&F, &F.cl[c], true);
+        Skeleton(&F, &F.cl[c], false);
+        done += F.cl[c].i1 - F.cl[c].i0;
+        Show(&pr, done, total);
+    }
+    EndProgress(&pr);
+    Progress pf = {"factorising", -1};
+    done = 0, total = 0;
+    for (int c = 0; c < F.ncl; c++)
+        total += F.cl[c].i1 - F.cl[c].i0;
+    for (int o = 0; o < F.ncl; o++) {
+        int c = F.order[o];
+        FactorCluster(&F, c);
+        done += F.cl[c].i1 - F.cl[c].i0;
+        Show(&pf, done, total);
+    }
+    EndProgress(&pf);
+    FluxRows(&F);
+    double *y = Reals(CodeWork, F.nit);
+    RightSide(&F, y);
+    SolveAll(&F, y);
+    for (int a = 0; a < F.nit; a++) {
+        int j = F.inode[a];
+        x[F.icol[a] == ColQ ? s->colQ[j] : s->colU[j]] = y[a];
+    }
+    for (int c = 0; c < s->neq; c++)
+        if (!std::isfinite(x[c]))
+            ErrorExit(CodeFinite, "simultaneous equations are singular (no solution)");
+    int rank = 0;
+    for (int c = 1; c < F.ncl; c++)
+        rank = std::max(rank, std::max(F.cl[c].kr, F.cl[c].kc));
+    rep->rank = rank;
+    rep->bytes = Peak;
+    rep->residual = SampledResidual(s, x);
+    rep->cond = Condition(&F);
+    rep->bytes = Peak;
+    Drop(y, F.nit * sizeof(double));
+}

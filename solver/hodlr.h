@@ -1,0 +1,55 @@
+/* hodlr.h: the hierarchical fast direct solver of the arranged system.
+ *
+ * The boundaries are cut into arcs of at most 64 nodes, the arcs ordered by
+ * recursive coordinate bisection of their centres, and a binary tree of
+ * clusters laid over that order.  Every block between two sibling clusters
+ * is kept as P A(rows, columns) Q: a few of its rows and columns, the
+ * skeletons, chosen by an interpolative decomposition against the exact
+ * entries near the cluster and a ring of 64 proxy sources (or targets)
+ * on a circle around it, which stand for everything farther away; the
+ * skeletons of a cluster are chosen among those of its two children.  The
+ * system is then factorised by the Sherman-Morrison-Woodbury formula,
+ * cluster by cluster from the leaves up.  The right-hand side comes through
+ * the same row skeletons.  No matrix of the size of the system is formed.
+ *
+ * A class 2 node brings its tangential row with it (scaled by the square of
+ * its element's length, so that its entries are of the size of the
+ * others); a hole of class 2 all round has its zero-net-flux row replaced by
+ * a row that fixes U at its last node, and the true row put back by a
+ * low-rank correction.
+ *
+ * The solution is checked: it must be finite, its componentwise residual on
+ * 32 rows computed in full must lie within what the tolerance promises, and
+ * a condition estimate from a few steps of inverse iteration must be below
+ * its limit; otherwise the run ends with a numbered error.  Everything runs
+ * in a fixed order on one thread, so every run gives the same bits.
+ */
+#ifndef KAVOR_HODLR_H
+#define KAVOR_HODLR_H
+
+#include <cstdint>
+
+#include "solver/system.h"
+
+/* what the solve measured */
+struct FastReport {
+    int rank;          /* the largest skeleton */
+    uint64_t bytes;    /* the most storage held at once */
+    double residual;   /* largest componentwise residual on the sampled rows */
+    double cond;       /* the condition estimate */
+};
+
+/* the relative tolerance of the skeletons */
+const double FastTolerance = 1e-12;
+
+/* the largest residual the tolerance promises, and the largest condition
+   estimate accepted */
+const double FastResidualLimit = 1e-9;
+const double FastCondLimit = 1e10;
+
+/* solves the arranged system of s into x (s->neq reals, in the system's
+   column order); ends the run with a numbered error when the system is
+   singular or the solution fails its checks */
+void FastSolve(const System *s, double *x, FastReport *rep);
+
+#endif
