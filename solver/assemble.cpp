@@ -311,13 +311,10 @@ static void SolveHierarchical(void)
     assert(s.neq == Neq);
     Fprint(stdout, "OK\n");
     FastReport r;
-    FastSolve(&s, Svec, &r);
+    FastSolve(&s, &FastDefaults, Svec, &r);
     PrintLabel(stdout, "hierarchical rank, memory, residual, condition");
     Fprint(stdout, "%li, %li KB, %.2lE, %.2lE\n", (long)r.rank, (long)KBytes(r.bytes), r.residual, r.cond);
-    if (!(r.residual <= FastResidualLimit))
-        ErrorExit(228, "hierarchical solution inaccurate (residual %.2lE)", r.residual);
-    if (!(r.cond <= FastCondLimit))
-        ErrorExit(229, "simultaneous equations are ill-conditioned (condition estimate %.2lE)", r.cond);
+    CheckFast(&r, &FastDefaults);
     PrintLabel(stdout, "simultaneous equations");
     Fprint(stdout, "%li\n", (long)Neq);
     FreeSystem(&s);

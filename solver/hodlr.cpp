@@ -28,6 +28,7 @@ enum { CodeTree = 222, CodeBlock = 223, CodeWork = 224, CodeLeaf = 225, CodeSmal
 /* ---- storage: counted blocks, with the bytes held now and at most ---- */
 
 static uint64_t Held, Peak;
+static double Tol; /* the tolerance of the skeletons */
 
 static double *Reals(int code, size_t n)
 {
@@ -134,22 +135,25 @@ static void LuSolve(const double *A, const int *piv, int n, double *Y, int m)
    sum_i T[i][j] candidate perm[i].  W is destroyed. */
 static int Decompose(double *W, int f, int n, double tol, int *perm, double *T)
 {
-    double *norm = Reals(CodeWork, n);
-    for (int c = 0; c < n; c++)
+    /* the squared norms of what is left of each candidate, brought down by
+       each step and computed anew when they have fallen by 10^8, and their
+       value at that computation */
+    double *norm = Reals(CodeWork, n), *base = Reals(CodeWork, n);
+    for (int c = 0; c < n; c++) {
+        const double *v = W + (size_t)c * f;
+        double q = 0;
+        for (int r = 0; r < f; r++)
+            q += v[r] * v[r];
+        norm[c] = base[c] = q;
         perm[c] = c;
+    }
     int k = 0;
     double first = 0;
     for (; k < std::min(f, n); k++) {
         int p = k;
-        for (int c = k; c < n; c++) {
-            const double *v = W + (size_t)c * f;
-            double s = 0;
-            for (int r = k; r < f; r++)
-                s += v[r] * v[r];
-            norm[c] = s;
-            if (s > norm[p])
+        for (int c = k + 1; c < n; c++)
+            if (norm[c] > norm[p])
                 p = c;
-        }
         double nk = std::sqrt(norm[p]);
         if (k == 0)
             first = nk;
@@ -157,12 +161,18 @@ static int Decompose(double *W, int f, int n, double tol, int *perm, double *T)
             break;
         if (p != k) {
             std::swap(perm[k], perm[p]);
+            std::swap(norm[k], norm[p]);
+            std::swap(base[k], base[p]);
             std::swap_ranges(W + (size_t)k * f, W + (size_t)(k + 1) * f, W + (size_t)p * f);
         }
         /* the reflection that takes v[k..f) to (alpha, 0, ...) */
         double *v = W + (size_t)k * f;
+        double tail = 0;
+        for (int r = k + 1; r < f; r++)
+            tail += v[r] * v[r];
+        nk = std::sqrt(v[k] * v[k] + tail);
         double alpha = v[k] >= 0 ? -nk : nk;
-        double u0 = v[k] - alpha, uu = u0 * u0 + (norm[p] - v[k] * v[k]);
+        double u0 = v[k] - alpha, uu = u0 * u0 + tail;
         if (uu > 0)
             for (int c = k + 1; c < n; c++) {
                 double *w = W + (size_t)c * f;
@@ -173,6 +183,13 @@ static int Decompose(double *W, int f, int n, double tol, int *perm, double *T)
                 w[k] -= t * u0;
                 for (int r = k + 1; r < f; r++)
                     w[r] -= t * v[r];
+                norm[c] -= w[k] * w[k];
+                if (norm[c] < 1e-8 * base[c]) {
+                    double q = 0;
+                    for (int r = k + 1; r < f; r++)
+                        q += w[r] * w[r];
+                    norm[c] = base[c] = q;
+                }
             }
         v[k] = alpha;
     }
@@ -187,6 +204,7 @@ static int Decompose(double *W, int f, int n, double tol, int *perm, double *T)
         }
     }
     Drop(norm, n * sizeof(double));
+    Drop(base, n * sizeof(double));
     return k;
 }
 
@@ -596,9 +614,27 @@ static void Skeleton(Fast *f, Cluster *t, bool rows)
             }
         }
     }
+    /* each kind of feature in the scale of the largest exact entry, so that
+       neither the given values' sums nor the proxies set the tolerance: each
+       sum alone, the proxies' logarithms together, their dipoles together */
+    double amax = 0;
+    for (int c = 0; c < nc; c++)
+        for (int e = 0; e < nn; e++)
+            amax = std::max(amax, std::fabs(W[(size_t)c * nf + e]));
+    for (int kind = 0; kind < groups + 2; kind++) {
+        int e0 = kind < groups ? nn + kind : nn + groups + (kind - groups), step = kind < groups ? nf : 2;
+        double fm = 0;
+        for (int c = 0; c < nc; c++)
+            for (int e = e0; e < nf && (kind >= groups || e == e0); e += step)
+                fm = std::max(fm, std::fabs(W[(size_t)c * nf + e]));
+        if (fm > 0 && amax > 0)
+            for (int c = 0; c < nc; c++)
+                for (int e = e0; e < nf && (kind >= groups || e == e0); e += step)
+                    W[(size_t)c * nf + e] *= amax / fm;
+    }
     int *perm = Ints(CodeWork, nc);
     double *T = Reals(CodeWork, (size_t)nc * nc);
-    int k = Decompose(W, nf, nc, FastTolerance, perm, T);
+    int k = Decompose(W, nf, nc, Tol, perm, T);
     /* the candidates' rows from the skeleton: identity on it, T off it */
     double *Pc = Reals(CodeWork, (size_t)nc * (k ? k : 1));
     for (int i = 0; i < k; i++)
@@ -909,9 +945,20 @@ static double Condition(const Fast *f)
     return big * inv;
 }
 
-void FastSolve(const System *s, double *x, FastReport *rep)
+const FastLimits FastDefaults = {1e-12, 1e-11, 1e10};
+
+void CheckFast(const FastReport *rep, const FastLimits *lim)
+{
+    if (!(rep->residual <= lim->residual))
+        ErrorExit(CodeResidual, "hierarchical solution inaccurate (residual %.2lE)", rep->residual);
+    if (!(rep->cond <= lim->cond))
+        ErrorExit(CodeCond, "simultaneous equations are ill-conditioned (condition estimate %.2lE)", rep->cond);
+}
+
+void FastSolve(const System *s, const FastLimits *lim, double *x, FastReport *rep)
 {
     Held = Peak = 0;
+    Tol = lim->tol;
     ProxyDirections(Ux, Uy);
     Fast F;
     std::memset(&F, 0, sizeof F);

@@ -39,17 +39,21 @@ struct FastReport {
     double cond;       /* the condition estimate */
 };
 
-/* the relative tolerance of the skeletons */
-const double FastTolerance = 1e-12;
-
-/* the largest residual the tolerance promises, and the largest condition
-   estimate accepted */
-const double FastResidualLimit = 1e-9;
-const double FastCondLimit = 1e10;
+/* the relative tolerance of the skeletons, the largest componentwise
+   residual that tolerance promises on the sampled rows, and the largest
+   condition estimate accepted */
+struct FastLimits {
+    double tol, residual, cond;
+};
+extern const FastLimits FastDefaults; /* 1e-12, 1e-11, 1e10 */
 
 /* solves the arranged system of s into x (s->neq reals, in the system's
-   column order); ends the run with a numbered error when the system is
-   singular or the solution fails its checks */
-void FastSolve(const System *s, double *x, FastReport *rep);
+   column order) with the tolerance of lim, and reports what it measured;
+   ends the run with a numbered error when the system is singular or the
+   solution not finite */
+void FastSolve(const System *s, const FastLimits *lim, double *x, FastReport *rep);
+
+/* ends the run with a numbered error when the report breaks the limits */
+void CheckFast(const FastReport *rep, const FastLimits *lim);
 
 #endif
