@@ -1000,7 +1000,7 @@ void FastSolve(const System *s, const FastLimits *lim, double *x, FastReport *re
     }
     for (int c = 0; c < s->neq; c++)
         if (!std::isfinite(x[c]))
-            ErrorExit(CodeFinite, "simultaneous equations are singular (no solution)");
+            ErrorExit(CodeFinite, "hierarchical solution is not finite");
     int rank = 0;
     for (int c = 1; c < F.ncl; c++)
         rank = std::max(rank, std::max(F.cl[c].kr, F.cl[c].kc));
