@@ -12,14 +12,17 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "base/diag.h"
+#include "base/threads.h"
+#include "solver/isa.h"
 
 typedef Lanes<1>::D V1;
 
 enum { RowPin = 3 };          /* the row that fixes U on a hole of class 2 all round */
 enum { ArcNodes = 64, LeafItems = 128, Proxies = 64 };
-const double ProxyRatio = 1.75; /* proxy circle over the cluster's radius */
+const double ProxyRatio = 1.5; /* proxy circle over the cluster's radius */
 
 /* codes of the counted blocks and of the failures */
 enum { CodeTree = 222, CodeBlock = 223, CodeWork = 224, CodeLeaf = 225, CodeSmall = 226, CodeFinite = 227,
@@ -27,27 +30,35 @@ enum { CodeTree = 222, CodeBlock = 223, CodeWork = 224, CodeLeaf = 225, CodeSmal
 
 /* ---- storage: counted blocks, with the bytes held now and at most ---- */
 
-static uint64_t Held, Peak;
+/* the clusters of one depth are worked on by the threads at once, so the
+   counted allocations take a lock; Held counts what the kept blocks
+   (skeletons, bases, factors) hold, the same at every thread count */
+static std::mutex Lock;
+static uint64_t Held;
 static double Tol; /* the tolerance of the skeletons */
+
+static void *Take(int code, size_t n, size_t size)
+{
+    std::lock_guard<std::mutex> g(Lock);
+    if (code == CodeBlock || code == CodeTree)
+        Held += n * size;
+    return AllocArray(code, n ? n : 1, size);
+}
 
 static double *Reals(int code, size_t n)
 {
-    Held += n * sizeof(double);
-    Peak = std::max(Peak, Held);
-    return (double *)AllocArray(code, n ? n : 1, sizeof(double));
+    return (double *)Take(code, n, sizeof(double));
 }
 
 static int *Ints(int code, size_t n)
 {
-    Held += n * sizeof(int);
-    Peak = std::max(Peak, Held);
-    return (int *)AllocArray(code, n ? n : 1, sizeof(int));
+    return (int *)Take(code, n, sizeof(int));
 }
 
-static void Drop(void *p, size_t bytes)
+static void Drop(void *p, size_t)
 {
+    std::lock_guard<std::mutex> g(Lock);
     FreeArray(p);
-    Held -= bytes;
 }
 
 /* ---- small dense kernels, in one fixed order ---- */
@@ -127,6 +138,25 @@ static void LuSolve(const double *A, const int *piv, int n, double *Y, int m)
     }
 }
 
+/* the dot product of u and v over n entries, summed in eight fixed partial
+   sums (entry r into sum r mod 8), then those in order: the same bits on
+   every machine */
+static double Dot(const double *u, const double *v, int n)
+{
+    typedef Lanes<8>::D V8;
+    V8 acc = {0, 0, 0, 0, 0, 0, 0, 0};
+    int r = 0;
+    for (; r + 8 <= n; r += 8) {
+        V8 a, b;
+        std::memcpy(&a, u + r, sizeof a);
+        std::memcpy(&b, v + r, sizeof b);
+        acc += a * b;
+    }
+    for (int q = 0; r < n; r++, q++)
+        acc[q] += u[r] * v[r];
+    return ((acc[0] + acc[1]) + (acc[2] + acc[3])) + ((acc[4] + acc[5]) + (acc[6] + acc[7]));
+}
+
 /* Interpolative decomposition of the n candidate vectors of length f in W
    (candidate c at W + c f), by Householder QR with column pivoting (ties to
    the first), stopped where the largest remaining norm falls to tol times
@@ -141,10 +171,7 @@ static int Decompose(double *W, int f, int n, double tol, int *perm, double *T)
     double *norm = Reals(CodeWork, n), *base = Reals(CodeWork, n);
     for (int c = 0; c < n; c++) {
         const double *v = W + (size_t)c * f;
-        double q = 0;
-        for (int r = 0; r < f; r++)
-            q += v[r] * v[r];
-        norm[c] = base[c] = q;
+        norm[c] = base[c] = Dot(v, v, f);
         perm[c] = c;
     }
     int k = 0;
@@ -167,28 +194,21 @@ static int Decompose(double *W, int f, int n, double tol, int *perm, double *T)
         }
         /* the reflection that takes v[k..f) to (alpha, 0, ...) */
         double *v = W + (size_t)k * f;
-        double tail = 0;
-        for (int r = k + 1; r < f; r++)
-            tail += v[r] * v[r];
+        double tail = Dot(v + k + 1, v + k + 1, f - k - 1);
         nk = std::sqrt(v[k] * v[k] + tail);
         double alpha = v[k] >= 0 ? -nk : nk;
         double u0 = v[k] - alpha, uu = u0 * u0 + tail;
         if (uu > 0)
             for (int c = k + 1; c < n; c++) {
                 double *w = W + (size_t)c * f;
-                double d = u0 * w[k];
-                for (int r = k + 1; r < f; r++)
-                    d += v[r] * w[r];
+                double d = u0 * w[k] + Dot(v + k + 1, w + k + 1, f - k - 1);
                 double t = 2 * d / uu;
                 w[k] -= t * u0;
                 for (int r = k + 1; r < f; r++)
                     w[r] -= t * v[r];
                 norm[c] -= w[k] * w[k];
                 if (norm[c] < 1e-8 * base[c]) {
-                    double q = 0;
-                    for (int r = k + 1; r < f; r++)
-                        q += w[r] * w[r];
-                    norm[c] = base[c] = q;
+                    norm[c] = base[c] = Dot(w + k + 1, w + k + 1, f - k - 1);
                 }
             }
         v[k] = alpha;
@@ -263,18 +283,94 @@ static double Entry(const Fast *f, int a, int b)
     }
 }
 
-/* the given values' share of row item a from node l */
-static double Known(const Fast *f, int a, int l)
+/* G(p, l) and H(p, l) of node l at the points p, W at a time, one point a
+   lane: the operations of NodeWeights in its order, so the same bits; the
+   points must not lie on l's elements */
+struct NodeColumnLanes {
+    template <class V>
+    static KAVOR_INLINE void Run(const System *s, int l, const double *px, const double *py, int n, double *g,
+                                 double *h)
+    {
+        enum { W = sizeof(V) / sizeof(double) };
+        const Boundaries *m = &s->m;
+        int j0 = s->prev[l], j2 = s->next[l];
+        for (int p0 = 0; p0 < n; p0 += W) {
+            V x, y;
+            for (int q = 0; q < W; q++) {
+                int p = p0 + q < n ? p0 + q : n - 1;
+                x[q] = px[p], y[q] = py[p];
+            }
+            NodeView<V> a, b, c;
+            ViewNode(x, y, m->x[j0], m->y[j0], &a);
+            ViewNode(x, y, m->x[l], m->y[l], &b);
+            ViewNode(x, y, m->x[j2], m->y[j2], &c);
+            ElementView<V> w1, w2;
+            V g1, g2, h1, h2, u1, u2, v1, v2;
+            ViewElement(&s->E[j0], &a, &b, &w1);
+            WeightsFrom(&s->E[j0], &a, &b, &w1, &g1, &g2, &h1, &h2);
+            ViewElement(&s->E[l], &b, &c, &w2);
+            WeightsFrom(&s->E[l], &b, &c, &w2, &u1, &u2, &v1, &v2);
+            V zero = x - x;
+            V gs = (zero + g2) + u1, hs = (zero + h2) + v1;
+            for (int q = 0; q < W && p0 + q < n; q++)
+                g[p0 + q] = gs[q], h[p0 + q] = hs[q];
+        }
+    }
+};
+
+/* G and H of node l at the nodes of the row items rows (0 for the rows that
+   are not collocation), into g and h */
+static void NodeColumn(const Fast *f, int l, const int *rows, int n, double *px, double *py, double *g, double *h)
 {
-    return f->irow[a] == RowColl ? KnownEntry(f->s, f->inode[a], l) : 0.0;
+    const System *s = f->s;
+    for (int a = 0; a < n; a++) {
+        int i = f->inode[rows[a]];
+        px[a] = s->m.x[i], py[a] = s->m.y[i];
+    }
+    RunOnLanes<NodeColumnLanes>(s, l, (const double *)px, (const double *)py, n, g, h);
+    for (int a = 0; a < n; a++) {
+        int i = f->inode[rows[a]];
+        if (f->irow[rows[a]] != RowColl)
+            g[a] = h[a] = 0;
+        else if (i == l || i == s->prev[l] || i == s->next[l])
+            NodeWeights(s, i, l, &g[a], &h[a]);
+    }
 }
 
-/* the rows-by-columns block of entries into B (row-major) */
-static void Block(const Fast *f, const int *rows, int nr, const int *cols, int nc, double *B)
+/* working rows for NodeColumn, n long */
+struct ColumnWork {
+    double *px, *py, *g, *h;
+    size_t n;
+};
+
+static void TakeWork(ColumnWork *w, size_t n)
 {
-    for (int a = 0; a < nr; a++)
-        for (int b = 0; b < nc; b++)
-            B[(size_t)a * nc + b] = Entry(f, rows[a], cols[b]);
+    w->n = n ? n : 1;
+    w->px = Reals(CodeWork, w->n), w->py = Reals(CodeWork, w->n);
+    w->g = Reals(CodeWork, w->n), w->h = Reals(CodeWork, w->n);
+}
+
+static void DropWork(ColumnWork *w)
+{
+    for (double *p : {w->px, w->py, w->g, w->h})
+        Drop(p, w->n * sizeof(double));
+}
+
+/* the rows-by-columns block of entries into B at (a, b) = B[a * ra + b * cb] */
+static void Block(const Fast *f, const int *rows, int nr, const int *cols, int nc, double *B, size_t ra, size_t cb)
+{
+    ColumnWork w;
+    TakeWork(&w, nr);
+    for (int b = 0; b < nc; b++) {
+        int l = f->inode[cols[b]];
+        /* the items of one node come together: its weights serve both */
+        if (b == 0 || f->inode[cols[b - 1]] != l)
+            NodeColumn(f, l, rows, nr, w.px, w.py, w.g, w.h);
+        bool q = f->icol[cols[b]] == ColQ;
+        for (int a = 0; a < nr; a++)
+            B[a * ra + b * cb] = f->irow[rows[a]] == RowColl ? (q ? -w.g[a] : w.h[a]) : Entry(f, rows[a], cols[b]);
+    }
+    DropWork(&w);
 }
 
 struct Arc {
@@ -351,8 +447,7 @@ static void BuildTree(Fast *f)
         int n = m->ibnd[b + 1] - m->ibnd[b];
         na += (n + ArcNodes - 1) / ArcNodes;
     }
-    Arc *ar = (Arc *)AllocArray(CodeTree, (size_t)na, sizeof(Arc));
-    Held += (size_t)na * sizeof(Arc);
+    Arc *ar = (Arc *)Take(CodeWork, (size_t)na, sizeof(Arc));
     int k = 0;
     for (int b = 0; b < m->nbnd; b++) {
         int s0 = m->ibnd[b], n = m->ibnd[b + 1] - s0, pieces = (n + ArcNodes - 1) / ArcNodes;
@@ -369,8 +464,7 @@ static void BuildTree(Fast *f)
     f->nit = s->neq;
     f->inode = Ints(CodeTree, f->nit), f->irow = Ints(CodeTree, f->nit), f->icol = Ints(CodeTree, f->nit);
     f->first = Ints(CodeTree, m->nb), f->cof = Ints(CodeTree, f->nit);
-    f->cl = (Cluster *)AllocArray(CodeTree, (size_t)(2 * na), sizeof(Cluster));
-    Held += (size_t)(2 * na) * sizeof(Cluster);
+    f->cl = (Cluster *)Take(CodeTree, (size_t)(2 * na), sizeof(Cluster));
     f->ncl = 0;
     int nit = 0;
     Build(f, ar, 0, na, -1, 0, &nit);
@@ -572,27 +666,32 @@ static void Skeleton(Fast *f, Cluster *t, bool rows)
     for (int a = t->i0; a < t->i1; a++)
         wl += m->lb[f->inode[a]];
     wl /= t->i1 - t->i0;
+    if (rows)
+        Block(f, cand, nc, near, nn, W, nf, 1);
+    else
+        Block(f, near, nn, cand, nc, W, 1, nf);
+    if (rows && groups) {
+        /* the given values of the near nodes in the sibling of each ancestor */
+        ColumnWork cw;
+        TakeWork(&cw, nc);
+        for (int e = 0; e < nn; e++) {
+            int b = near[e], l = f->inode[b];
+            if (b != f->first[l] || s->cls[l] == 2)
+                continue;
+            /* the ancestor u of t whose sibling holds b */
+            int u = t - f->cl;
+            while (!(b >= f->cl[f->cl[u].parent].i0 && b < f->cl[f->cl[u].parent].i1))
+                u = f->cl[u].parent;
+            int g = nn + f->cl[u].depth - 1;
+            NodeColumn(f, l, cand, nc, cw.px, cw.py, cw.g, cw.h);
+            for (int c = 0; c < nc; c++)
+                W[(size_t)c * nf + g] += s->cls[l] == 0 ? -cw.h[c] * m->val[l] : cw.g[c] * m->val[l];
+        }
+        DropWork(&cw);
+    }
     for (int c = 0; c < nc; c++) {
         double *v = W + (size_t)c * nf;
         int a = cand[c];
-        for (int e = 0; e < nn; e++)
-            v[e] = rows ? Entry(f, a, near[e]) : Entry(f, near[e], a);
-        if (rows) {
-            /* the given values of the near nodes in the sibling of each ancestor */
-            for (int g = 0; g < groups; g++)
-                v[nn + g] = 0;
-            if (f->irow[a] == RowColl)
-                for (int e = 0; e < nn; e++) {
-                    int b = near[e], l = f->inode[b];
-                    if (b != f->first[l] || s->cls[l] == 2)
-                        continue;
-                    /* the ancestor of t at depth g + 1 whose range leaves b out */
-                    int u = t - f->cl;
-                    while (!(b >= f->cl[f->cl[u].parent].i0 && b < f->cl[f->cl[u].parent].i1))
-                        u = f->cl[u].parent;
-                    v[nn + f->cl[u].depth - 1] += Known(f, a, l);
-                }
-        }
         double *pv = v + nn + groups;
         int j = f->inode[a];
         for (int k = 0; k < Proxies; k++) {
@@ -747,7 +846,7 @@ static void FactorCluster(Fast *f, int ti)
             it[a] = t->i0 + a;
         t->D = Reals(CodeBlock, (size_t)n * n), t->lu = Reals(CodeBlock, (size_t)n * n);
         t->piv = Ints(CodeBlock, n);
-        Block(f, it, n, it, n, t->D);
+        Block(f, it, n, it, n, t->D, n, 1);
         std::memcpy(t->lu, t->D, sizeof(double) * n * n);
         Factor(t->lu, n, t->piv, CodeLeaf);
         Drop(it, n * sizeof(int));
@@ -757,8 +856,8 @@ static void FactorCluster(Fast *f, int ti)
     int n1 = p->i1 - p->i0, n2 = q->i1 - q->i0;
     t->S12 = Reals(CodeBlock, (size_t)p->kr * q->kc);
     t->S21 = Reals(CodeBlock, (size_t)q->kr * p->kc);
-    Block(f, p->rs, p->kr, q->cs, q->kc, t->S12);
-    Block(f, q->rs, q->kr, p->cs, p->kc, t->S21);
+    Block(f, p->rs, p->kr, q->cs, q->kc, t->S12, q->kc, 1);
+    Block(f, q->rs, q->kr, p->cs, p->kc, t->S21, p->kc, 1);
     /* Z of each child: its inverse times its P */
     Cluster *ch[2] = {p, q};
     for (int c = 0; c < 2; c++) {
@@ -799,23 +898,39 @@ static void RightSide(const Fast *f, double *b)
             b[a] = L * L * m->val[i] + (s->cls[n] == 0 ? L * m->val[n] : 0.0);
         }
     }
+    /* the sum over the known nodes of the items e0..e1 at the rows, into w */
+    auto add = [f, s, m](const int *rows, int nr, int e0, int e1, double *w, ColumnWork *cw) {
+        for (int e = e0; e < e1; e++) {
+            int l = f->inode[e];
+            if (e != f->first[l] || s->cls[l] == 2)
+                continue;
+            NodeColumn(f, l, rows, nr, cw->px, cw->py, cw->g, cw->h);
+            for (int a = 0; a < nr; a++)
+                w[a] += s->cls[l] == 0 ? -cw->h[a] * m->val[l] : cw->g[a] * m->val[l];
+        }
+    };
     for (int c = 0; c < f->ncl; c++) {
         const Cluster *t = &f->cl[c];
         if (t->c1 < 0) {
-            for (int a = t->i0; a < t->i1; a++)
-                for (int e = t->i0; e < t->i1; e++)
-                    if (e == f->first[f->inode[e]])
-                        b[a] += Known(f, a, f->inode[e]);
+            int n = t->i1 - t->i0;
+            int *it = Ints(CodeWork, n);
+            for (int a = 0; a < n; a++)
+                it[a] = t->i0 + a;
+            ColumnWork cw;
+            TakeWork(&cw, n);
+            add(it, n, t->i0, t->i1, b + t->i0, &cw);
+            DropWork(&cw);
+            Drop(it, n * sizeof(int));
             continue;
         }
         const Cluster *ch[2] = {&f->cl[t->c1], &f->cl[t->c2]};
         for (int side = 0; side < 2; side++) {
             const Cluster *u = ch[side], *o = ch[1 - side];
             double *w = Reals(CodeWork, u->kr);
-            for (int i = 0; i < u->kr; i++)
-                for (int e = o->i0; e < o->i1; e++)
-                    if (e == f->first[f->inode[e]])
-                        w[i] += Known(f, u->rs[i], f->inode[e]);
+            ColumnWork cw;
+            TakeWork(&cw, u->kr);
+            add(u->rs, u->kr, o->i0, o->i1, w, &cw);
+            DropWork(&cw);
             Gemm(u->i1 - u->i0, 1, u->kr, 1.0, u->P, u->kr, w, 1, b + u->i0, 1);
             Drop(w, u->kr * sizeof(double));
         }
@@ -955,40 +1070,60 @@ void CheckFast(const FastReport *rep, const FastLimits *lim)
         ErrorExit(CodeCond, "simultaneous equations are ill-conditioned (condition estimate %.2lE)", rep->cond);
 }
 
+/* the clusters of a depth, for the threads */
+struct Depth {
+    Fast *f;
+    const int *c;
+    bool factor;
+};
+
+static void DepthChunk(void *ctx, long k, int)
+{
+    const Depth *d = (const Depth *)ctx;
+    Cluster *t = &d->f->cl[d->c[k]];
+    if (d->factor)
+        FactorCluster(d->f, d->c[k]);
+    else if (d->c[k] != 0)
+        Skeleton(d->f, t, true), Skeleton(d->f, t, false);
+}
+
+/* the skeletons or the factors of every cluster, the deepest first, with
+   the progress shown after each depth by the items done */
+static void Levels(Fast *f, Progress *pr, bool factor)
+{
+    double total = 0, done = 0;
+    for (int c = factor ? 0 : 1; c < f->ncl; c++)
+        total += f->cl[c].i1 - f->cl[c].i0;
+    for (int o = 0; o < f->ncl;) {
+        int e = o;
+        while (e < f->ncl && f->cl[f->order[e]].depth == f->cl[f->order[o]].depth)
+            e++;
+        Depth d = {f, f->order + o, factor};
+        RunChunks(e - o, DepthChunk, &d);
+        for (int q = o; q < e; q++)
+            if (factor || f->order[q] != 0)
+                done += f->cl[f->order[q]].i1 - f->cl[f->order[q]].i0;
+        Show(pr, done, total);
+        o = e;
+    }
+}
+
 void FastSolve(const System *s, const FastLimits *lim, double *x, FastReport *rep)
 {
-    Held = Peak = 0;
+    Held = 0;
     Tol = lim->tol;
     ProxyDirections(Ux, Uy);
     Fast F;
     std::memset(&F, 0, sizeof F);
     F.s = s;
     BuildTree(&F);
-    /* the skeletons, from the leaves up */
-    double total = 0, done = 0;
-    for (int c = 1; c < F.ncl; c++)
-        total += F.cl[c].i1 - F.cl[c].i0;
-    Progress pr = {"compressing", -1};
-    for (int o = 0; o < F.ncl; o++) {
-        int c = F.order[o];
-        if (c == 0)
-            continue;
-        Skeleton(&F, &F.cl[c], true);
-        Skeleton(&F, &F.cl[c], false);
-        done += F.cl[c].i1 - F.cl[c].i0;
-        Show(&pr, done, total);
-    }
+    /* the skeletons, from the leaves up, a depth at a time: the clusters of
+       one depth apart on the threads, each alone */
+    Isa();
+    Progress pr = {"compressing", -1}, pf = {"factorising", -1};
+    Levels(&F, &pr, false);
     EndProgress(&pr);
-    Progress pf = {"factorising", -1};
-    done = 0, total = 0;
-    for (int c = 0; c < F.ncl; c++)
-        total += F.cl[c].i1 - F.cl[c].i0;
-    for (int o = 0; o < F.ncl; o++) {
-        int c = F.order[o];
-        FactorCluster(&F, c);
-        done += F.cl[c].i1 - F.cl[c].i0;
-        Show(&pf, done, total);
-    }
+    Levels(&F, &pf, true);
     EndProgress(&pf);
     FluxRows(&F);
     double *y = Reals(CodeWork, F.nit);
@@ -1005,9 +1140,8 @@ void FastSolve(const System *s, const FastLimits *lim, double *x, FastReport *re
     for (int c = 1; c < F.ncl; c++)
         rank = std::max(rank, std::max(F.cl[c].kr, F.cl[c].kc));
     rep->rank = rank;
-    rep->bytes = Peak;
+    rep->bytes = Held;
     rep->residual = SampledResidual(s, x);
     rep->cond = Condition(&F);
-    rep->bytes = Peak;
     Drop(y, F.nit * sizeof(double));
 }
