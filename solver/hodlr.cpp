@@ -731,9 +731,23 @@ static void Skeleton(Fast *f, Cluster *t, bool rows)
                 for (int e = e0; e < nf && (kind >= groups || e == e0); e += step)
                     W[(size_t)c * nf + e] *= amax / fm;
     }
+    /* each candidate to unit length, so that every row (column) is kept to
+       the tolerance relative to itself, whatever the scale of its kind */
+    double *len = Reals(CodeWork, nc);
+    for (int c = 0; c < nc; c++) {
+        double *v = W + (size_t)c * nf;
+        len[c] = std::sqrt(Dot(v, v, nf));
+        if (len[c] > 0)
+            for (int e = 0; e < nf; e++)
+                v[e] /= len[c];
+    }
     int *perm = Ints(CodeWork, nc);
     double *T = Reals(CodeWork, (size_t)nc * nc);
     int k = Decompose(W, nf, nc, Tol, perm, T);
+    for (int i = 0; i < k; i++)
+        for (int j2 = 0; j2 < nc - k; j2++)
+            T[(size_t)i * (nc - k) + j2] *= len[perm[k + j2]] / len[perm[i]];
+    Drop(len, nc * sizeof(double));
     /* the candidates' rows from the skeleton: identity on it, T off it */
     double *Pc = Reals(CodeWork, (size_t)nc * (k ? k : 1));
     for (int i = 0; i < k; i++)
