@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <time.h>
 
 #include "base/diag.h"
 #include "base/threads.h"
@@ -1122,8 +1123,16 @@ static void Levels(Fast *f, Progress *pr, bool factor)
     }
 }
 
+static double Seconds(void)
+{
+    struct timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + 1e-9 * t.tv_nsec;
+}
+
 void FastSolve(const System *s, const FastLimits *lim, double *x, FastReport *rep)
 {
+    double t0 = Seconds();
     Held = 0;
     Tol = lim->tol;
     ProxyDirections(Ux, Uy);
@@ -1137,9 +1146,11 @@ void FastSolve(const System *s, const FastLimits *lim, double *x, FastReport *re
     Progress pr = {"compressing", -1}, pf = {"factorising", -1};
     Levels(&F, &pr, false);
     EndProgress(&pr);
+    rep->seconds[0] = Seconds() - t0, t0 = Seconds();
     Levels(&F, &pf, true);
     EndProgress(&pf);
     FluxRows(&F);
+    rep->seconds[1] = Seconds() - t0, t0 = Seconds();
     double *y = Reals(CodeWork, F.nit);
     RightSide(&F, y);
     SolveAll(&F, y);
@@ -1157,5 +1168,6 @@ void FastSolve(const System *s, const FastLimits *lim, double *x, FastReport *re
     rep->bytes = Held;
     rep->residual = SampledResidual(s, x);
     rep->cond = Condition(&F);
+    rep->seconds[2] = Seconds() - t0;
     Drop(y, F.nit * sizeof(double));
 }

@@ -21,8 +21,9 @@
  * The solution is checked: it must be finite, its componentwise residual on
  * 32 rows computed in full must lie within what the tolerance promises, and
  * a condition estimate from a few steps of inverse iteration must be below
- * its limit; otherwise the run ends with a numbered error.  Everything runs
- * in a fixed order on one thread, so every run gives the same bits.
+ * its limit; otherwise the run ends with a numbered error.  The clusters of
+ * one depth are shared out to the threads, each computed alone in a fixed
+ * order, so every run gives the same bits at every thread count.
  */
 #ifndef KAVOR_HODLR_H
 #define KAVOR_HODLR_H
@@ -34,9 +35,10 @@
 /* what the solve measured */
 struct FastReport {
     int rank;          /* the largest skeleton */
-    uint64_t bytes;    /* the most storage held at once */
+    uint64_t bytes;    /* what the skeletons, bases and factors hold */
     double residual;   /* largest componentwise residual on the sampled rows */
     double cond;       /* the condition estimate */
+    double seconds[3]; /* CPU time of the skeletons, the factors, the solve with its checks */
 };
 
 /* the relative tolerance of the skeletons, the largest componentwise
