@@ -19,10 +19,9 @@ static const char *Usage =
     "KAVOR.OUT, KAVOR.P2D, KAVOR.QM4 and, when the input asks for points or a\n"
     "grid, KAVOR.V2D, KAVOR.TRI and KAV0R.QM4 into the current directory.\n"
     "kavor-mesh makes INPUTFILE from a Gmsh mesh; kavor-plot draws the results.\n"
-    "  --solver dense  solve the boundary system by dense elimination (the\n"
-    "                  default up to 8000 nodes)\n"
-    "  --solver fast   solve it hierarchically, for large boundaries (also\n"
-    "                  KAVOR_SOLVER=dense or fast)\n"
+    "  --solver S dense: Gaussian elimination (the default up to 8000 nodes);\n"
+    "             fast: the hierarchical solver, for large boundaries; the\n"
+    "             environment variable KAVOR_SOLVER chooses it too\n"
     "  --help     print this text and exit\n"
     "  --version  print the version and exit\n";
 
