@@ -1073,6 +1073,8 @@ static void BenchFast(const std::vector<int> &sizes, const std::vector<std::stri
     for (const std::string &kind : kinds) {
         std::vector<double> ns, ts, ms;
         for (int n : sizes) {
+            if (kind.compare(0, 5, "plate") == 0 && n < 16 * atoi(kind.c_str() + 5))
+                continue; /* at least 8 nodes a hole and as many outside */
             std::string dir = Dir + "/fast-" + kind + "-" + std::to_string(n);
             mkdir(dir.c_str(), 0700);
             std::string in = FastInput(kind, n);
