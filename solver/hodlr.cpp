@@ -36,7 +36,6 @@ enum { CodeTree = 222, CodeBlock = 223, CodeWork = 224, CodeLeaf = 225, CodeSmal
    (skeletons, bases, factors) hold, the same at every thread count */
 static std::mutex Lock;
 static uint64_t Held;
-static double Tol; /* the tolerance of the skeletons */
 
 static void *Take(int code, size_t n, size_t size)
 {
@@ -83,8 +82,8 @@ static void Gemm(int m, int n, int k, double s, const double *A, int lda, const 
 }
 
 /* LU of the n x n row-major A with partial pivoting (the first of equal
-   magnitudes); ends the run (code) on a pivot at the noise floor of A */
-static void Factor(double *A, int n, int *piv, int code)
+   magnitudes); false on a pivot at the noise floor of A */
+static bool Factor(double *A, int n, int *piv)
 {
     double big = 0;
     for (size_t e = 0; e < (size_t)n * n; e++)
@@ -97,7 +96,7 @@ static void Factor(double *A, int n, int *piv, int code)
                 p = r;
         piv[k] = p;
         if (!(std::fabs(A[(size_t)p * n + k]) > floor))
-            ErrorExit(code, "simultaneous equations are singular (no solution)");
+            return false;
         if (p != k)
             for (int c = 0; c < n; c++)
                 std::swap(A[(size_t)k * n + c], A[(size_t)p * n + c]);
@@ -110,6 +109,7 @@ static void Factor(double *A, int n, int *piv, int code)
                     A[(size_t)r * n + c] -= f * A[(size_t)k * n + c];
         }
     }
+    return true;
 }
 
 /* solves with the LU of Factor for the m right-hand sides in Y (n x m) */
@@ -246,10 +246,13 @@ struct Cluster {
     double *S12, *S21;     /* A(rs of c1, cs of c2), A(rs of c2, cs of c1) */
     double *S;             /* LU of I + V^T Z, ns x ns */
     int *Spiv, ns;
+    int fault;             /* the code of a singular factor, or 0 */
 };
 
 struct Fast {
     const System *s;
+    double tol;                     /* of the skeletons */
+    double ux[Proxies], uy[Proxies]; /* directions of the proxy points */
     int nit;
     int *inode;        /* node of each item */
     int *irow, *icol;  /* kind of its row and of its column */
@@ -524,7 +527,6 @@ static void ProxyDirections(double *ux, double *uy)
     }
 }
 
-static double Ux[Proxies], Uy[Proxies];
 
 /* the squared distance from (px, py) to the segment from node j to node k */
 static double SegmentDistance2(const Boundaries *m, int j, int k, double px, double py)
@@ -696,7 +698,7 @@ static void Skeleton(Fast *f, Cluster *t, bool rows)
         double *pv = v + nn + groups;
         int j = f->inode[a];
         for (int k = 0; k < Proxies; k++) {
-            double px = t->cx + R * Ux[k], py = t->cy + R * Uy[k];
+            double px = t->cx + R * f->ux[k], py = t->cy + R * f->uy[k];
             if (rows) {
                 if (f->irow[a] != RowColl) {
                     pv[2 * k] = pv[2 * k + 1] = 0;
@@ -705,10 +707,10 @@ static void Skeleton(Fast *f, Cluster *t, bool rows)
                 V1 dx = {m->x[j] - px}, dy = {m->y[j] - py};
                 V1 r2 = dx * dx + dy * dy;
                 pv[2 * k] = wl * Log(r2)[0];
-                pv[2 * k + 1] = wl * R * ((dx[0] * Ux[k] + dy[0] * Uy[k]) / r2[0]);
+                pv[2 * k + 1] = wl * R * ((dx[0] * f->ux[k] + dy[0] * f->uy[k]) / r2[0]);
             } else {
                 double g, h, gn, hn;
-                PointWeights(s, j, px, py, Ux[k], Uy[k], &g, &h, &gn, &hn);
+                PointWeights(s, j, px, py, f->ux[k], f->uy[k], &g, &h, &gn, &hn);
                 pv[2 * k] = f->icol[a] == ColQ ? -g : h;
                 pv[2 * k + 1] = R * (f->icol[a] == ColQ ? -gn : hn);
             }
@@ -744,7 +746,7 @@ static void Skeleton(Fast *f, Cluster *t, bool rows)
     }
     int *perm = Ints(CodeWork, nc);
     double *T = Reals(CodeWork, (size_t)nc * nc);
-    int k = Decompose(W, nf, nc, Tol, perm, T);
+    int k = Decompose(W, nf, nc, f->tol, perm, T);
     for (int i = 0; i < k; i++)
         for (int j2 = 0; j2 < nc - k; j2++)
             T[(size_t)i * (nc - k) + j2] *= len[perm[k + j2]] / len[perm[i]];
@@ -863,7 +865,8 @@ static void FactorCluster(Fast *f, int ti)
         t->piv = Ints(CodeBlock, n);
         Block(f, it, n, it, n, t->D, n, 1);
         std::memcpy(t->lu, t->D, sizeof(double) * n * n);
-        Factor(t->lu, n, t->piv, CodeLeaf);
+        if (!Factor(t->lu, n, t->piv))
+            t->fault = CodeLeaf;
         Drop(it, n * sizeof(int));
         return;
     }
@@ -896,7 +899,8 @@ static void FactorCluster(Fast *f, int ti)
     Gemm(q->kr, p->kr, p->kc, 1.0, t->S21, p->kc, u1, p->kr, t->S + (size_t)p->kr * ns, ns);
     Drop(u1, (size_t)p->kc * p->kr * sizeof(double));
     Drop(u2, (size_t)q->kc * q->kr * sizeof(double));
-    Factor(t->S, ns, t->Spiv, CodeSmall);
+    if (!Factor(t->S, ns, t->Spiv))
+        t->fault = CodeSmall;
 }
 
 /* the scaled right-hand side in item order */
@@ -1004,7 +1008,8 @@ static void FluxRows(Fast *f)
             f->Fz[(size_t)z * f->nz + c] = (z == c) + v - f->Yz[(size_t)a * f->nz + c] * s->m.lb[f->inode[a]];
         }
     }
-    Factor(f->Fz, f->nz, f->Fpiv, CodeSmall);
+    if (!Factor(f->Fz, f->nz, f->Fpiv))
+        ErrorExit(CodeSmall, "simultaneous equations are singular (no solution)");
 }
 
 /* ---- the checks ---- */
@@ -1115,6 +1120,11 @@ static void Levels(Fast *f, Progress *pr, bool factor)
             e++;
         Depth d = {f, f->order + o, factor};
         RunChunks(e - o, DepthChunk, &d);
+        /* a singular factor, the first in the clusters' order, ends the run
+           here, on the caller's thread */
+        for (int q = o; q < e; q++)
+            if (f->cl[f->order[q]].fault)
+                ErrorExit(f->cl[f->order[q]].fault, "simultaneous equations are singular (no solution)");
         for (int q = o; q < e; q++)
             if (factor || f->order[q] != 0)
                 done += f->cl[f->order[q]].i1 - f->cl[f->order[q]].i0;
@@ -1134,11 +1144,11 @@ void FastSolve(const System *s, const FastLimits *lim, double *x, FastReport *re
 {
     double t0 = Seconds();
     Held = 0;
-    Tol = lim->tol;
-    ProxyDirections(Ux, Uy);
     Fast F;
     std::memset(&F, 0, sizeof F);
     F.s = s;
+    F.tol = lim->tol;
+    ProxyDirections(F.ux, F.uy);
     BuildTree(&F);
     /* the skeletons, from the leaves up, a depth at a time: the clusters of
        one depth apart on the threads, each alone */

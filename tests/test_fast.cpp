@@ -252,8 +252,9 @@ TEST(FastSolver, SameBytesAtEveryThreadCount)
         for (const std::string &name : base.Files())
             EXPECT_EQ(d.Read(name), base.Read(name)) << name << " " << t;
     }
-    /* the progress: a line a phase on standard error, cleared at its end */
-    EXPECT_EQ(r0.err.find("\rcompressing 1%"), 0u) << r0.err.substr(0, 40);
+    /* the progress: a line a phase on standard error, a percentage after
+       each depth of the tree, cleared at its end */
+    EXPECT_EQ(r0.err.find("\rcompressing "), 0u) << r0.err.substr(0, 40);
     EXPECT_NE(r0.err.find("\rcompressing 100%\r                \r\rfactorising"), std::string::npos);
     EXPECT_NE(r0.err.find("\rfactorising 100%\r                \r"), std::string::npos);
 }
