@@ -398,3 +398,179 @@ TEST(MeshGmsh, GeometryMeshedDirectly)
         EXPECT_FALSE(d.Exists("in.dat"));
     }
 }
+
+/* The rectangle [0, 2] x [0, 1] with a hole of radius 1/4 at (1, 0.5), and
+   u = exp(x) cos(y).  The sides are the curves 1 (bottom), 2 (right), 3
+   (top) and 4 (left), drawn counter-clockwise, or clockwise when cw is set;
+   the hole is four quarter circles 5 to 8, drawn counter-clockwise from
+   (1.25, 0.5).  Each curve is a physical group of its own, named "side1"
+   to "side4" and "hole5" to "hole8", for the conditions to be put in the
+   mesh file in their place; the corner (2, 1) is the physical point
+   "anchor".  Elements of about h. */
+static std::string BoxGeo(int cw)
+{
+    std::string s = "DefineConstant[ h = 0.1 ];\n"
+                    "Point(1) = {0, 0, 0, h}; Point(2) = {2, 0, 0, h}; Point(3) = {2, 1, 0, h}; "
+                    "Point(4) = {0, 1, 0, h};\n"
+                    "Point(5) = {1, 0.5, 0, h}; Point(6) = {1.25, 0.5, 0, h}; Point(7) = {1, 0.75, 0, h}; "
+                    "Point(8) = {0.75, 0.5, 0, h}; Point(9) = {1, 0.25, 0, h};\n";
+    s += cw ? "Line(1) = {2, 1}; Line(2) = {3, 2}; Line(3) = {4, 3}; Line(4) = {1, 4};\n"
+            : "Line(1) = {1, 2}; Line(2) = {2, 3}; Line(3) = {3, 4}; Line(4) = {4, 1};\n";
+    s += "Circle(5) = {6, 5, 7}; Circle(6) = {7, 5, 8}; Circle(7) = {8, 5, 9}; Circle(8) = {9, 5, 6};\n";
+    for (int c = 1; c <= 8; c++)
+        s += "Physical Curve(\"" + std::string(c <= 4 ? "side" : "hole") + std::to_string(c) + "\") = {" +
+             std::to_string(c) + "};\n";
+    return s + "Physical Point(\"anchor\") = {3};\n";
+}
+
+/* the condition of kind k (U, N or T) on side s (0 bottom, 1 right, 2 top,
+   3 left) drawn counter-clockwise or clockwise, for u = exp(x) cos(y);
+   on the hole (s = 4) drawn counter-clockwise */
+static std::string BoxCond(char k, int s, int cw)
+{
+    static const char *n[5] = {"exp(x)*sin(y)", "exp(x)*cos(y)", "-exp(x)*sin(y)", "-exp(x)*cos(y)",
+                               "-((x-1)*exp(x)*cos(y)-(y-0.5)*exp(x)*sin(y))/0.25"};
+    static const char *t[5] = {"exp(x)*cos(y)", "-exp(x)*sin(y)", "-exp(x)*cos(y)", "exp(x)*sin(y)",
+                               "(-(y-0.5)*exp(x)*cos(y)-(x-1)*exp(x)*sin(y))/0.25"};
+    if (k == 'U')
+        return "U=exp(x)*cos(y)";
+    if (k == 'N')
+        return std::string("dU/dN=") + n[s];
+    return std::string("dU/dT=") + (cw && s < 4 ? "-(" + std::string(t[s]) + ")" : std::string(t[s]));
+}
+
+/* the mesh file with the conditions of the layout in place of the
+   placeholder names: sides (bottom, right, top, left), the four quarters
+   of the hole, and U at the corner (2, 1) when anchor is set */
+static std::string BoxMesh(std::string msh, const std::string &sides, const std::string &hole, int cw, int anchor)
+{
+    for (int c = 1; c <= 8; c++) {
+        std::string from = "\"" + std::string(c <= 4 ? "side" : "hole") + std::to_string(c) + "\"";
+        std::string to = "\"" + (c <= 4 ? BoxCond(sides[c - 1], c - 1, cw) : BoxCond(hole[c - 5], 4, cw)) + "\"";
+        msh.replace(msh.find(from), from.size(), to);
+    }
+    if (anchor)
+        msh.replace(msh.find("\"anchor\""), 8, "\"U=exp(x)*cos(y)\"");
+    return msh;
+}
+
+/* 1 when the sides fix U: U on one side at least, and every run of dU/dT
+   sides has a U side at one end */
+static int Posed(const std::string &s)
+{
+    if (s.find('U') == std::string::npos)
+        return 0;
+    for (int i = 0; i < 4; i++)
+        if (s[i] == 'T' && s[(i + 3) % 4] != 'T') {
+            int j = i;
+            while (s[j % 4] == 'T')
+                j++;
+            if (s[(i + 3) % 4] != 'U' && s[j % 4] != 'U')
+                return 0;
+        }
+    return 1;
+}
+
+TEST(MeshSolve, EveryCornerLayoutOfTheRectangleConvergesAtSecondOrder)
+{
+    NEED_GMSH();
+    Scratch d;
+    /* points of spacing 0.1 inside, clear of the hole */
+    Points p;
+    for (int i = 1; i < 20; i++)
+        for (int j = 1; j < 10; j++)
+            if ((i - 10) * (i - 10) + (j - 5) * (j - 5) > 12.25) /* r > 0.35 */
+                p.Add(i / 10.0, j / 10.0);
+    d.Write("p.txt", p.s);
+    const char *hs[3] = {"0.1", "0.05", "0.025"};
+    std::string msh[2][3];
+    for (int cw = 0; cw < 2; cw++) {
+        d.Write("box.geo", BoxGeo(cw));
+        for (int k = 0; k < 3; k++) {
+            Outcome o = Shell(d, std::string("gmsh -1 box.geo -setnumber h ") + hs[k] + " -format msh41 -o box.msh");
+            ASSERT_EQ(o.rc, 0) << o.err;
+            msh[cw][k] = d.Read("box.msh");
+        }
+    }
+    auto exact = [](double x, double y, double *u, double *ux, double *uy) {
+        *u = std::exp(x) * std::cos(y);
+        *ux = *u;
+        *uy = -std::exp(x) * std::sin(y);
+    };
+    /* the errors of U at three sizes, or the refusal */
+    auto run = [&](const std::string &sides, const std::string &hole, int cw, int anchor, double e[3]) -> Outcome {
+        for (int k = 0; k < 3; k++) {
+            d.Write("m.msh", BoxMesh(msh[cw][k], sides, hole, cw, anchor));
+            std::remove(d.Path("in.dat").c_str());
+            Outcome o = Mesh(d, "--points p.txt -o in.dat m.msh");
+            if (o.rc != 0)
+                return o;
+            o = d.Kavor({"in.dat"});
+            EXPECT_EQ(o.rc, 0) << sides << " " << hole << o.err;
+            Errors r = Compare(d, exact);
+            EXPECT_EQ(r.rows, 134) << sides << " " << hole;
+            e[k] = r.u;
+        }
+        return Outcome{0, "", ""};
+    };
+    auto second = [](const std::string &what, const double e[3]) {
+        std::printf("%-24s %.2e %.2e %.2e  %.2f %.2f\n", what.c_str(), e[0], e[1], e[2], e[0] / e[1], e[1] / e[2]);
+        EXPECT_GT(e[0] / e[1], 3.2) << what; /* h^2 */
+        EXPECT_GT(e[1] / e[2], 3.2) << what;
+        EXPECT_LT(e[2], 1e-3) << what;
+    };
+
+    /* every assignment of U, dU/dN and dU/dT to the four sides, drawn
+       either way, with dU/dN on the hole: U fixed and second order, or
+       refused with the reason */
+    const char kinds[3] = {'U', 'N', 'T'};
+    int posed = 0;
+    for (int code = 0; code < 81; code++) {
+        std::string s = {kinds[code % 3], kinds[code / 3 % 3], kinds[code / 9 % 3], kinds[code / 27]};
+        for (int cw = 0; cw < 2; cw++) {
+            std::string what = s + (cw ? " cw" : " ccw");
+            double e[3];
+            Outcome o = run(s, "NNNN", cw, 0, e);
+            if (!Posed(s)) {
+                EXPECT_EQ(o.rc, 1) << what;
+                const char *why = s.find('U') == std::string::npos ? "the exterior curve loop needs U on at least one "
+                                                                     "curve\n"
+                                                                   : "no U curve at either end: U along";
+                EXPECT_NE(o.err.find(why), std::string::npos) << what << o.err;
+                EXPECT_FALSE(d.Exists("in.dat")) << what;
+                continue;
+            }
+            ASSERT_EQ(o.rc, 0) << what << o.err;
+            posed++;
+            second(what, e);
+        }
+    }
+    EXPECT_EQ(posed, 2 * 61);
+
+    /* the hole: dU/dT all round (kavor's zero-net-flux row fixes it), U,
+       and a dU/dT half that begins after dU/dN and ends at U; a dU/dT half
+       between two fluxes is refused */
+    struct Case {
+        std::string sides, hole;
+        int cw, anchor, ok;
+    } holes[] = {
+        {"UNUN", "TTTT", 0, 0, 1}, {"UNUN", "UUUU", 1, 0, 1}, {"UNUN", "TTUN", 0, 0, 1}, {"UNUN", "TTUN", 1, 0, 1},
+        {"NNNN", "UUUU", 0, 0, 0}, {"UNUN", "TTNN", 0, 0, 0},
+        /* a run between two fluxes, fixed by the point U = value at its
+           end (2, 1) */
+        {"UNTN", "NNNN", 0, 1, 1}, {"UNTN", "NNNN", 1, 1, 1},
+        /* the point where a U side already fixes the run */
+        {"UNTU", "NNNN", 0, 1, 0},
+    };
+    for (const Case &c : holes) {
+        std::string what = c.sides + " " + c.hole + (c.cw ? " cw" : " ccw") + (c.anchor ? " point" : "");
+        double e[3];
+        Outcome o = run(c.sides, c.hole, c.cw, c.anchor, e);
+        EXPECT_EQ(o.rc, c.ok ? 0 : 1) << what << o.err;
+        if (!c.ok) {
+            EXPECT_FALSE(d.Exists("in.dat")) << what;
+        } else if (o.rc == 0) {
+            second(what, e);
+        }
+    }
+}
