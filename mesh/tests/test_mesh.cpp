@@ -85,22 +85,28 @@ static const char *Msh41 = "$MeshFormat\r\n4.1 0 8\r\n$EndMeshFormat\r\n"
                            "1 5 1 3\r\n8 7 8\r\n9 9 8\r\n10 9 7\r\n"
                            "$EndElements\r\n";
 
-/* The exterior runs from node 1 along its first element.  At (0, 0) the
-   side dU/dN = 0 ends and U = 2x + y begins: a node with the first and one
-   1e-5 of the next element along with the second; the same at (2, 1).  On
-   the hole dU/dT belongs to the element that ends at a node; the one from
-   node 9 runs against the boundary, so its value is negated. */
+/* The exterior runs from node 1 along its first element.  Each corner of
+   the square is split, whether or not its sides share a physical group: a
+   node with the condition of the side that ends there, and one 1e-5 of the
+   next element along with the next side's; the same at (2, 1), where two
+   groups meet on a straight side.  On the hole dU/dT belongs to the element
+   that ends at a node; the one from node 9 runs against the boundary, so
+   its value is negated; its corners have no second node, since dU/dT goes
+   on after them. */
 static const char *Split = "square\r\n"
-                           "11 0\r\n"
+                           "14 0\r\n"
                            "* exterior boundary\r\n"
                            "0 0 1 0\r\n"
                            "1.0000000000000001e-05 0 0 2.0000000000000002e-05\r\n"
                            "1 0 0 2\r\n"
                            "2 0 0 4\r\n"
+                           "2 1.0000000000000001e-05 0 4.0000099999999996\r\n"
                            "2 1 0 5\r\n"
                            "2 1.0000100000000001 1 0\r\n"
                            "2 2 1 0\r\n"
-                           "0 2 4 0\r\n"
+                           "1.9999800000000001 2 1 0\r\n"
+                           "0 2 1 0\r\n"
+                           "0 1.9999800000000001 4 0\r\n"
                            "* hole 1\r\n"
                            "0.5 0.5 2 0.75\r\n"
                            "1.5 0.5 2 1\r\n"
@@ -267,7 +273,7 @@ TEST(MeshOptions, GridPointsTitleAndOutputFile)
     EXPECT_EQ(o.out, "in.dat: 9 boundary points on 2 boundaries, 0 corners split\n");
     EXPECT_EQ(d.Read("in.dat"), "in the square\r\n9 3\r\n" + body + "0.25 1.75\r\n0 0\r\n1.5 0.0025000000000000001\r\n");
     o = Mesh(d, "-o in.dat a.msh");
-    EXPECT_EQ(o.out, "in.dat: 11 boundary points on 2 boundaries, 2 corners split\n");
+    EXPECT_EQ(o.out, "in.dat: 14 boundary points on 2 boundaries, 5 corners split\n");
 
     struct Case {
         std::string args, err;
@@ -454,12 +460,14 @@ TEST(MeshCorners, SecondNodeStaysClearOfTheResolution)
     EXPECT_EQ(o.rc, 1);
     EXPECT_NE(o.err.find("Fatal Error Code: 1232"), std::string::npos) << o.err;
 
-    /* so the second node goes 2^-32 of the extent along instead */
+    /* so the second node goes 2^-32 of the extent along instead; the
+       corner (1, 0), inside one group, is split too */
     d.Write("m.msh", ShortElement("1e-8"));
     o = Mesh(d, "--title t -o in.dat m.msh");
     EXPECT_EQ(o.rc, 0) << o.err;
-    EXPECT_EQ(d.Read("in.dat"), "t\r\n6 0\r\n* exterior boundary\r\n0 0 0 0\r\n2.3283064365386963e-10 0 1 0\r\n"
-                                "1e-08 0 1 0\r\n1 0 1 0\r\n0 1 1 0\r\n0 0.99999000000000005 3 0\r\n");
+    EXPECT_EQ(d.Read("in.dat"), "t\r\n7 0\r\n* exterior boundary\r\n0 0 0 0\r\n2.3283064365386963e-10 0 1 0\r\n"
+                                "1e-08 0 1 0\r\n1 0 1 0\r\n0.99999000000000005 1.0000000000000001e-05 1 0\r\n"
+                                "0 1 1 0\r\n0 0.99999000000000005 3 0\r\n");
     o = d.Kavor({"in.dat"});
     EXPECT_EQ(o.rc, 0) << o.err;
 
@@ -499,12 +507,14 @@ TEST(MeshCorners, WhichCornersSplitAndWhatOneNodeTakes)
 {
     Scratch d;
     /* the square 0..2: U = x below, dU/dT = y up the right side, dU/dN = 1
-       along the top, U = x down the left side.  No second node where dU/dT
+       along the top, U = x down the left side.  The corner (0, 0) between
+       the two sides of U = x is split too; no second node where dU/dT
        begins; dU/dT at (2, 2) is the mean of y up the side, 1. */
     d.Write("a.msh", Polygon({{"0 0", "2 0", "2 2", "0 2"}}, {"U=x", "dU/dT=y", "dU/dN=1"}, {1, 2, 3, 1}));
     Outcome o = Mesh(d, "--title t a.msh");
-    EXPECT_EQ(o.out, "t\r\n6 0\r\n* exterior boundary\r\n0 0 0 0\r\n2 0 0 2\r\n2 2 2 1\r\n"
-                     "1.9999800000000001 2 1 1\r\n0 2 1 1\r\n0 1.9999800000000001 3 0\r\n") << o.err;
+    EXPECT_EQ(o.out, "t\r\n7 0\r\n* exterior boundary\r\n0 0 0 0\r\n2.0000000000000002e-05 0 0 2.0000000000000002e-05\r\n"
+                     "2 0 0 2\r\n2 2 2 1\r\n1.9999800000000001 2 1 1\r\n0 2 1 1\r\n0 1.9999800000000001 3 0\r\n")
+        << o.err;
     o = Mesh(d, "--no-split --title t a.msh");
     EXPECT_EQ(o.out, "t\r\n4 0\r\n* exterior boundary\r\n0 0 0 0\r\n2 0 0 2\r\n2 2 2 1\r\n0 2 3 0\r\n") << o.err;
 

@@ -220,8 +220,8 @@ TEST(MeshSolve, TangentialConditionsConvergeAtSecondOrder)
         EXPECT_GT(t[k].u / t[k + 1].u, 3.5) << k; /* h^2 */
         EXPECT_GT(n[k].u / n[k + 1].u, 3.5) << k;
     }
-    /* measured: U 4.43e-3, 1.17e-3, 3.00e-4 with dU/dT; 8.55e-4, 2.40e-4,
-       6.31e-5 with dU/dN only.  The derivative along the arcs costs a few
+    /* measured: U 2.39e-3, 6.16e-4, 1.56e-4 with dU/dT; 8.60e-4, 2.41e-4,
+       6.33e-5 with dU/dN only.  The derivative along the arcs costs a few
        times the error, not an order: each condition is the mean along a
        chord of the derivative along the circle */
     EXPECT_LT(t[2].u, 8 * n[2].u);
