@@ -79,8 +79,16 @@ static const Loose *LooseAt(const Mesh &m, const Node &p)
     return nullptr;
 }
 
-/* fails at node n, which ends element e and no other */
-[[noreturn]] static void OpenAt(const Mesh &m, int n, const Elem &e)
+/* what to say of a wall of zero thickness */
+static const char *WallAdvice = "a wall of zero thickness, such as a sheet pile drawn as one line, cannot be modelled: "
+                                "kavor's boundaries are closed curves around the region. Draw the wall as a thin slot "
+                                "instead, a closed curve loop of small but non-zero thickness around it (a hole, or a "
+                                "notch in the exterior boundary where the wall meets it), with the wall's condition on "
+                                "its faces";
+
+/* fails at node n, which ends element e and no other; wall, when set, is
+   the advice for a curve inside the region */
+[[noreturn]] static void OpenAt(const Mesh &m, int n, const Elem &e, const std::string &wall)
 {
     const Node &p = m.node[n];
     if (const Loose *c = LooseAt(m, p))
@@ -88,38 +96,21 @@ static const Loose *LooseAt(const Mesh &m, const Node &p)
               "end (%.9g, %.9g) node %ld ends element %ld and no other element", c->curve, p.x, p.y, m.tag[n], e.id);
     std::string curve = e.curve ? " (curve " + std::to_string(e.curve) + ")" : "";
     BadAt(m.src, e.line, "open curve at (%.9g, %.9g): node %ld ends element %ld%s and no other element; is the "
-          "curve that goes on from there in no physical group? (Gmsh writes only curves in physical groups)", p.x, p.y,
-          m.tag[n], e.id, curve.c_str());
+          "curve that goes on from there in no physical group? (Gmsh writes only curves in physical groups)%s", p.x,
+          p.y, m.tag[n], e.id, curve.c_str(), wall.c_str());
 }
 
-/* the elements at each node; fails on a node of three elements or of one */
-static std::vector<std::vector<int>> Incidence(const Mesh &m)
-{
-    std::vector<std::vector<int>> inc(m.node.size());
-    for (size_t k = 0; k < m.el.size(); k++) {
-        const Elem &e = m.el[k];
-        for (int n : {e.a, e.b}) {
-            if (inc[n].size() == 2)
-                BadAt(m.src, e.line, "node %ld at (%.9g, %.9g) is shared by three elements (%ld, %ld and %ld): the "
-                      "curves must be closed and must not meet or branch", m.tag[n], m.node[n].x, m.node[n].y,
-                      m.el[inc[n][0]].id, m.el[inc[n][1]].id, e.id);
-            inc[n].push_back((int)k);
-        }
-    }
-    for (const Elem &e : m.el)
-        for (int n : {e.a, e.b})
-            if (inc[n].size() == 1)
-                OpenAt(m, n, e);
-    return inc;
-}
+static double Area(const Mesh &m, const Chain &ch);
 
-static std::vector<Chain> Chains(const Mesh &m)
+/* the closed chains of the elements whose nodes each end two of them (inc:
+   the elements at each node); elements left out of inc are passed over */
+static std::vector<Chain> Loops(const Mesh &m, const std::vector<std::vector<int>> &inc)
 {
-    std::vector<std::vector<int>> inc = Incidence(m);
     std::vector<char> done(m.el.size(), 0);
     std::vector<Chain> c;
     for (size_t k0 = 0; k0 < m.el.size(); k0++) {
-        if (done[k0])
+        const std::vector<int> &at = inc[m.el[k0].a];
+        if (done[k0] || std::find(at.begin(), at.end(), (int)k0) == at.end())
             continue;
         Chain ch;
         int k = (int)k0, n = m.el[k].a;
@@ -133,15 +124,122 @@ static std::vector<Chain> Chains(const Mesh &m)
             n = fw ? e.b : e.a;
             k = inc[n][0] == k ? inc[n][1] : inc[n][0];
         } while (k != (int)k0);
-        double a = 0;
-        for (size_t i = 0, j = ch.v.size() - 1; i < ch.v.size(); j = i++) {
-            const Node &p = m.node[ch.v[j]], &q = m.node[ch.v[i]];
-            a += (p.x - q.x) * (p.y + q.y);
-        }
-        ch.area = 0.5 * a;
+        ch.area = Area(m, ch);
         c.push_back(ch);
     }
     return c;
+}
+
+static int Inside(const Mesh &m, const Chain &c, double x, double y);
+
+/* a curve that runs into the region and ends there, from a free end to
+   another free end or to a node of three elements: a wall drawn as one
+   line.  Fails where that is certain (it branches off a boundary, or the
+   file lists every curve of the geometry and none is missing at its
+   ends); otherwise gives the advice to add to the message of an open
+   curve, or "" */
+static std::string Walls(const Mesh &m, const std::vector<std::vector<int>> &inc)
+{
+    std::vector<char> hang(m.el.size(), 0);
+    struct Path {
+        int from, to;
+        std::vector<int> e;
+    };
+    std::vector<Path> paths;
+    for (size_t n0 = 0; n0 < inc.size(); n0++) {
+        if (inc[n0].size() != 1)
+            continue;
+        Path p{(int)n0, (int)n0, {}};
+        for (int k = inc[n0][0]; !hang[k];) {
+            hang[k] = 1;
+            p.e.push_back(k);
+            p.to = m.el[k].a == p.to ? m.el[k].b : m.el[k].a;
+            if (inc[p.to].size() != 2)
+                break;
+            k = inc[p.to][0] == k ? inc[p.to][1] : inc[p.to][0];
+        }
+        if (!p.e.empty() && !LooseAt(m, m.node[p.from]) && !LooseAt(m, m.node[p.to]))
+            paths.push_back(p);
+    }
+    if (paths.empty())
+        return "";
+    /* the closed curves without them */
+    std::vector<std::vector<int>> rest(inc.size());
+    for (size_t k = 0; k < m.el.size(); k++)
+        if (!hang[k])
+            rest[m.el[k].a].push_back((int)k), rest[m.el[k].b].push_back((int)k);
+    for (const auto &r : rest)
+        if (!r.empty() && r.size() != 2)
+            return "";
+    std::vector<Chain> c = Loops(m, rest);
+    if (c.empty())
+        return "";
+    size_t ext = 0;
+    for (size_t i = 1; i < c.size(); i++)
+        if (std::fabs(c[i].area) > std::fabs(c[ext].area))
+            ext = i;
+    for (const Path &p : paths) {
+        const Elem &e = m.el[p.e[p.e.size() / 2]], &e0 = m.el[p.e[0]];
+        double x = 0.5 * (m.node[e.a].x + m.node[e.b].x), y = 0.5 * (m.node[e.a].y + m.node[e.b].y);
+        int in = Inside(m, c[ext], x, y);
+        for (size_t i = 0; i < c.size(); i++)
+            if (i != ext && Inside(m, c[i], x, y))
+                in = 0;
+        if (!in)
+            continue;
+        const Node &a = m.node[p.from], &b = m.node[p.to];
+        const Cond &cd = m.cond.at(e0.phys);
+        if (inc[p.to].size() > 2)
+            BadAt(m.src, e0.line, "a curve of physical group %ld \"%s\" runs from the boundary at (%.9g, %.9g) into "
+                  "the region and ends at (%.9g, %.9g) (element %ld): %s", e0.phys, cd.name.c_str(), b.x, b.y, a.x,
+                  a.y, e0.id, WallAdvice);
+        if (m.listed)
+            BadAt(m.src, e0.line, "a curve of physical group %ld \"%s\" lies inside the region, from (%.9g, %.9g) to "
+                  "(%.9g, %.9g) (element %ld), and is no closed boundary: %s", e0.phys, cd.name.c_str(), a.x, a.y,
+                  b.x, b.y, e0.id, WallAdvice);
+        return std::string(". Or, if the curve from (") + Short(a.x) + ", " + Short(a.y) + ") to (" + Short(b.x) + ", " +
+               Short(b.y) + ") is meant as a wall: " + WallAdvice;
+    }
+    return "";
+}
+
+/* the elements at each node; fails on a node of three elements or of one */
+static std::vector<std::vector<int>> Incidence(const Mesh &m)
+{
+    std::vector<std::vector<int>> inc(m.node.size());
+    for (size_t k = 0; k < m.el.size(); k++)
+        for (int n : {m.el[k].a, m.el[k].b})
+            inc[n].push_back((int)k);
+    std::string wall = Walls(m, inc);
+    for (size_t k = 0; k < m.el.size(); k++) {
+        const Elem &e = m.el[k];
+        for (int n : {e.a, e.b})
+            if (inc[n].size() > 2 && inc[n][2] == (int)k)
+                BadAt(m.src, e.line, "node %ld at (%.9g, %.9g) is shared by three elements (%ld, %ld and %ld): the "
+                      "curves must be closed and must not meet or branch", m.tag[n], m.node[n].x, m.node[n].y,
+                      m.el[inc[n][0]].id, m.el[inc[n][1]].id, e.id);
+    }
+    for (const Elem &e : m.el)
+        for (int n : {e.a, e.b})
+            if (inc[n].size() == 1)
+                OpenAt(m, n, e, wall);
+    return inc;
+}
+
+/* the signed area of the chain's polygon, positive counter-clockwise */
+static double Area(const Mesh &m, const Chain &ch)
+{
+    double a = 0;
+    for (size_t i = 0, j = ch.v.size() - 1; i < ch.v.size(); j = i++) {
+        const Node &p = m.node[ch.v[j]], &q = m.node[ch.v[i]];
+        a += (p.x - q.x) * (p.y + q.y);
+    }
+    return 0.5 * a;
+}
+
+static std::vector<Chain> Chains(const Mesh &m)
+{
+    return Loops(m, Incidence(m));
 }
 
 /* 1 when the ray from (x, y) in the direction of +x crosses the segment

@@ -119,6 +119,7 @@ struct Mesh {
     std::map<long, Cond> cond;     /* the condition of each physical group of curves */
     std::vector<Loose> loose;      /* the curves in no physical group */
     std::vector<Anchor> anchor;    /* the physical points named U = value */
+    int listed = 0;                /* the file lists every curve of the geometry (4.1's $Entities) */
 };
 
 /* reads the mesh file; fails on anything it cannot take */

@@ -488,8 +488,10 @@ void ParseMsh(Mesh &m)
             Bad(r, "no $MeshFormat before this section: not a Gmsh mesh file");
         if (sec == "PhysicalNames")
             PhysicalNames(r);
-        else if (sec == "Entities" && r.version == 41)
+        else if (sec == "Entities" && r.version == 41) {
             Entities(r);
+            m.listed = 1;
+        }
         else if (sec == "Nodes" && !r.haveNodes) {
             r.version == 22 ? Nodes22(r) : Nodes41(r);
             r.haveNodes = 1;

@@ -216,9 +216,15 @@ TEST(MeshRead, FailuresNameTheFileAndLineAndWriteNothing)
          "character 1"},
         {"infinite", Replace(a, "U = 2*x + y", "U = 1/(x-1)"),
          "line 10: physical curve 1 \"U = 1/(x-1)\" gives inf at (1, 0) on element 2"},
+        /* a file of format 2.2 does not list the curves: the open curve
+           inside the region may be a wall too */
         {"open curve", Replace(Replace(a, "10\n1 15", "9\n1 15"), "10 1 2 3 5 9 7\n", ""),
          "line 35: open curve at (0.5, 0.5): node 7 ends element 8 (curve 5) and no other element; is the curve "
-         "that goes on from there in no physical group? (Gmsh writes only curves in physical groups)"},
+         "that goes on from there in no physical group? (Gmsh writes only curves in physical groups). Or, if the "
+         "curve from (0.5, 0.5) to (1, 1.5) is meant as a wall: a wall of zero thickness, such as a sheet pile drawn "
+         "as one line, cannot be modelled: kavor's boundaries are closed curves around the region. Draw the wall as "
+         "a thin slot instead, a closed curve loop of small but non-zero thickness around it (a hole, or a notch in "
+         "the exterior boundary where the wall meets it), with the wall's condition on its faces"},
         {"branch", Replace(Replace(a, "10\n1 15", "11\n1 15"), "$EndElements", "11 1 2 3 5 8 1\n$EndElements"),
          "line 38: node 8 at (1.5, 0.5) is shared by three elements (8, 9 and 11): the curves must be closed and "
          "must not meet or branch"},
