@@ -529,7 +529,10 @@ static double RunStart(const Mesh &m, const std::vector<Spot> &sp, const std::ve
     auto ai = anchor.find(sp[i].node), ae = anchor.find(e.node);
     const Anchor *pi = ai == anchor.end() ? nullptr : &m.anchor[ai->second];
     const Anchor *pe = ae == anchor.end() ? nullptr : &m.anchor[ae->second];
-    if (KindOf(m, f) == KindU) {
+    /* a U side begins where the run ends: the node after it is the second
+       node of that corner, or the corner itself when it takes U (without
+       splitting; the dU/dT element then ends there) */
+    if (KindOf(m, f) == KindU && (f.node < 0 || m.cond.at(m.el[f.end].phys).kind == KindT)) {
         if (pi || pe)
             NotNeeded(m, pi ? *pi : *pe);
         if (f.node < 0) /* the second node of the far corner: its side's U at the corner */

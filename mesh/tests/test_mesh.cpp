@@ -628,3 +628,99 @@ TEST(MeshFuzzRegressions, InputsThatOnceFoundAFaultEndInAMessage)
             (void)EvalExpr(e, x, y);
     }
 }
+
+/* the mesh file with a physical point more: its name (dimension 0, tag
+   phys) and a point element on the node of the given tag */
+static std::string WithPoint(std::string msh, int phys, const std::string &name, int node)
+{
+    size_t a = msh.find("$PhysicalNames\n") + 15, b = msh.find('\n', a);
+    msh.replace(a, b - a, std::to_string(std::stoi(msh.substr(a, b - a)) + 1) + "\n0 " + std::to_string(phys) + " \"" +
+                              name + "\"");
+    a = msh.find("$Elements\n") + 10, b = msh.find('\n', a);
+    int n = std::stoi(msh.substr(a, b - a));
+    msh.replace(a, b - a, std::to_string(n + 1) + "\n" + std::to_string(n + 1) + " 15 2 " + std::to_string(phys) +
+                              " 1 " + std::to_string(node));
+    return msh;
+}
+
+TEST(MeshRuns, ARunAfterAFluxTakesItsUFromTheFarEndOrAPoint)
+{
+    Scratch d;
+    /* the rectangle [0, 2] x [0, 1]: dU/dN = 0 along the bottom (two
+       elements) and down the left side, dU/dT = 3 up the right side (two
+       elements), U = x + 3y along the top.  The run up the right side
+       begins after a flux and ends at U: its first node (2, 0) is written
+       as U, 5 - 0.5*3 - 0.5*3 = 2, and the flux goes to a node 1e-5 of an
+       element back along the bottom; without splitting the corner (2, 1)
+       takes U, 5, and the element that ends there still counts */
+    d.Write("a.msh", Polygon({{"0 0", "1 0", "2 0", "2 0.5", "2 1", "0 1"}}, {"dU/dN=0", "dU/dT=3", "U=x+3*y"},
+                             {1, 1, 2, 2, 3, 1}));
+    Outcome o = Mesh(d, "--title t a.msh");
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out, "t\r\n10 0\r\n* exterior boundary\r\n0 0 1 0\r\n1.0000000000000001e-05 0 1 0\r\n1 0 1 0\r\n"
+                     "1.9999899999999999 0 1 0\r\n2 0 0 2\r\n2 0.5 2 3\r\n2 1 2 3\r\n"
+                     "1.9999800000000001 1 0 4.9999799999999999\r\n0 1 0 3\r\n0 0.99999000000000005 4 0\r\n");
+    d.Write("in.dat", o.out);
+    EXPECT_EQ(d.Kavor({"in.dat"}).rc, 0);
+    o = Mesh(d, "--no-split --title t a.msh");
+    EXPECT_EQ(o.out, "t\r\n6 0\r\n* exterior boundary\r\n0 0 1 0\r\n1 0 1 0\r\n2 0 0 2\r\n2 0.5 2 3\r\n2 1 0 5\r\n"
+                     "0 1 3 3\r\n");
+
+    /* the same run between two fluxes, dU/dN = 0 along the top (one
+       element) and U down the left side, fixes U only up to a constant:
+       refused, with and without splitting, unless a physical point gives U
+       at one end of it: U = 7 at (2, 1) (node 5) gives 7 - 3 = 4 at
+       (2, 0); at (2, 0) (node 3) it gives 7 there */
+    const std::string b = Polygon({{"0 0", "1 0", "2 0", "2 0.5", "2 1", "0 1"}}, {"dU/dN=0", "dU/dT=3", "U=x+3*y"},
+                                  {1, 1, 2, 2, 1, 3});
+    const std::string head = "t\r\n10 0\r\n* exterior boundary\r\n0 0 0 0\r\n1.0000000000000001e-05 0 1 0\r\n"
+                             "1 0 1 0\r\n1.9999899999999999 0 1 0\r\n2 0 0 ";
+    const std::string tail = "\r\n2 0.5 2 3\r\n2 1 2 3\r\n1.9999800000000001 1 1 0\r\n0 1 1 0\r\n"
+                             "0 0.99999000000000005 3 2.9999700000000002\r\n";
+    struct Case {
+        std::string msh, args, out, err;
+    } cases[] = {
+        {b, "", "", "line 23: the dU/dT curve \"dU/dT=3\" from (2, 0) to (2, 1) has no U curve at either end: U along "
+                    "it is fixed only up to a constant, and the problem has no unique solution. Give U on a curve that "
+                    "adjoins it, or add a Physical Point named \"U = value\" at (2, 0) or (2, 1)"},
+        {b, "--no-split ", "", "line 23: the dU/dT curve \"dU/dT=3\" from (2, 0) to (2, 1) has no U curve at either "
+                               "end: U along it is fixed only up to a constant, and the problem has no unique "
+                               "solution. Give U on a curve that adjoins it, or add a Physical Point named \"U = "
+                               "value\" at (2, 0) or (2, 1)"},
+        {WithPoint(b, 4, "U = 7", 5), "", head + "4" + tail, ""},
+        {WithPoint(b, 4, "U=x+5*y", 3), "", head + "2" + tail, ""},
+        /* a point where a U curve fixes the run, or off the run's ends */
+        {WithPoint(Polygon({{"0 0", "1 0", "2 0", "2 0.5", "2 1", "0 1"}}, {"dU/dN=0", "dU/dT=3", "U=x+3*y"},
+                           {1, 1, 2, 2, 3, 1}), 4, "U = 7", 3),
+         "", "", "line 22: physical point 4 \"U = 7\" at (2, 0) is not needed: kavor-mesh uses a point named \"U = "
+                 "value\" only at an end of a dU/dT curve that has no U curve at either end, to fix U along it"},
+        {WithPoint(Polygon({{"0 0", "1 0", "2 0", "2 0.5", "2 1", "0 1"}}, {"dU/dN=0", "dU/dT=3", "U=x+3*y"},
+                           {1, 1, 2, 2, 3, 1}), 4, "U = 7", 2),
+         "", "", "line 22: physical point 4 \"U = 7\" at (1, 0) is not needed: "
+                                              "kavor-mesh uses a point named \"U = value\" only at an end of a dU/dT "
+                                              "curve that has no U curve at either end, to fix U along it"},
+        {WithPoint(WithPoint(b, 4, "U = 7", 5), 5, "U = 4", 3), "", "",
+         "line 24: physical points 5 \"U = 4\" and 4 \"U = 7\" are both ends of the dU/dT run from (2, 0) to (2, 1), "
+         "whose own condition fixes the difference of U between them: keep one"},
+        {WithPoint(b, 4, "dU/dN = 7", 5), "", "",
+         "line 6: physical point 4 \"dU/dN = 7\": a point can give only U, named \"U = value\", the anchor of a "
+         "dU/dT curve that has no U curve at either end"},
+        /* U on the hole alone */
+        {Polygon({{"0 0", "3 0", "3 3", "0 3"}, {"1 1", "2 1", "1 2"}}, {"dU/dN=0", "dU/dT=1", "U=1"},
+                 {1, 2, 1, 1, 3, 3, 3}),
+         "", "", "line 22: the exterior curve loop, through (0, 0), gives U on none of its curves: U given on holes "
+                 "alone does not fix it (kavor refuses such a problem, error 1228); the exterior curve loop needs U "
+                 "on at least one curve"},
+    };
+    for (const Case &c : cases) {
+        d.Write("c.msh", c.msh);
+        o = Mesh(d, c.args + "--title t c.msh");
+        EXPECT_EQ(o.rc, c.out.empty() ? 1 : 0) << c.err;
+        EXPECT_EQ(o.out, c.out) << c.err;
+        EXPECT_EQ(o.err, c.err.empty() ? "" : "kavor-mesh: c.msh " + c.err + "\n");
+        if (!c.out.empty()) {
+            d.Write("in.dat", o.out);
+            EXPECT_EQ(d.Kavor({"in.dat"}).rc, 0);
+        }
+    }
+}
