@@ -308,7 +308,9 @@ TEST(MeshOptions, GridPointsTitleAndOutputFile)
 
     /* usage errors give the usage; --help gives it on standard output */
     for (std::string args : {"", "--grid 0 a.msh", "--grid x a.msh", "--grid 2147483648 a.msh", "--frob a.msh",
-                             "a.msh a.msh", "--grid 5 --points p.txt a.msh", "a.msh -o"}) {
+                             "a.msh a.msh", "--grid 5 --points p.txt a.msh", "a.msh -o", "--setnumber h a.geo",
+                             "--setnumber 1h 2 a.geo", "--setnumber 'h;' 2 a.geo", "--setnumber h x a.geo",
+                             "--setnumber h 1 a.msh"}) {
         Outcome r = Mesh(d, args);
         EXPECT_EQ(r.rc, 1) << args;
         EXPECT_NE(r.err.find("\nusage: kavor-mesh [-o FILE]"), std::string::npos) << args << r.err;
@@ -722,5 +724,25 @@ TEST(MeshRuns, ARunAfterAFluxTakesItsUFromTheFarEndOrAPoint)
             d.Write("in.dat", o.out);
             EXPECT_EQ(d.Kavor({"in.dat"}).rc, 0);
         }
+    }
+}
+
+TEST(MeshCorners, ATurnOfMoreThan25DegreesInsideOneCurveIsACorner)
+{
+    /* regular polygons of radius 1, one curve and one group: the 14-gon
+       turns 25.7 degrees at each node, a corner, the 15-gon 24 degrees */
+    Scratch d;
+    const double pi = 3.141592653589793;
+    for (int n : {14, 15}) {
+        std::vector<std::string> p;
+        for (int i = 0; i < n; i++) {
+            char b[80];
+            std::snprintf(b, sizeof b, "%.17g %.17g", std::cos(2 * pi * i / n), std::sin(2 * pi * i / n));
+            p.push_back(b);
+        }
+        d.Write("p.msh", Polygon({p}, {"U=x"}, std::vector<int>(n, 1)));
+        Outcome o = Mesh(d, "-o in.dat p.msh");
+        EXPECT_EQ(o.out, "in.dat: " + std::to_string(n == 14 ? 28 : 15) + " boundary points on 1 boundary, " +
+                             (n == 14 ? "14 corners" : "0 corners") + " split\n");
     }
 }

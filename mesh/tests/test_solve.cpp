@@ -574,3 +574,98 @@ TEST(MeshSolve, EveryCornerLayoutOfTheRectangleConvergesAtSecondOrder)
         }
     }
 }
+
+TEST(MeshGmsh, OneGroupOrFourGiveTheSameFile)
+{
+    NEED_GMSH();
+    Scratch d;
+    /* the rectangle with its hole: U on the four sides and dU/dN on the
+       two halves of the hole, grouped three ways; Gmsh refuses two groups
+       of one name, so the names differ by blanks */
+    std::string shape = "Point(1) = {0, 0, 0, 0.1}; Point(2) = {2, 0, 0, 0.1}; Point(3) = {2, 1, 0, 0.1}; "
+                        "Point(4) = {0, 1, 0, 0.1};\n"
+                        "Point(5) = {1, 0.5, 0, 0.05}; Point(6) = {1.25, 0.5, 0, 0.05}; "
+                        "Point(7) = {0.75, 0.5, 0, 0.05};\n"
+                        "Line(1) = {1, 2}; Line(2) = {2, 3}; Line(3) = {3, 4}; Line(4) = {4, 1};\n"
+                        "Circle(5) = {6, 5, 7}; Circle(6) = {7, 5, 6};\n";
+    const char *u = "U=exp(x)*cos(y)", *n = "dU/dN=-((x-1)*exp(x)*cos(y)-(y-0.5)*exp(x)*sin(y))/0.25";
+    auto group = [](const std::string &name, const std::string &curves) {
+        return "Physical Curve(\"" + name + "\") = {" + curves + "};\n";
+    };
+    d.Write("one.geo", shape + group(u, "1:4") + group(n, "5, 6"));
+    d.Write("four.geo", shape + group(u, "1") + group(std::string(" ") + u, "2") + group(std::string("  ") + u, "3") +
+                            group(std::string("   ") + u, "4") + group(n, "5") + group(std::string(" ") + n, "6"));
+    d.Write("two.geo", shape + group(u, "2, 4") + group(std::string(" ") + u, "3, 1") + group(n, "6, 5"));
+    for (const char *opt : {"", "--no-split "}) {
+        Outcome one = Mesh(d, std::string(opt) + "--title t one.geo");
+        ASSERT_EQ(one.rc, 0) << one.err;
+        for (const char *geo : {"four.geo", "two.geo"}) {
+            Outcome o = Mesh(d, std::string(opt) + "--title t " + geo);
+            EXPECT_EQ(o.rc, 0) << o.err;
+            EXPECT_EQ(o.out, one.out) << opt << geo;
+        }
+    }
+    Outcome o = Mesh(d, "-o in.dat one.geo");
+    /* the four corners and the two ends of the half circles */
+    EXPECT_NE(o.out.find(", 6 corners split\n"), std::string::npos) << o.out;
+}
+
+TEST(MeshGmsh, WallsCutNamesAndGmshConstants)
+{
+    NEED_GMSH();
+    Scratch d;
+    std::string box = "Point(1) = {0, 0, 0, 0.1}; Point(2) = {2, 0, 0, 0.1}; Point(3) = {2, 1, 0, 0.1}; "
+                      "Point(4) = {0, 1, 0, 0.1}; Point(5) = {1, 1, 0, 0.1};\n"
+                      "Point(6) = {1, 0.4, 0, 0.1}; Point(7) = {0.5, 0.3, 0, 0.1}; Point(8) = {0.5, 0.7, 0, 0.1};\n"
+                      "Line(1) = {1, 2}; Line(2) = {2, 3}; Line(3) = {3, 5}; Line(4) = {5, 4}; Line(5) = {4, 1};\n"
+                      "Line(6) = {5, 6}; Line(7) = {7, 8};\n";
+    /* a sheet pile from the top side down into the region, and one
+       standing free in it */
+    d.Write("pile.geo", box + "Physical Curve(\"U=x\") = {1:5};\nPhysical Curve(\"dU/dN=0\") = {6};\n");
+    d.Write("free.geo", box + "Physical Curve(\"U=x\") = {1:5};\nPhysical Curve(\"dU/dN=0\") = {7};\n");
+    /* names of 140 characters, which Gmsh cuts at 128: the cut one is no
+       expression any more, or another one */
+    std::string ones;
+    for (int i = 0; i < 68; i++)
+        ones += "1+";
+    d.Write("cut.geo", box + "Physical Curve(\"U=" + ones + "x\") = {1:5};\n");
+    d.Write("still.geo", box + "Physical Curve(\"U=" + ones.substr(0, 120) + "1 + 222222222222222\") = {1:5};\n");
+    const std::string slot = "a wall of zero thickness, such as a sheet pile drawn as one line, cannot be modelled: "
+                             "kavor's boundaries are closed curves around the region. Draw the wall as a thin slot "
+                             "instead, a closed curve loop of small but non-zero thickness around it (a hole, or a "
+                             "notch in the exterior boundary where the wall meets it), with the wall's condition on "
+                             "its faces\n";
+    const std::string cut = " (the name is 128 characters long, Gmsh's limit: Gmsh cut it there, so its end is missing; "
+                            "shorten the expression, for instance with fewer digits or a shorter form, or split the "
+                            "group into curves of simpler expressions)";
+    struct Case {
+        std::string geo, err;
+    } bad[] = {
+        {"pile.geo", "a curve of physical group 2 \"dU/dN=0\" runs from the boundary at (1, 1) into the region and "
+                     "ends at (1, 0.4) (element 66): " + slot},
+        {"free.geo", "a curve of physical group 2 \"dU/dN=0\" lies inside the region, from (0.5, 0.3) to (0.5, 0.7) "
+                     "(element 61), and is no closed boundary: " + slot},
+        {"cut.geo", "physical curve 1 \"U=" + ones.substr(0, 126) + "\": bad expression \"" + ones.substr(0, 126) +
+                    "\": expected a number, x, y, a function or ( but the text ends at character 127" + cut + "\n"},
+    };
+    for (const Case &c : bad) {
+        Outcome o = Mesh(d, "-o in.dat " + c.geo);
+        EXPECT_EQ(o.rc, 1) << c.geo;
+        size_t at = o.err.find(": ", o.err.find(" line "));
+        EXPECT_EQ(at == std::string::npos ? o.err : o.err.substr(at + 2), c.err) << c.geo;
+        EXPECT_FALSE(d.Exists("in.dat"));
+    }
+    Outcome o = Mesh(d, "-o in.dat still.geo");
+    EXPECT_EQ(o.rc, 0) << o.err;
+    EXPECT_NE(o.err.find("kavor-mesh: warning: gmsh's mesh of still.geo line "), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(": physical curve 1 \"U=" + ones.substr(0, 120) + "1 + 22\"" + cut + "\n"),
+              std::string::npos) << o.err;
+
+    /* --setnumber, repeated, passes gmsh's constants on */
+    Gmsh(d, Geo("sinh-square.geo"), 13, "msh41", "m.msh");
+    Outcome a = Mesh(d, "--title t m.msh");
+    Outcome b = Mesh(d, "--title t --setnumber N 5 --setnumber N 13 " + Quote(Geo("sinh-square.geo")));
+    EXPECT_EQ(b.rc, 0) << b.err;
+    EXPECT_EQ(b.out, a.out);
+    EXPECT_NE(b.out.find("\r\n56 0\r\n"), std::string::npos); /* 4 x 13 nodes and the 4 corners' second nodes */
+}
