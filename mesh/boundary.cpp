@@ -518,8 +518,10 @@ static double RunStart(const Mesh &m, const std::vector<Spot> &sp, const std::ve
     size_t n = sp.size(), k = i;
     while (KindOf(m, sp[(k + 1) % n]) == KindT)
         k = (k + 1) % n;
-    assert(k != i);
-    const Spot &f = sp[(k + 1) % n], &e = sp[k]; /* the node after the run, the run's last */
+    /* the node after the run, and the run's last (the start itself when,
+       without splitting, the run's one element ends at a corner that takes
+       U) */
+    const Spot &f = sp[(k + 1) % n], &e = sp[k];
     double sum = 0;
     for (size_t j = i; j != k;) {
         size_t t = (j + 1) % n;
@@ -528,7 +530,7 @@ static double RunStart(const Mesh &m, const std::vector<Spot> &sp, const std::ve
     }
     auto ai = anchor.find(sp[i].node), ae = anchor.find(e.node);
     const Anchor *pi = ai == anchor.end() ? nullptr : &m.anchor[ai->second];
-    const Anchor *pe = ae == anchor.end() ? nullptr : &m.anchor[ae->second];
+    const Anchor *pe = ae == anchor.end() || k == i ? nullptr : &m.anchor[ae->second];
     /* a U side begins where the run ends: the node after it is the second
        node of that corner, or the corner itself when it takes U (without
        splitting; the dU/dT element then ends there) */

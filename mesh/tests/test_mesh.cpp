@@ -668,6 +668,12 @@ TEST(MeshRuns, ARunAfterAFluxTakesItsUFromTheFarEndOrAPoint)
     EXPECT_EQ(o.out, "t\r\n6 0\r\n* exterior boundary\r\n0 0 1 0\r\n1 0 1 0\r\n2 0 0 2\r\n2 0.5 2 3\r\n2 1 0 5\r\n"
                      "0 1 3 3\r\n");
 
+    /* a run of one element, without splitting: the corner (2, 1) takes U,
+       and (2, 0) takes 5 - 1*3 */
+    d.Write("b.msh", Polygon({{"0 0", "2 0", "2 1", "0 1"}}, {"dU/dN=0", "dU/dT=3", "U=x+3*y"}, {1, 2, 3, 1}));
+    o = Mesh(d, "--no-split --title t b.msh");
+    EXPECT_EQ(o.out, "t\r\n4 0\r\n* exterior boundary\r\n0 0 1 0\r\n2 0 0 2\r\n2 1 0 5\r\n0 1 3 3\r\n") << o.err;
+
     /* the same run between two fluxes, dU/dN = 0 along the top (one
        element) and U down the left side, fixes U only up to a constant:
        refused, with and without splitting, unless a physical point gives U
