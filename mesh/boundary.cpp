@@ -13,7 +13,7 @@
  *
  * Corners.  A node is a corner where the flux may jump: where two curves of
  * the geometry meet (a vertex of the Gmsh model), where two physical groups
- * meet, or where the boundary turns by more than CornerTurn.  How the user
+ * meet, or where the boundary turns by more than 25 degrees.  How the user
  * grouped the curves does not matter.  A corner gets one node per side: the
  * node itself with the condition of the side that ends there, and a second
  * one moved a small fraction along the next element with that side's
@@ -51,13 +51,10 @@
    to stay clear of rounding at ordinary coordinates */
 const double SplitFraction = 1e-5;
 
-/* a corner where the boundary turns by more than this many degrees between
-   two elements of one curve: above the turns of a curve drawn smooth by
-   Gmsh with 15 elements or more per full turn (24 degrees each), far below
-   the corners of drawn polygons */
-const double CornerTurn = 25;
-
-/* its cosine, cos(25 degrees) */
+/* the cosine of the turn, 25 degrees, beyond which a node between two
+   elements of one curve is a corner: above the turns of a curve drawn
+   smooth by Gmsh with 15 elements or more per full turn (24 degrees each),
+   well below the corners of drawn polygons */
 static const double CosTurn = 0.90630778703664994;
 
 /* a closed chain: element k runs from node v[k] to node v[k+1] (v[0] after
@@ -395,8 +392,8 @@ static Spot SplitNode(const Mesh &m, const Chain &ch, size_t i, size_t j, size_t
 }
 
 /* 1 when chain node i is a corner: two curves of the geometry or two
-   physical groups meet there, or the boundary turns there by more than
-   CornerTurn */
+   physical groups meet there, or the boundary turns there by more than 25
+   degrees */
 static int IsCorner(const Mesh &m, const Chain &ch, size_t i)
 {
     size_t n = ch.v.size(), h = (i + n - 1) % n;
@@ -405,7 +402,7 @@ static int IsCorner(const Mesh &m, const Chain &ch, size_t i)
         return 1;
     const Node &o = m.node[ch.v[h]], &p = m.node[ch.v[i]], &q = m.node[ch.v[(i + 1) % n]];
     double ax = p.x - o.x, ay = p.y - o.y, bx = q.x - p.x, by = q.y - p.y;
-    /* the angle between the two directions exceeds CornerTurn */
+    /* the angle between the two directions exceeds 25 degrees */
     return ax * bx + ay * by < CosTurn * (Hypot(ax, ay) * Hypot(bx, by));
 }
 

@@ -128,7 +128,8 @@ void ReadMsh(const char *name, Mesh &m);
 /* reads the mesh file already loaded into m.src */
 void ParseMsh(Mesh &m);
 
-/* --- boundary.cpp: closed boundaries and their nodes */
+/* --- boundary.cpp: closed boundaries and their nodes, corners split and
+   dU/dT runs fixed */
 
 /* a boundary node as KAVOR takes it: coordinates, class and given value */
 struct Bnode {
@@ -138,8 +139,11 @@ struct Bnode {
 };
 
 /* the boundaries, exterior first, each in the direction of its first
-   element; at a node where two physical groups meet, split tells whether
-   a second node is added there; corners counts the nodes so added */
+   element; at a corner (two curves or two physical groups meet, or the
+   boundary turns), split tells whether a second node is added there;
+   corners counts the nodes so added.  A dU/dT run that follows a dU/dN
+   side starts at a U node fixed from its far end or a physical point; one
+   with U at neither end fails, and so does an exterior boundary without U */
 std::vector<std::vector<Bnode>> MakeBoundaries(const Mesh &m, int split, int *corners);
 
 /* the fraction of the next element by which the second node of a corner
