@@ -55,7 +55,7 @@ static int *Ints(int code, size_t n)
     return (int *)Take(code, n, sizeof(int));
 }
 
-static void Drop(void *p, size_t)
+static void Drop(void *p)
 {
     std::lock_guard<std::mutex> g(Lock);
     FreeArray(p);
@@ -224,8 +224,8 @@ static int Decompose(double *W, int f, int n, double tol, int *perm, double *T)
             T[(size_t)i * (n - k) + j] = s / W[(size_t)i * f + i];
         }
     }
-    Drop(norm, n * sizeof(double));
-    Drop(base, n * sizeof(double));
+    Drop(norm);
+    Drop(base);
     return k;
 }
 
@@ -357,7 +357,7 @@ static void TakeWork(ColumnWork *w, size_t n)
 static void DropWork(ColumnWork *w)
 {
     for (double *p : {w->px, w->py, w->g, w->h})
-        Drop(p, w->n * sizeof(double));
+        Drop(p);
 }
 
 /* the rows-by-columns block of entries into B at (a, b) = B[a * ra + b * cb] */
@@ -473,7 +473,7 @@ static void BuildTree(Fast *f)
     int nit = 0;
     Build(f, ar, 0, na, -1, 0, &nit);
     assert(nit == f->nit);
-    Drop(ar, (size_t)na * sizeof(Arc));
+    Drop(ar);
     /* the clusters, deepest first */
     f->order = Ints(CodeTree, f->ncl);
     for (int c = 0; c < f->ncl; c++)
@@ -750,7 +750,7 @@ static void Skeleton(Fast *f, Cluster *t, bool rows)
     for (int i = 0; i < k; i++)
         for (int j2 = 0; j2 < nc - k; j2++)
             T[(size_t)i * (nc - k) + j2] *= len[perm[k + j2]] / len[perm[i]];
-    Drop(len, nc * sizeof(double));
+    Drop(len);
     /* the candidates' rows from the skeleton: identity on it, T off it */
     double *Pc = Reals(CodeWork, (size_t)nc * (k ? k : 1));
     for (int i = 0; i < k; i++)
@@ -766,12 +766,12 @@ static void Skeleton(Fast *f, Cluster *t, bool rows)
     else
         t->cs = sk, t->kc = k;
     ExpandBasis(f, t, rows, Pc, k);
-    Drop(Pc, (size_t)nc * (k ? k : 1) * sizeof(double));
-    Drop(T, (size_t)nc * nc * sizeof(double));
-    Drop(perm, nc * sizeof(int));
-    Drop(W, (size_t)nf * nc * sizeof(double));
-    Drop(near, f->nit * sizeof(int));
-    Drop(cand, nmax * sizeof(int));
+    Drop(Pc);
+    Drop(T);
+    Drop(perm);
+    Drop(W);
+    Drop(near);
+    Drop(cand);
 }
 
 /* ---- progress on standard error, a line a phase ---- */
@@ -824,8 +824,8 @@ static void SolveCluster(const Fast *f, int ti, double *Y, int m)
     LuSolve(t->S, t->Spiv, t->ns, w, m);
     Gemm(n1, m, p->kr, -1.0, p->Z, p->kr, w, m, Y, m);
     Gemm(n2, m, q->kr, -1.0, q->Z, q->kr, w + (size_t)p->kr * m, m, Y2, m);
-    Drop(w, (size_t)t->ns * m * sizeof(double));
-    Drop(u, (size_t)(q->kc + p->kc) * m * sizeof(double));
+    Drop(w);
+    Drop(u);
 }
 
 /* y (items of t) += A_t x */
@@ -848,8 +848,8 @@ static void ApplyCluster(const Fast *f, int ti, const double *x, double *y)
     Gemm(q->kr, 1, p->kc, 1.0, t->S21, p->kc, u + q->kc, 1, w + p->kr, 1);
     Gemm(n1, 1, p->kr, 1.0, p->P, p->kr, w, 1, y, 1);
     Gemm(n2, 1, q->kr, 1.0, q->P, q->kr, w + p->kr, 1, y + n1, 1);
-    Drop(u, (q->kc + p->kc) * sizeof(double));
-    Drop(w, (p->kr + q->kr) * sizeof(double));
+    Drop(u);
+    Drop(w);
 }
 
 /* the leaf's block and LU, or the coupling of t's children */
@@ -867,7 +867,7 @@ static void FactorCluster(Fast *f, int ti)
         std::memcpy(t->lu, t->D, sizeof(double) * n * n);
         if (!Factor(t->lu, n, t->piv))
             t->fault = CodeLeaf;
-        Drop(it, n * sizeof(int));
+        Drop(it);
         return;
     }
     Cluster *p = &f->cl[t->c1], *q = &f->cl[t->c2];
@@ -897,8 +897,8 @@ static void FactorCluster(Fast *f, int ti)
     Gemm(p->kc, p->kr, n1, 1.0, p->Q, n1, p->Z, p->kr, u1, p->kr);
     Gemm(p->kr, q->kr, q->kc, 1.0, t->S12, q->kc, u2, q->kr, t->S + p->kr, ns);
     Gemm(q->kr, p->kr, p->kc, 1.0, t->S21, p->kc, u1, p->kr, t->S + (size_t)p->kr * ns, ns);
-    Drop(u1, (size_t)p->kc * p->kr * sizeof(double));
-    Drop(u2, (size_t)q->kc * q->kr * sizeof(double));
+    Drop(u1);
+    Drop(u2);
     if (!Factor(t->S, ns, t->Spiv))
         t->fault = CodeSmall;
 }
@@ -939,7 +939,7 @@ static void RightSide(const Fast *f, double *b)
             TakeWork(&cw, n);
             add(it, n, t->i0, t->i1, b + t->i0, &cw);
             DropWork(&cw);
-            Drop(it, n * sizeof(int));
+            Drop(it);
             continue;
         }
         const Cluster *ch[2] = {&f->cl[t->c1], &f->cl[t->c2]};
@@ -951,7 +951,7 @@ static void RightSide(const Fast *f, double *b)
             add(u->rs, u->kr, o->i0, o->i1, w, &cw);
             DropWork(&cw);
             Gemm(u->i1 - u->i0, 1, u->kr, 1.0, u->P, u->kr, w, 1, b + u->i0, 1);
-            Drop(w, u->kr * sizeof(double));
+            Drop(w);
         }
     }
 }
@@ -974,7 +974,7 @@ static void SolveAll(const Fast *f, double *y)
     }
     LuSolve(f->Fz, f->Fpiv, f->nz, w, 1);
     Gemm(f->nit, 1, f->nz, -1.0, f->Yz, f->nz, w, 1, y, 1);
-    Drop(w, f->nz * sizeof(double));
+    Drop(w);
 }
 
 /* the pin rows and the correction that puts the zero-net-flux rows back */
@@ -1035,9 +1035,9 @@ static double SampledResidual(const System *s, const double *x)
         if (!(e <= worst))
             worst = e;
     }
-    Drop(a, s->neq * sizeof(double));
-    Drop(gi, s->m.nb * sizeof(double));
-    Drop(hi, s->m.nb * sizeof(double));
+    Drop(a);
+    Drop(gi);
+    Drop(hi);
     return worst;
 }
 
@@ -1075,8 +1075,8 @@ static double Condition(const Fast *f)
         }
         (pass == 0 ? big : inv) = nv;
     }
-    Drop(v, n * sizeof(double));
-    Drop(w, n * sizeof(double));
+    Drop(v);
+    Drop(w);
     return big * inv;
 }
 
@@ -1179,5 +1179,5 @@ void FastSolve(const System *s, const FastLimits *lim, double *x, FastReport *re
     rep->residual = SampledResidual(s, x);
     rep->cond = Condition(&F);
     rep->seconds[2] = Seconds() - t0;
-    Drop(y, F.nit * sizeof(double));
+    Drop(y);
 }
