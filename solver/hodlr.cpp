@@ -22,7 +22,7 @@
 typedef Lanes<1>::D V1;
 
 enum { RowPin = 3 };          /* the row that fixes U on a hole of class 2 all round */
-enum { ArcNodes = 64, LeafItems = 128, Proxies = 64 };
+enum { ArcNodes = 64, LeafItems = 128, Proxies = 128 };
 const double ProxyRatio = 1.5; /* proxy circle over the cluster's radius */
 
 /* codes of the counted blocks and of the failures */
@@ -514,7 +514,7 @@ static void BuildTree(Fast *f)
 /* the unit vectors of the proxy points, the same on every machine */
 static void ProxyDirections(double *ux, double *uy)
 {
-    const double c = 0.99518472667219688624, s = 0.098017140329560601994; /* cos, sin of 2 pi/64 */
+    const double c = 0.99879545620517239271, s = 0.049067674327418014255; /* cos, sin of 2 pi/128 */
     ux[0] = 1, uy[0] = 0;
     for (int k = 1; k <= Proxies / 4; k++)
         ux[k] = ux[k - 1] * c - uy[k - 1] * s, uy[k] = ux[k - 1] * s + uy[k - 1] * c;
@@ -548,31 +548,25 @@ static bool ColumnNear(const Fast *f, const Cluster *t, int l)
            SegmentDistance2(&s->m, l, s->next[l], t->cx, t->cy) < R2;
 }
 
-/* the weights of node l's elements at the point (px, py) and their
-   derivatives along (ux, uy) */
-static void PointWeights(const System *s, int l, double px, double py, double ux, double uy, double *g, double *h,
-                         double *gn, double *hn)
+/* the weights of node l's elements at the point (px, py) */
+static void PointWeights(const System *s, int l, double px, double py, double *g, double *h)
 {
     const Boundaries *m = &s->m;
     V1 x = {px}, y = {py};
-    double sg = 0, sh = 0, sgn = 0, shn = 0;
+    double sg = 0, sh = 0;
     for (int side = 0; side < 2; side++) {
         int j = side == 0 ? s->prev[l] : l, k = s->next[j];
         NodeView<V1> n1, n2;
-        ViewNodeGrad(x, y, m->x[j], m->y[j], &n1);
-        ViewNodeGrad(x, y, m->x[k], m->y[k], &n2);
+        ViewNode(x, y, m->x[j], m->y[j], &n1);
+        ViewNode(x, y, m->x[k], m->y[k], &n2);
         ElementView<V1> w;
         V1 g1, g2, h1, h2;
-        Gradients<V1> d;
         ViewElement(&s->E[j], &n1, &n2, &w);
         WeightsFrom(&s->E[j], &n1, &n2, &w, &g1, &g2, &h1, &h2);
-        GradientsFrom(&s->E[j], &n1, &n2, &w, &d);
-        if (side == 0)
-            sg += g2[0], sh += h2[0], sgn += d.G2x[0] * ux + d.G2y[0] * uy, shn += d.H2x[0] * ux + d.H2y[0] * uy;
-        else
-            sg += g1[0], sh += h1[0], sgn += d.G1x[0] * ux + d.G1y[0] * uy, shn += d.H1x[0] * ux + d.H1y[0] * uy;
+        sg += side == 0 ? g2[0] : g1[0];
+        sh += side == 0 ? h2[0] : h1[0];
     }
-    *g = sg, *h = sh, *gn = sgn, *hn = shn;
+    *g = sg, *h = sh;
 }
 
 /* the items of cluster t's candidates: all its items at a leaf, else the
@@ -709,10 +703,15 @@ static void Skeleton(Fast *f, Cluster *t, bool rows)
                 pv[2 * k] = wl * Log(r2)[0];
                 pv[2 * k + 1] = wl * R * ((dx[0] * f->ux[k] + dy[0] * f->uy[k]) / r2[0]);
             } else {
-                double g, h, gn, hn;
-                PointWeights(s, j, px, py, f->ux[k], f->uy[k], &g, &h, &gn, &hn);
+                /* the potential at the proxy points, and the source's net
+                   charge, which with them fixes its field outside the circle
+                   (a double layer has none); the normal derivatives there
+                   would lose to rounding a factor of the circle's radius
+                   over the element's length */
+                double g, h;
+                PointWeights(s, j, px, py, &g, &h);
                 pv[2 * k] = f->icol[a] == ColQ ? -g : h;
-                pv[2 * k + 1] = R * (f->icol[a] == ColQ ? -gn : hn);
+                pv[2 * k + 1] = k > 0 || f->icol[a] != ColQ ? 0.0 : 0.5 * (s->E[s->prev[j]].L + s->E[j].L);
             }
         }
     }
@@ -734,23 +733,9 @@ static void Skeleton(Fast *f, Cluster *t, bool rows)
                 for (int e = e0; e < nf && (kind >= groups || e == e0); e += step)
                     W[(size_t)c * nf + e] *= amax / fm;
     }
-    /* each candidate to unit length, so that every row (column) is kept to
-       the tolerance relative to itself, whatever the scale of its kind */
-    double *len = Reals(CodeWork, nc);
-    for (int c = 0; c < nc; c++) {
-        double *v = W + (size_t)c * nf;
-        len[c] = std::sqrt(Dot(v, v, nf));
-        if (len[c] > 0)
-            for (int e = 0; e < nf; e++)
-                v[e] /= len[c];
-    }
     int *perm = Ints(CodeWork, nc);
     double *T = Reals(CodeWork, (size_t)nc * nc);
     int k = Decompose(W, nf, nc, f->tol, perm, T);
-    for (int i = 0; i < k; i++)
-        for (int j2 = 0; j2 < nc - k; j2++)
-            T[(size_t)i * (nc - k) + j2] *= len[perm[k + j2]] / len[perm[i]];
-    Drop(len);
     /* the candidates' rows from the skeleton: identity on it, T off it */
     double *Pc = Reals(CodeWork, (size_t)nc * (k ? k : 1));
     for (int i = 0; i < k; i++)

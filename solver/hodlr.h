@@ -5,7 +5,7 @@
  * clusters laid over that order.  Every block between two sibling clusters
  * is kept as P A(rows, columns) Q: a few of its rows and columns, the
  * skeletons, chosen by an interpolative decomposition against the exact
- * entries near the cluster and a ring of 64 proxy sources (or targets)
+ * entries near the cluster and a ring of 128 proxy sources (or targets)
  * on a circle around it, which stand for everything farther away; the
  * skeletons of a cluster are chosen among those of its two children.  The
  * system is then factorised by the Sherman-Morrison-Woodbury formula,
