@@ -1118,6 +1118,22 @@ static void Levels(Fast *f, Progress *pr, bool factor)
     }
 }
 
+/* gives back every block of the solver */
+static void FreeFast(Fast *f)
+{
+    for (int c = 0; c < f->ncl; c++) {
+        Cluster *t = &f->cl[c];
+        void *b[] = {t->rs, t->cs, t->P, t->Q, t->Z, t->D, t->lu, t->piv, t->S12, t->S21, t->S, t->Spiv};
+        for (void *p : b)
+            if (p)
+                Drop(p);
+    }
+    void *b[] = {f->inode, f->irow, f->icol, f->first, f->cof, f->cl, f->order, f->zitem, f->Yz, f->Fz, f->Fpiv};
+    for (void *p : b)
+        if (p)
+            Drop(p);
+}
+
 static double Seconds(void)
 {
     struct timespec t;
@@ -1165,4 +1181,5 @@ void FastSolve(const System *s, const FastLimits *lim, double *x, FastReport *re
     rep->cond = Condition(&F);
     rep->seconds[2] = Seconds() - t0;
     Drop(y);
+    FreeFast(&F);
 }
