@@ -113,11 +113,14 @@ void ParseMsh(Mesh &m);
 
 /* --- boundary.cpp: closed boundaries and their nodes */
 
-/* a boundary node as KAVOR takes it: coordinates, class and given value */
+/* a boundary node as KAVOR takes it: coordinates, class and given value,
+   and the physical group whose condition it takes (that of the element
+   ending at it) */
 struct Bnode {
     double x, y;
     int kind;
     double v;
+    long phys;
 };
 
 /* the boundaries, exterior first, each in the direction of its first
