@@ -1,9 +1,9 @@
 /* vectors.cpp: the vector picture, the outlines and the arrows of grad U,
  * of the flux -grad U or of the velocity on the region's extent, with axes.
  *
- * At most 30 arrows stand across the region, a number at which they still
- * read as arrows: after a grid run those of a regular sub-grid of the
- * points, otherwise every row up to 900.
+ * At most 30 arrows stand across 800 pixels of the region, a number at
+ * which they still read as arrows: after a grid run those of a regular
+ * sub-grid of the points, otherwise every row up to 900.
  * Each arrow is centred on its point, in proportion to its speed: by
  * default the 95th percentile of the speeds drawn is 0.9 of the spacing
  * of the arrows (of a tenth of the extent at most), so that the few
@@ -21,7 +21,7 @@
 static const double Strip = 28; /* pixels of the legend below the axes */
 static const Rgb Ink = {31, 78, 156};
 static const Rgb CutInk = {214, 84, 16}; /* the arrows cut to length */
-static const int Across = 30;  /* arrows across the region at most */
+static const int Across = 30;  /* arrows across 800 pixels of the region at most */
 static const int Cap = 900;    /* arrows of a list of points at most */
 
 void ArrowOf(const Vel &a, int k, double &dx, double &dy)
@@ -141,7 +141,7 @@ static double Spacing(const std::vector<Vel> &v, const std::vector<int> &k)
 /* the rows of a grid run on a sub-grid of every m-th column and row, with
    m such that at most Across columns and rows remain, centred on the grid;
    the grid's spacing is the points' typical spacing */
-static std::vector<int> SubGrid(const std::vector<Vel> &v, const std::vector<int> &all)
+static std::vector<int> SubGrid(const std::vector<Vel> &v, const std::vector<int> &all, double across)
 {
     double h = Spacing(v, all);
     if (!(h > 0))
@@ -160,7 +160,7 @@ static std::vector<int> SubGrid(const std::vector<Vel> &v, const std::vector<int
         nc = std::max(nc, c[j] + 1);
         nr = std::max(nr, r[j] + 1);
     }
-    double m = std::ceil(std::max(nc, nr) / Across);
+    double m = std::ceil(std::max(nc, nr) / across);
     if (m <= 1)
         return all;
     double oc = std::floor(std::fmod(nc - 1, m) / 2), orow = std::floor(std::fmod(nr - 1, m) / 2);
@@ -189,7 +189,7 @@ static double ToBoundary(const std::vector<Ring> &r, Pt p)
 /* the rows to draw among those in the window e (all rows unless zoom is
    set): all of them, the sub-grid of a grid run, or of a list of points at
    most Cap spread evenly over the list */
-static std::vector<int> Choose(const std::vector<Vel> &v, const Win &e, Pick pk)
+static std::vector<int> Choose(const std::vector<Vel> &v, const Win &e, Pick pk, const Frame &fr)
 {
     std::vector<int> all;
     for (size_t i = 0; i < v.size(); i++)
@@ -198,7 +198,7 @@ static std::vector<int> Choose(const std::vector<Vel> &v, const Win &e, Pick pk)
     if (pk.all)
         return all;
     if (pk.grid)
-        return SubGrid(v, all);
+        return SubGrid(v, all, Across * std::max(fr.pw, fr.ph) / 800);
     if (all.size() <= (size_t)Cap)
         return all;
     std::vector<int> k;
@@ -373,7 +373,7 @@ int DrawVectors(const char *name, const Win &e, const std::vector<Ring> &r, cons
     OpenPic(p, name, pk.fmt, std::max(w2, 560.0), h2 + Strip, pk.title);
     cairo_t *c = p.c;
     PutRegion(c, fr, r);
-    std::vector<int> k = Choose(v, e, pk);
+    std::vector<int> k = Choose(v, e, pk, fr);
     /* a few scattered points would give arrows across the picture: the
        spacing counts as a tenth of the extent at most */
     double big = std::max(e.x1 - e.x0, e.y1 - e.y0), sp = Spacing(v, k);

@@ -284,11 +284,14 @@ struct Map {
     double Y(double y) const { return top + (y1 - y) * k; }
 };
 
-/* the map of a region from x0 to x1 and y0 to y1 */
+/* the map of a region from x0 to x1 and y0 to y1: a margin of 0.04 of
+   its longer side but 0.15 of its shorter at most, the longer side of the
+   window 800 pixels, or 200 for each time it holds the shorter up to 1200 */
 static Map MapOf(double x0, double x1, double y0, double y1, double top = 12)
 {
-    double m = 0.04 * std::max(x1 - x0, y1 - y0);
-    return Map{x0 - m, y1 + m, 800 / (std::max(x1 - x0, y1 - y0) + 2 * m), top};
+    double w = x1 - x0, h = y1 - y0, m = std::min(0.04 * std::max(w, h), 0.15 * std::min(w, h));
+    double a = (std::max(w, h) + 2 * m) / (std::min(w, h) + 2 * m);
+    return Map{x0 - m, y1 + m, std::min(1200.0, std::max(800.0, 200 * a)) / (std::max(w, h) + 2 * m), top};
 }
 
 /* the extent of a run's outline file: x0, x1, y0, y1 */
@@ -592,10 +595,11 @@ TEST(PlotContours, LabelsNameTheLevelsOnTheLines)
     /* the texts within the region's extent */
     auto inside = [&]() { return Joined(TextLines(Words(d, "KAV0R.PDF"), m.X(0), m.X(10), m.Y(4), m.Y(0))); };
     ASSERT_EQ(Plot(d, "--levels 2 --labels --format pdf").rc, 0);
-    /* the line of 10 runs along the region's right edge (that of 0 is
-       none: U reaches 0 only at the edge, from above); the one of 5
-       crosses its middle, 4 units long */
-    EXPECT_EQ(inside(), "5 10");
+    /* the line of 10 runs along the region's right edge and takes no
+       label, which would sit on the boundary (that of 0 is none: U reaches
+       0 only at the edge, from above); the one of 5 crosses its middle, 4
+       units long */
+    EXPECT_EQ(inside(), "5");
     ASSERT_EQ(Plot(d, "--levels 2 --format pdf").rc, 0);
     EXPECT_EQ(inside(), "");
     NEED_RENDERER();
@@ -679,10 +683,10 @@ static const struct {
     Dir d;
     const char *caption;
 } Kinds[] = {
-    {"", {1, 0}, "grad U, longest arrow 1"},
-    {"--arrows gradient", {1, 0}, "grad U, longest arrow 1"},
-    {"--arrows flux", {-1, 0}, "flux -grad U, longest arrow 1"},
-    {"--arrows velocity", {0, -1}, "velocity (dU/dy, -dU/dx), longest arrow 1"},
+    {"", {1, 0}, "grad U, this arrow 1"},
+    {"--arrows gradient", {1, 0}, "grad U, this arrow 1"},
+    {"--arrows flux", {-1, 0}, "flux -grad U, this arrow 1"},
+    {"--arrows velocity", {0, -1}, "velocity (dU/dy, -dU/dx), this arrow 1"},
 };
 
 TEST(PlotVectors, ArrowsShowTheVectorAsked)
@@ -748,9 +752,10 @@ TEST(PlotVectors, AtMostThirtyAcrossOnASubGridOfTheGrid)
     DenseGridRun(d, [](double, double) { return Dir{0, 1}; });
     Outcome o = Plot(d, "--arrows velocity");
     ASSERT_EQ(o.rc, 0) << o.err;
-    /* every 9th column and row, centred: the 27 columns 3, 12, .. 237 and
-       the 9 rows 4, 13, .. 76 */
-    EXPECT_EQ(Pictures(o.out).substr(0, Pictures(o.out).find('\n') + 1), "KAVOR.SVG: 1 boundary, 243 arrows of 19521 velocity rows\n");
+    /* every 9th column and row, centred: the columns 3, 12, .. 237 and the
+       rows 4, 13, .. 76, but none within half a spacing (0.225) of the
+       boundary: the 25 columns 12 to 228 and the 7 rows 13 to 67 */
+    EXPECT_EQ(Pictures(o.out).substr(0, Pictures(o.out).find('\n') + 1), "KAVOR.SVG: 1 boundary, 175 arrows of 19521 velocity rows\n");
     Outcome a = Plot(d, "--all-arrows --arrows velocity");
     ASSERT_EQ(a.rc, 0) << a.err;
     EXPECT_EQ(Pictures(a.out).substr(0, Pictures(a.out).find('\n') + 1), "KAVOR.SVG: 1 boundary, 19521 arrows\n");
@@ -768,9 +773,9 @@ TEST(PlotVectors, AtMostThirtyAcrossOnASubGridOfTheGrid)
         else if (n)
             r.push_back(x - n / 2.0), n = 0;
     }
-    EXPECT_EQ(r.size(), 27u);
+    EXPECT_EQ(r.size(), 25u);
     for (size_t i = 0; i < r.size(); i++)
-        EXPECT_NEAR(r[i], m.X((3 + 9 * i) * 0.05), 1.0) << "column " << i;
+        EXPECT_NEAR(r[i], m.X((12 + 9 * i) * 0.05), 1.0) << "column " << i;
     /* the arrows are 0.9 of their spacing long, centred on their points */
     int x = (int)m.X(12 * 0.05), top = im.h, bottom = -1;
     for (int py = (int)m.Y(y + 0.225); py <= m.Y(y - 0.225); py++)
@@ -805,31 +810,29 @@ TEST(PlotVectors, ArrowsStayInsideTheRegionsExtent)
 TEST(PlotVectors, ArrowsAcrossANarrowRegionAreShortenedToFit)
 {
     /* the strip 0..10 by 0..0.05 with points 0.5 apart along its middle,
-       flowing across it: arrows 0.45 long would stick out of the strip; a
-       point outside the extent keeps its arrow, centred */
+       flowing across it: arrows 0.45 long would stick out of the strip.
+       (Its margin, 0.15 of its width, leaves no room to show that a point
+       outside the extent keeps its arrow.) */
     Scratch d;
     Outline(d, {Rect(0, 0, 10, 0.05)});
     d.Write("KAVOR.QM4", VectorFile(-1, 11, -4, 4, 1));
     std::string v;
     for (int i = 1; i < 20; i++)
         v += Num(0.5 * i) + " 0.025 0 1 0.5\r\n";
-    d.Write("KAVOR.V2D", v + "5 0.3 1 0 0.5\r\n");
+    d.Write("KAVOR.V2D", v);
     Outcome o = Plot(d, "--arrows velocity");
     ASSERT_EQ(o.rc, 0) << o.err;
-    EXPECT_EQ(Pictures(o.out), std::string("KAVOR.SVG: 1 boundary, 20 arrows\n") + NoGridLine);
+    EXPECT_EQ(Pictures(o.out), std::string("KAVOR.SVG: 1 boundary, 19 arrows\n") + NoGridLine);
     NEED_RENDERER();
     Image im = Render(d, "KAVOR.SVG");
     Map m = MapOf(0, 10, 0, 0.05);
-    /* the arrows in the strip, the one outside above it */
-    std::vector<int> in = Box(im, Ink, 0, im.w, (int)m.Y(0.1), (int)m.Y(-0.2)), out = Box(im, Ink, 0, im.w, 0, (int)m.Y(0.1));
+    /* the arrows in the strip */
+    std::vector<int> in = Box(im, Ink, 0, im.w, (int)m.Y(0.1), (int)m.Y(-0.2));
     ASSERT_GE(in[1], in[0]);
     EXPECT_GE(in[2], m.Y(0.05) - 1.5);
     EXPECT_LE(in[3], m.Y(0) + 1.5);
     EXPECT_NEAR(in[0], m.X(0.5), 3);
     EXPECT_NEAR(in[1], m.X(9.5), 3);
-    ASSERT_GE(out[1], out[0]);
-    EXPECT_NEAR((out[0] + out[1]) / 2.0, m.X(5), 2);
-    EXPECT_NEAR(out[1] - out[0], 0.9 * 0.5 * m.k, 3);
 }
 
 TEST(PlotVectors, AListOfPointsIsDrawnWholeUpToACap)
@@ -1202,6 +1205,7 @@ r.Update()
 g = r.GetOutput()
 U = g.GetPointData().GetArray("U")
 V = g.GetPointData().GetVectors()
+W = g.GetPointData().GetArray("velocity")
 b = g.GetCellData().GetArray("boundary")
 t = [g.GetCellType(i) for i in range(g.GetNumberOfCells())]
 print("points", g.GetNumberOfPoints(), "triangles", t.count(5), "vertices", t.count(1), "polylines", t.count(4))
@@ -1215,8 +1219,7 @@ for x, y in zip(a[0::2], a[1::2]):
         p = g.GetPoint(i)
         if p[0] == x and p[1] == y:
             print(V.GetName(), repr(U.GetValue(i)), repr(V.GetTuple3(i)[0]), repr(V.GetTuple3(i)[1]), repr(V.GetTuple3(i)[2]))
-            G = g.GetPointData().GetArray("grad U")
-            print(G.GetName(), repr(G.GetTuple3(i)[0]), repr(G.GetTuple3(i)[1]), repr(G.GetTuple3(i)[2]))
+            print(W.GetName(), repr(W.GetTuple3(i)[0]), repr(W.GetTuple3(i)[1]), repr(W.GetTuple3(i)[2]))
 )";
 
 static bool HaveVtk()
@@ -1307,31 +1310,32 @@ TEST(PlotVtk, TheVtkLibraryReadsTheChannelRun)
     EXPECT_EQ(unknown, 0) << "the boundary points have the U of KAVOR.CSV";
     EXPECT_EQ(L[2], "boundary 0 " + std::to_string(n0));
     EXPECT_EQ(L[3], "boundary 1 " + std::to_string(b.size() - n0));
-    /* the velocity (dU/dy, -dU/dx) of the row, and grad U = (dU/dx, dU/dy) */
-    double U, u, vv, z;
-    std::istringstream(L[4]) >> w >> U >> u >> vv >> z;
-    EXPECT_EQ(w, "velocity");
+    /* the active vectors grad U = (dU/dx, dU/dy) of the row, and the
+       velocity (dU/dy, -dU/dx) */
+    double U, gx, gy, gz;
+    std::istringstream(L[4]) >> w >> w >> U >> gx >> gy >> gz;
+    EXPECT_EQ(L[4].substr(0, 7), "grad U ");
     EXPECT_EQ(U, r[4]);
-    EXPECT_EQ(u, r[2]);
-    EXPECT_EQ(vv, r[3]);
-    EXPECT_EQ(z, 0);
-    double gx, gy, gz;
-    std::istringstream(L[5]) >> w >> w >> gx >> gy >> gz;
-    EXPECT_EQ(L[5].substr(0, 7), "grad U ");
     EXPECT_EQ(gx, -r[3]);
     EXPECT_EQ(gy, r[2]);
     EXPECT_EQ(gz, 0);
+    double u, vv, z;
+    std::istringstream(L[5]) >> w >> u >> vv >> z;
+    EXPECT_EQ(w, "velocity");
+    EXPECT_EQ(u, r[2]);
+    EXPECT_EQ(vv, r[3]);
+    EXPECT_EQ(z, 0);
     ASSERT_EQ(res.size(), 52u);
     ASSERT_TRUE(res[39][2] == 1 && res[39][3] == 0 && res[40][2] == 4 && res[40][3] == 4);
     /* U of the table in full, no vectors */
     for (int i = 0; i < 2; i++) {
         std::istringstream a(L[6 + 2 * i]);
-        std::string Us, vel;
-        a >> w >> Us >> std::ws;
-        std::getline(a, vel);
+        std::string Us, grad;
+        a >> w >> w >> Us >> std::ws;
+        std::getline(a, grad);
         EXPECT_EQ(std::strtod(Us.c_str(), nullptr), res[39 + i][4]) << L[6 + 2 * i];
-        EXPECT_EQ(vel, "nan nan nan") << L[6 + 2 * i];
-        EXPECT_EQ(L[7 + 2 * i], "grad U nan nan nan");
+        EXPECT_EQ(grad, "nan nan nan") << L[6 + 2 * i];
+        EXPECT_EQ(L[7 + 2 * i], "velocity nan nan nan");
     }
 }
 
@@ -1365,14 +1369,14 @@ TEST(PlotVtk, BoundaryPointsTakeTheirUFromTheTable)
     ASSERT_EQ(p.rc, 0) << p.err;
     const double U[] = {10 + 1.0 / 3,  1.1250000004 + 20 + 1.0 / 3, 2 * 2.3449999996 + 1.0 / 3, 16 + 1.0 / 3,
                         14 + 1.0 / 3, 0.1, 2.1};
-    std::istringstream in(p.out.substr(p.out.find("velocity")));
+    std::istringstream in(p.out.substr(p.out.find("grad U")));
     for (double u : U) {
         std::string a, b, Us;
         std::getline(in, a), std::getline(in, b);
-        std::istringstream(a) >> Us >> Us;
+        std::istringstream(a) >> Us >> Us >> Us;
         EXPECT_EQ(std::strtod(Us.c_str(), nullptr), u) << a;
         EXPECT_EQ(a.substr(a.size() - 12), " nan nan nan") << a;
-        EXPECT_EQ(b, "grad U nan nan nan");
+        EXPECT_EQ(b, "velocity nan nan nan");
     }
 }
 
@@ -1558,7 +1562,9 @@ TEST(PlotRuns, ChannelExample)
     ASSERT_EQ(o.rc, 0) << o.err;
     std::string v = d.Read("KAVOR.V2D");
     long nv = std::count(v.begin(), v.end(), '\n');
-    std::string head = "KAVOR.SVG: 2 boundaries, " + std::to_string(nv) + " arrows\nKAV0R.SVG: ",
+    /* the rows of the grid but those within half their spacing of a
+       boundary */
+    std::string head = "KAVOR.SVG: 2 boundaries, 448 arrows of " + std::to_string(nv) + " velocity rows\nKAV0R.SVG: ",
                 tail = " triangles, 11 levels\n", p = Pictures(o.out);
     EXPECT_EQ(p.substr(0, head.size()), head);
     EXPECT_EQ(p.substr(p.size() - tail.size()), tail);
@@ -1809,8 +1815,9 @@ TEST(PlotFailures, NameTheFileAndLineAndWriteNoFile)
 
 /* the usage's first line */
 static const char *UsageLine =
-    "usage: kavor-plot [--arrows gradient|flux|velocity] [--levels N|A:STEP:B] [--labels] [--lines]\n"
-    "                  [--all-arrows] [--title TEXT] [--format svg|png|pdf] [--vtk] [DIRECTORY]\n";
+    "usage: kavor-plot [--arrows gradient|flux|velocity] [--arrow-scale S] [--levels N|A:STEP:B]\n"
+    "                  [--labels] [--lines] [--all-arrows] [--window X0:X1:Y0:Y1] [--title TEXT]\n"
+    "                  [--format svg|png|pdf] [-o NAME] [--input FILE] [--vtk] [--csv] [DIRECTORY]\n";
 
 TEST(PlotCommandLine, AWrongArgumentNamesItselfAndGivesTheUsage)
 {
