@@ -178,6 +178,7 @@ static double MeanAlong(const Mesh &m, const Elem &e, int fw, double ax, double 
 struct Spot {
     double x, y;
     int el, fw, other, ofw;
+    int end; /* the element (or its part) that ends at the node */
 };
 
 /* points, each in the square cell of the given size it falls in, for
@@ -255,7 +256,7 @@ static Spot SplitNode(const Mesh &m, const Chain &ch, size_t i, const Box &bx, C
         double x = p.x + t * (q.x - p.x), y = p.y + t * (q.y - p.y);
         if (Near(cells, x, y, 2 * bx.tau, -1) < 0) {
             AddPoint(cells, x, y);
-            return Spot{x, y, ch.e[i], ch.fw[i], -1, 0};
+            return Spot{x, y, ch.e[i], ch.fw[i], -1, 0, ch.e[i]};
         }
     }
     BadAt(m.src, eb.line, "the corner at (%.17g, %.17g) (node %ld) cannot be split: no point within a quarter of "
@@ -273,7 +274,7 @@ static std::vector<Spot> Spots(const Mesh &m, const Chain &ch, int split, const 
         const Elem &ea = m.el[ch.e[h]], &eb = m.el[ch.e[i]];
         const Node &p = m.node[ch.v[i]];
         int ka = m.cond.at(ea.phys).kind, kb = m.cond.at(eb.phys).kind;
-        Spot s{p.x, p.y, ch.e[h], ch.fw[h], -1, 0};
+        Spot s{p.x, p.y, ch.e[h], ch.fw[h], -1, 0, ch.e[h]};
         if (ea.phys != eb.phys && !split && ka != KindU && kb == KindU)
             s.el = ch.e[i], s.fw = ch.fw[i];
         if (ea.phys != eb.phys && !split && ka == KindN && kb == KindN)
@@ -325,7 +326,7 @@ static std::vector<Bnode> Values(const Mesh &m, const std::vector<Spot> &sp)
             v = 0.5 * (Given(m, e, s.fw, s.x, s.y) + Given(m, m.el[s.other], s.ofw, s.x, s.y));
         else
             v = Given(m, e, s.fw, s.x, s.y);
-        b.push_back(Bnode{s.x, s.y, kind, v, e.phys});
+        b.push_back(Bnode{s.x, s.y, kind, v, m.el[s.end].phys});
     }
     return b;
 }

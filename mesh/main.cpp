@@ -201,9 +201,9 @@ static int IsGeometry(const char *name)
 
 /* the comment lines that name the boundary groups: for every physical
    group of curves, in the order of their tags, each run of consecutive
-   nodes that take its condition, as '* group "NAME": points A to B' with
-   the nodes' numbers in the file (from 1); kavor-plot --input sums the
-   flux through each group.  kavor reads no comment line longer than 126
+   nodes at which an element of the group ends, as '* group "NAME": points
+   A to B' with the nodes' numbers in the file (from 1); kavor-plot --input
+   sums the flux through each group over those elements.  kavor reads no comment line longer than 126
    characters whole, so a name too long for one is left out, with a
    warning. */
 static std::string Groups(const Mesh &m, const std::vector<std::vector<Bnode>> &b)

@@ -114,8 +114,8 @@ void ParseMsh(Mesh &m);
 /* --- boundary.cpp: closed boundaries and their nodes */
 
 /* a boundary node as KAVOR takes it: coordinates, class and given value,
-   and the physical group whose condition it takes (that of the element
-   ending at it) */
+   and the physical group of the element (or part of one) that ends at it,
+   which mostly gives its condition too */
 struct Bnode {
     double x, y;
     int kind;

@@ -89,9 +89,16 @@ static const char *Msh41 = "$MeshFormat\r\n4.1 0 8\r\n$EndMeshFormat\r\n"
    side dU/dN = 0 ends and U = 2x + y begins: a node with the first and one
    1e-5 of the next element along with the second; the same at (2, 1).  On
    the hole dU/dT belongs to the element that ends at a node; the one from
-   node 9 runs against the boundary, so its value is negated. */
+   node 9 runs against the boundary, so its value is negated.  The group
+   lines list, for each physical group, the nodes at which its elements
+   end: node 1 ends the left side, node 2 the sliver of the bottom from the
+   corner to the second node. */
 static const char *Split = "square\r\n"
                            "11 0\r\n"
+                           "* group \"U = 2*x + y\": points 2 to 5\r\n"
+                           "* group \"dU/dN=0\": points 1 to 1\r\n"
+                           "* group \"dU/dN=0\": points 6 to 8\r\n"
+                           "* group \"dU/dT=x\": points 9 to 11\r\n"
                            "* exterior boundary\r\n"
                            "0 0 1 0\r\n"
                            "1.0000000000000001e-05 0 0 2.0000000000000002e-05\r\n"
@@ -106,9 +113,14 @@ static const char *Split = "square\r\n"
                            "1.5 0.5 2 1\r\n"
                            "1 1.5 5 -1.25\r\n";
 
-/* without splitting each corner takes its U condition */
+/* without splitting each corner takes its U condition; node 1 still ends
+   an element of the left side's group */
 static const char *NoSplit = "square\r\n"
                              "9 0\r\n"
+                             "* group \"U = 2*x + y\": points 2 to 4\r\n"
+                             "* group \"dU/dN=0\": points 1 to 1\r\n"
+                             "* group \"dU/dN=0\": points 5 to 6\r\n"
+                             "* group \"dU/dT=x\": points 7 to 9\r\n"
                              "* exterior boundary\r\n"
                              "0 0 0 0\r\n"
                              "1 0 0 2\r\n"
@@ -253,7 +265,7 @@ TEST(MeshOptions, GridPointsTitleAndOutputFile)
 {
     Scratch d;
     d.Write("a.msh", Msh22);
-    std::string body = std::string(NoSplit).substr(std::string(NoSplit).find("* exterior"));
+    std::string body = std::string(NoSplit).substr(std::string(NoSplit).find("* group"));
 
     /* the default title is the file's name */
     Outcome o = Mesh(d, "--no-split --grid 500 a.msh");
@@ -458,7 +470,8 @@ TEST(MeshCorners, SecondNodeStaysClearOfTheResolution)
     d.Write("m.msh", ShortElement("1e-8"));
     o = Mesh(d, "--title t -o in.dat m.msh");
     EXPECT_EQ(o.rc, 0) << o.err;
-    EXPECT_EQ(d.Read("in.dat"), "t\r\n6 0\r\n* exterior boundary\r\n0 0 0 0\r\n2.3283064365386963e-10 0 1 0\r\n"
+    EXPECT_EQ(d.Read("in.dat"), "t\r\n6 0\r\n* group \"U=0\": points 1 to 1\r\n* group \"U=0\": points 6 to 6\r\n"
+                                "* group \"dU/dN=0\": points 2 to 5\r\n* exterior boundary\r\n0 0 0 0\r\n2.3283064365386963e-10 0 1 0\r\n"
                                 "1e-08 0 1 0\r\n1 0 1 0\r\n0 1 1 0\r\n0 0.99999000000000005 3 0\r\n");
     o = d.Kavor({"in.dat"});
     EXPECT_EQ(o.rc, 0) << o.err;
@@ -503,16 +516,22 @@ TEST(MeshCorners, WhichCornersSplitAndWhatOneNodeTakes)
        begins; dU/dT at (2, 2) is the mean of y up the side, 1. */
     d.Write("a.msh", Polygon({{"0 0", "2 0", "2 2", "0 2"}}, {"U=x", "dU/dT=y", "dU/dN=1"}, {1, 2, 3, 1}));
     Outcome o = Mesh(d, "--title t a.msh");
-    EXPECT_EQ(o.out, "t\r\n6 0\r\n* exterior boundary\r\n0 0 0 0\r\n2 0 0 2\r\n2 2 2 1\r\n"
+    EXPECT_EQ(o.out, "t\r\n6 0\r\n* group \"U=x\": points 1 to 2\r\n* group \"U=x\": points 6 to 6\r\n"
+                     "* group \"dU/dT=y\": points 3 to 3\r\n* group \"dU/dN=1\": points 4 to 5\r\n"
+                     "* exterior boundary\r\n0 0 0 0\r\n2 0 0 2\r\n2 2 2 1\r\n"
                      "1.9999800000000001 2 1 1\r\n0 2 1 1\r\n0 1.9999800000000001 3 0\r\n") << o.err;
     o = Mesh(d, "--no-split --title t a.msh");
-    EXPECT_EQ(o.out, "t\r\n4 0\r\n* exterior boundary\r\n0 0 0 0\r\n2 0 0 2\r\n2 2 2 1\r\n0 2 3 0\r\n") << o.err;
+    EXPECT_EQ(o.out, "t\r\n4 0\r\n* group \"U=x\": points 1 to 2\r\n* group \"dU/dT=y\": points 3 to 3\r\n"
+                     "* group \"dU/dN=1\": points 4 to 4\r\n* exterior boundary\r\n0 0 0 0\r\n2 0 0 2\r\n2 2 2 1\r\n0 2 3 0\r\n")
+        << o.err;
 
     /* the triangle (0,0), (1,0), (0,1) with two fluxes meeting at (1, 0):
        one node there takes their mean, (1 + 3) / 2 */
     d.Write("b.msh", Polygon({{"0 0", "0.5 0", "1 0", "0 1"}}, {"dU/dN=1", "dU/dN=3*x", "U=0"}, {1, 1, 2, 3}));
     o = Mesh(d, "--no-split --title t b.msh");
-    EXPECT_EQ(o.out, "t\r\n4 0\r\n* exterior boundary\r\n0 0 0 0\r\n0.5 0 1 1\r\n1 0 1 2\r\n0 1 3 0\r\n") << o.err;
+    EXPECT_EQ(o.out, "t\r\n4 0\r\n* group \"dU/dN=1\": points 2 to 3\r\n* group \"dU/dN=3*x\": points 4 to 4\r\n"
+                     "* group \"U=0\": points 1 to 1\r\n* exterior boundary\r\n0 0 0 0\r\n0.5 0 1 1\r\n1 0 1 2\r\n0 1 3 0\r\n")
+        << o.err;
     d.Write("in.dat", o.out);
     EXPECT_EQ(d.Kavor({"in.dat"}).rc, 0);
 }
