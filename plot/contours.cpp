@@ -60,14 +60,42 @@ static int In(const Win &w, Pt p)
     return p.x >= w.x0 && p.x <= w.x1 && p.y >= w.y0 && p.y <= w.y1;
 }
 
-/* the least and greatest potential of the triangles' corners and of the
-   boundary's nodes in the window w */
+/* a corner of a triangle's part: its place and its potential */
+struct Corner {
+    Pt p;
+    double u;
+};
+
+/* the part of polygon q on the side of the line x = c (y = c when y is
+   set) where the coordinate is at least c (at most c when below is set) */
+static std::vector<Corner> Cut(const std::vector<Corner> &q, int y, double c, int below)
+{
+    std::vector<Corner> o;
+    auto in = [&](const Corner &a) { return below ? (y ? a.p.y : a.p.x) <= c : (y ? a.p.y : a.p.x) >= c; };
+    for (size_t i = 0; i < q.size(); i++) {
+        const Corner &a = q[i], &b = q[(i + 1) % q.size()];
+        if (in(a))
+            o.push_back(a);
+        if (in(a) != in(b)) {
+            double ca = y ? a.p.y : a.p.x, cb = y ? b.p.y : b.p.x, f = (c - ca) / (cb - ca);
+            o.push_back(Corner{Pt{a.p.x + f * (b.p.x - a.p.x), a.p.y + f * (b.p.y - a.p.y)}, a.u + f * (b.u - a.u)});
+        }
+    }
+    return o;
+}
+
+/* the least and greatest potential in the window w: of the triangles'
+   parts within it, where U, linear on each, takes its extremes at the
+   corners, and of the boundary's nodes in it */
 static void Range(const std::vector<Tri> &t, const std::vector<Ring> &r, const Win &w, double &lo, double &hi)
 {
     lo = HUGE_VAL, hi = -HUGE_VAL;
-    for (const Tri &a : t)
-        for (double u : a.u)
-            lo = std::min(lo, u), hi = std::max(hi, u);
+    for (const Tri &a : t) {
+        std::vector<Corner> q = {{a.p[0], a.u[0]}, {a.p[1], a.u[1]}, {a.p[2], a.u[2]}};
+        q = Cut(Cut(Cut(Cut(q, 0, w.x0, 0), 0, w.x1, 1), 1, w.y0, 0), 1, w.y1, 1);
+        for (const Corner &k : q)
+            lo = std::min(lo, k.u), hi = std::max(hi, k.u);
+    }
     for (const Ring &g : r)
         for (size_t j = 0; j < g.U.size(); j++)
             if (g.U[j] == g.U[j] && In(w, g.p[j]))

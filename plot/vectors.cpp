@@ -311,27 +311,28 @@ static void PutHeads(cairo_t *c, const std::vector<Pt> &h, Rgb k = Ink)
 static int PutArrows(cairo_t *c, const Frame &fr, const Win &e, const std::vector<Vel> &v, const std::vector<int> &k,
                      double f, double l, int kind, int &cut)
 {
-    std::vector<Pt> h[2];
     int n = 0;
-    for (int i : k) {
-        const Vel &a = v[i];
-        double dx, dy;
-        ArrowOf(a, kind, dx, dy);
-        dx *= f;
-        dy *= f;
-        double len = std::hypot(dx, dy);
-        if (len * fr.k < 0.1)
-            continue;
-        int over = len > l;
-        if (over)
-            dx *= l / len, dy *= l / len;
-        Pt t = Place(Pt{a.x, a.y}, dx, dy, e);
-        Arrow(c, h[over], Px(fr, t.x), Py(fr, t.y), dx * fr.k, -dy * fr.k);
-        n++;
-        cut += over;
+    /* those in proportion, then those cut, each set as one path */
+    for (int pass = 0; pass < 2; pass++) {
+        std::vector<Pt> h;
+        for (int i : k) {
+            const Vel &a = v[i];
+            double dx, dy;
+            ArrowOf(a, kind, dx, dy);
+            dx *= f;
+            dy *= f;
+            double len = std::hypot(dx, dy);
+            if (len * fr.k < 0.1 || (len > l) != pass)
+                continue;
+            if (pass)
+                dx *= l / len, dy *= l / len;
+            Pt t = Place(Pt{a.x, a.y}, dx, dy, e);
+            Arrow(c, h, Px(fr, t.x), Py(fr, t.y), dx * fr.k, -dy * fr.k);
+            n++;
+            cut += pass;
+        }
+        PutHeads(c, h, pass ? CutInk : Ink);
     }
-    PutHeads(c, h[0]);
-    PutHeads(c, h[1], CutInk);
     return n;
 }
 
