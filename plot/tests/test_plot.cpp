@@ -1552,6 +1552,283 @@ TEST(PlotTriangles, CoverThePlateWithHolesAndNothingOutside)
     EXPECT_EQ(ends, "max " + Format("%.6g", hi) + " min " + Format("%.6g", lo));
 }
 
+/* --- arrows scaled robustly, windows, long regions, the key's ends */
+
+/* whether a pixel is of an arrow cut to length: orange */
+static int Cut(const unsigned char *p)
+{
+    return p[0] > 170 && p[0] - p[2] > 80 && p[1] < p[0] - 50;
+}
+
+/* forty listed points 1 apart, x 1.5 to 8.5 and y 3 to 7, flowing along
+   x at speed 1, but the one at (4.5, 5) at 20 as by a singular point */
+static void SingularRun(const Scratch &d)
+{
+    Outline(d, {Rect(0, 0, 10, 10)});
+    d.Write("KAVOR.QM4", VectorFile(-1, 11, -1, 11, 1));
+    std::string v;
+    for (int r = 0; r < 5; r++)
+        for (int c = 0; c < 8; c++)
+            v += Num(1.5 + c) + " " + Num(3 + r) + " " + (c == 3 && r == 2 ? "20" : "1") + " 0 0.5\r\n";
+    d.Write("KAVOR.V2D", v);
+}
+
+TEST(PlotVectors, TheFewLongestArrowsAreCutToLengthAndShown)
+{
+    NEED_RENDERER();
+    /* by default the 95th percentile of the speeds, 1, fills 0.9 of the
+       spacing; with --arrow-scale 0.3 a speed of 1 is 0.3 units long.  The
+       fast arrow is cut to 0.9 of the spacing either way, in orange, and
+       the key names it; its arrow shows a round speed at the scale */
+    const struct {
+        const char *arg;
+        double L; /* units of an arrow of speed 1 */
+        const char *key;
+    } Cases[] = {{"", 0.9, "velocity (dU/dy, -dU/dx), this arrow 1; 1 cut to length, up to 20"},
+                 {"--arrow-scale 0.3", 0.3, "velocity (dU/dy, -dU/dx), this arrow 2; 1 cut to length, up to 20"}};
+    for (auto &c : Cases) {
+        SCOPED_TRACE(c.arg);
+        Scratch d;
+        SingularRun(d);
+        Outcome o = Plot(d, std::string("--arrows velocity --format png ") + c.arg);
+        ASSERT_EQ(o.rc, 0) << o.err;
+        EXPECT_EQ(Pictures(o.out), std::string("KAVOR.PNG: 1 boundary, 40 arrows\n") +
+                                       "KAV0R.PNG: not written, no contour command file KAV0R.QM4 (no grid in this run)\n");
+        Image im = Render(d, "KAVOR.PNG");
+        Map m = MapOf(0, 10, 0, 10);
+        CheckArrow(im, m, 7.5, 4, Dir{1, 0}, c.L * m.k);
+        CheckArrow(im, m, 2.5, 6, Dir{1, 0}, c.L * m.k);
+        /* the fast one: orange from 0.45 before its point to 0.45 after */
+        std::vector<int> b = Box(im, Cut, 0, im.w, 0, (int)m.Y(0));
+        EXPECT_NEAR(b[0], m.X(4.05), 2);
+        EXPECT_NEAR(b[1], m.X(4.95), 3);
+        EXPECT_NEAR((b[2] + b[3]) / 2.0, m.Y(5), 1.5);
+        EXPECT_FALSE(Ink(im.At((int)m.X(4.5), (int)m.Y(5)))) << "the cut arrow drawn in blue";
+        if (!OnPath("pdftotext"))
+            continue;
+        ASSERT_EQ(Plot(d, std::string("--arrows velocity --format pdf ") + c.arg).rc, 0);
+        EXPECT_EQ(Joined(TextLines(Words(d, "KAVOR.PDF"), 0, 1e9, m.Y(-0.4) + 26, 1e9)),
+                  std::string("exterior boundary ") + c.key);
+    }
+    /* a scale that is no number above 0 */
+    for (const char *a : {"0", "-1", "x", "1e200"}) {
+        Scratch d;
+        Outcome o = Plot(d, std::string("--arrow-scale ") + a);
+        EXPECT_EQ(o.rc, 1);
+        EXPECT_EQ(o.err.substr(0, o.err.find('\n')), std::string("kavor-plot: --arrow-scale takes a number above 0, not '") + a + "'");
+    }
+}
+
+TEST(PlotLayout, AWindowShowsItsPartAtFullSizeWithItsOwnArrowsAndLevels)
+{
+    /* U = x on 0..10 by 0..4, its grid of unit spacing with grad U; the
+       window 2..6 by 1..3 is 800 by 400 pixels, without margin, and holds
+       15 of the 55 rows; its levels go from 2 to 6 by 0.5 */
+    Scratch d;
+    double umin, umax;
+    LinearRun(d, Fields[0], umin, umax);
+    std::string rows;
+    for (int r = 0; r < 5; r++)
+        for (int c = 0; c < 11; c++)
+            rows += std::to_string(c) + " " + std::to_string(r) + " 0 -1 " + std::to_string(c) + "\r\n";
+    d.Write("KAVOR.V2D", rows);
+    Outcome o = Plot(d, "--window 2:6:1:3 --format png");
+    ASSERT_EQ(o.rc, 0) << o.err;
+    EXPECT_EQ(Pictures(o.out), "KAVOR.PNG: 1 boundary, 15 arrows of 55 velocity rows\n"
+                               "KAV0R.PNG: 80 triangles, 9 levels\n");
+    NEED_RENDERER();
+    Image v = Render(d, "KAVOR.PNG"), c = Render(d, "KAV0R.PNG");
+    /* the window with the axes, the key (140 pixels) and the legend */
+    EXPECT_EQ(c.w, 64 + 800 + 28 + 140);
+    EXPECT_EQ(c.h, 12 + 400 + 26 + 28);
+    EXPECT_EQ(v.h, 12 + 400 + 26 + 28);
+    Map m{2, 3, 200, 12};
+    /* the lines of 2.5 to 4 where U = x says (over the dark bands), none
+       of 3.25; the bands of the window's ends far apart in colour */
+    for (double x : {2.5, 3.0, 3.5, 4.0})
+        EXPECT_TRUE(Near(c, m.X(x), m.Y(2), Black)) << x;
+    EXPECT_FALSE(Near(c, m.X(3.25), m.Y(2), Black));
+    EXPECT_GT(Dist(c.At((int)m.X(2.2), (int)m.Y(2)), c.At((int)m.X(5.8), (int)m.Y(2))), 200);
+    /* the arrows 0.9 of their spacing long, which is a tenth of the
+       window's longer side at most, 0.4 */
+    CheckArrow(v, m, 4, 2, Dir{1, 0}, 0.9 * 0.4 * m.k);
+    /* the window's edges: no grey margin */
+    EXPECT_TRUE(White(v.At((int)m.X(2) + 2, (int)m.Y(1.5))) && White(v.At((int)m.X(6) - 2, (int)m.Y(1.5))));
+    for (const char *a : {"1:1:0:2", "0:1:2", "0:1:2:x", "0:1:2:3:4", "0:1:3:2"}) {
+        Outcome f = Plot(d, std::string("--window ") + a);
+        EXPECT_EQ(f.rc, 1);
+        EXPECT_EQ(f.err.substr(0, f.err.find('\n')),
+                  std::string("kavor-plot: --window takes X0:X1:Y0:Y1 with X0 < X1 and Y0 < Y1, not '") + a + "'");
+    }
+}
+
+TEST(PlotLayout, ALongLowRegionHasItsKeyBelowIt)
+{
+    /* 120 by 10 with U = x / 12: the window 123 by 13 (a margin of 0.15 of
+       the shorter side) spans 1200 pixels, 126.8 high; the key lies below
+       the axis labels, 64 pixels, then the legend */
+    Scratch d;
+    Field u = [](double x, double) { return x / 12; };
+    Outline(d, {Rect(0, 0, 120, 10)}, "\r\n", u);
+    d.Write("KAVOR.QM4", VectorFile(-10, 130, -10, 20, 1));
+    d.Write("KAV0R.QM4", ContourFile(0, 10, 120, 10));
+    std::string v;
+    for (int r = 0; r <= 10; r++)
+        for (int c = 0; c <= 120; c++)
+            v += Num(c) + " " + Num(r) + " 0 -0.0833333333 " + Num(u(c, r)) + "\r\n";
+    d.Write("KAVOR.V2D", v);
+    ASSERT_EQ(Plot(d, "--format pdf").rc, 0);
+    NEED_RENDERER();
+    Image c = Render(d, "KAV0R.PDF");
+    Map m = MapOf(0, 120, 0, 10);
+    EXPECT_NEAR(m.k, 1200 / 123.0, 1e-12);
+    EXPECT_NEAR(c.w, 64 + 1200 + 24, 1);
+    EXPECT_NEAR(c.h, 12 + 1200 * 13 / 123.0 + 26 + 64 + 28, 1);
+    /* the key's bands below: U = 0 at its left end, 10 at 600 pixels on */
+    double y = m.Y(-1.5) + 26 + 4 + 8;
+    EXPECT_LE(Dist(c.At((int)m.X(0.5), (int)m.Y(5)), c.At(64 + 3, (int)y)), 12);
+    EXPECT_LE(Dist(c.At((int)m.X(119.5), (int)m.Y(5)), c.At(64 + 597, (int)y)), 12);
+    NEED_PDFTOTEXT();
+    std::vector<std::string> l = TextLines(Words(d, "KAV0R.PDF"), 0, 1e9, m.Y(-1.5) + 26, 1e9);
+    ASSERT_EQ(l.size(), 3u);
+    EXPECT_EQ(l[0], "0 1 2 3 4 5 6 7 8 9 10");
+    EXPECT_EQ(l[1], "min 0 max 10");
+    EXPECT_EQ(l[2], "exterior boundary contours of U every 1");
+}
+
+TEST(PlotContours, TheKeysEndsStandApartAndRoundToALevelTheyMiss)
+{
+    NEED_PDFTOTEXT();
+    /* U = x + c on 0..10 by 0..4: the levels 0 to 10 (0 to 9 with c =
+       -0.001), max and min above and below the values 10 and 0 */
+    const struct {
+        double c;
+        const char *ends;
+    } Cases[] = {{0, "max 10 min 0"}, {-2.7e-10, "max 10 min 0"}, {-0.001, "max 9.999 min -0.001"}};
+    for (auto &k : Cases) {
+        SCOPED_TRACE(k.c);
+        Scratch d;
+        double umin, umax;
+        Linear f{"U = x + c", 1, 0, k.c, "\r\n", 1, 11};
+        LinearRun(d, f, umin, umax);
+        ASSERT_EQ(Plot(d, "--format pdf").rc, 0);
+        Map m = MapOf(0, 10, 0, 4);
+        std::vector<Word> w = Words(d, "KAV0R.PDF");
+        std::string values, ends;
+        KeyTexts(w, m.X(10.4), values, ends);
+        EXPECT_EQ(ends, k.ends);
+        /* every text of the key 9 pixels at least from the next: none
+           overlaps another */
+        std::vector<double> y;
+        for (const Word &a : w)
+            if (a.x > m.X(10.4) + 20 && a.t != "max" && a.t != "min")
+                y.push_back(a.y);
+        std::sort(y.begin(), y.end());
+        for (size_t i = 1; i < y.size(); i++)
+            EXPECT_GE(y[i] - y[i - 1], 9) << i;
+    }
+}
+
+/* --- the groups of the input file, the field's table, the pictures' names */
+
+/* the pentagon (0,0), (3,0), (10,0), (10,4), (0,4) with U = x + y; its
+   nodes in the table from (3, 0) on, dU/dN 1, 2, 4, -1 and 0.5 */
+static void PentagonRun(const Scratch &d)
+{
+    std::vector<Poly> b = {{{0, 0}, {3, 0}, {10, 0}, {10, 4}, {0, 4}}};
+    std::vector<Res> r = NodeRows(b, [](double x, double y) { return x + y; });
+    const double dN[] = {1, 2, 4, -1, 0.5};
+    for (int k = 0; k < 5; k++)
+        r[k].dN = dN[k];
+    d.Write("KAVOR.P2D", OutlineFile(b));
+    d.Write("KAVOR.CSV", TableFile(r));
+    d.Write("KAVOR.QM4", VectorFile(-1, 11, -1, 5, 1));
+}
+
+/* its input file, the group lines among the others */
+static const char *PentagonInput = "* a pentagon\r\n"
+                                   "pentagon\r\n"
+                                   "5 0\r\n"
+                                   "* group \"bottom\": points 1 to 2\r\n"
+                                   "* group \"sides\": points 3 to 3\r\n"
+                                   "* exterior boundary\r\n"
+                                   "3 0 0 3\r\n"
+                                   "\r\n"
+                                   "10,0, 0 10\r\n"
+                                   "10 4 1 4\r\n"
+                                   "* group \"top\": points 4 to 4\r\n"
+                                   "0 4 1 -1\r\n"
+                                   "0 0 3 0\r\n"
+                                   "* group \"sides\": points 5 to 5\r\n";
+
+TEST(PlotFlux, EachGroupOfTheInputFileOverItsElements)
+{
+    /* each node's group has the element that ends there: bottom (0,0)-(3,0)
+       and (3,0)-(10,0), 3 * 1.5 / 2 + 7 * 3 / 2; sides (10,0)-(10,4) and
+       (0,4)-(0,0), 4 * 6 / 2 + 4 * -0.5 / 2; top 10 * 3 / 2.  U at the
+       elements' ends */
+    Scratch d;
+    PentagonRun(d);
+    d.Write("in.dat", PentagonInput);
+    Outcome o = Plot(d, "--input in.dat");
+    ASSERT_EQ(o.rc, 0) << o.err;
+    EXPECT_EQ(o.out.substr(0, o.out.find("KAVOR.SVG")), "boundary 0: length 28, net flux 38.75, U from 0 to 14\n"
+                                                        "group \"bottom\": length 10, net flux 12.75, U from 0 to 10\n"
+                                                        "group \"sides\": length 8, net flux 11, U from 0 to 14\n"
+                                                        "group \"top\": length 10, net flux 15, U from 4 to 14\n");
+    std::string in = PentagonInput;
+    const struct {
+        const char *from, *to, *err;
+    } Bad[] = {
+        {"10,0, 0 10", "10,0.5, 0 10", "kavor-plot: in.dat line 9: x y do not fit KAVOR.CSV line 3 (files of different runs?)\n"},
+        {"5 0\r\n", "6 0\r\n", "kavor-plot: in.dat line 3: 6 boundary points, but KAVOR.CSV has 5 (files of different runs?)\n"},
+        {"points 4 to 4", "points 4 to 6", "kavor-plot: in.dat line 11: points 4 to 6 are not on one boundary of the 5 points\n"},
+        {"points 4 to 4", "points 4 to 3", "kavor-plot: in.dat line 11: expected * group \"NAME\": points A to B\n"},
+        {"points 4 to 4", "points 4-4", "kavor-plot: in.dat line 11: expected * group \"NAME\": points A to B\n"},
+        {"0 0 3 0\r\n", "", "kavor-plot: in.dat: 4 of its boundary points read, the file ends\n"},
+    };
+    for (auto &b : Bad) {
+        SCOPED_TRACE(b.to);
+        Scratch e;
+        PentagonRun(e);
+        std::string s = in;
+        s.replace(s.find(b.from), std::strlen(b.from), b.to);
+        e.Write("in.dat", s);
+        Outcome f = Plot(e, "--input in.dat");
+        EXPECT_EQ(f.rc, 1);
+        EXPECT_EQ(f.err, b.err);
+        EXPECT_FALSE(e.Exists("KAVOR.SVG"));
+    }
+}
+
+TEST(PlotRuns, TheFieldsTableAndThePicturesNames)
+{
+    /* the rows x y dU/dy -dU/dx U as x,y,U,dU/dx,dU/dy, each number with
+       the digits of the velocity file, the exponents of three digits */
+    Scratch d;
+    double umin, umax;
+    LinearRun(d, Fields[0], umin, umax);
+    d.Write("KAVOR.V2D", "1 2 0.5 -0.25 3\r\n1.5 2 1E-005 0 0.123456789\r\n-2.5E+020 3 0 1 -7\r\n");
+    Outcome o = Plot(d, "--csv -o fig --format png");
+    ASSERT_EQ(o.rc, 0) << o.err;
+    EXPECT_EQ(d.Read("KAVORV2D.CSV"), "x,y,U,dU/dx,dU/dy\r\n1,2,3,0.25,0.5\r\n1.5,2,0.123456789,0,1E-005\r\n"
+                                      "-2.5E+020,3,-7,-1,0\r\n");
+    std::string p = Pictures(o.out);
+    EXPECT_EQ(p.substr(0, p.find(':')), "fig-vectors.PNG");
+    EXPECT_NE(p.find("\nfig-contours.PNG: "), std::string::npos);
+    EXPECT_EQ(p.substr(p.rfind("KAVORV2D")), "KAVORV2D.CSV: 3 rows\n");
+    EXPECT_TRUE(d.Exists("fig-vectors.PNG") && d.Exists("fig-contours.PNG"));
+    EXPECT_FALSE(d.Exists("KAVOR.PNG") || d.Exists("KAV0R.PNG") || d.Exists("KAVORV2D.CSV.tmp"));
+    /* without velocity rows no table */
+    Scratch e;
+    Outline(e, {Rect(0, 0, 1, 1)});
+    e.Write("KAVOR.QM4", VectorFile(-1, 2, -1, 2, 1));
+    o = Plot(e, "--csv");
+    ASSERT_EQ(o.rc, 0) << o.err;
+    EXPECT_EQ(o.out.substr(o.out.rfind("KAVORV2D")), "KAVORV2D.CSV: not written, no velocity file KAVOR.V2D\n");
+    EXPECT_FALSE(e.Exists("KAVORV2D.CSV"));
+}
+
 /* --- runs of kavor */
 
 TEST(PlotRuns, ChannelExample)
