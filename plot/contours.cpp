@@ -424,14 +424,15 @@ static double KeyAt(const Span &k, double u, double a, double b)
 
 /* the text of an end of the key, "min " or "max " and the least or
    greatest potential u to six digits; but a level it differs from by less
-   than the sixth digit of the largest level, written as that level is:
-   the rounding of a potential that a boundary gives is no extreme */
+   than the last digit the levels are written with (the fourth of the
+   largest), written as that level is: the rounding of a potential that a
+   boundary gives is no extreme */
 static std::string EndText(const char *what, double u, const std::vector<double> &v)
 {
     double big = 0;
     for (double x : v)
         big = std::max(big, std::fabs(x));
-    double p = big > 0 ? std::pow(10.0, std::floor(std::log10(big)) - 5) : 0;
+    double p = big > 0 ? std::pow(10.0, std::floor(std::log10(big)) - 3) : 0;
     for (double x : v)
         if (std::fabs(u - x) < p || u == x)
             return what + Value("%.4g", x);

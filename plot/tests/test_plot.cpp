@@ -1549,7 +1549,11 @@ TEST(PlotTriangles, CoverThePlateWithHolesAndNothingOutside)
     NEED_PDFTOTEXT();
     std::string values, ends;
     KeyTexts(Words(d, "KAV0R.PDF"), MapOf(0, 12, 0, 8).X(12.48), values, ends);
-    EXPECT_EQ(ends, "max " + Format("%.6g", hi) + " min " + Format("%.6g", lo));
+    /* (the ends within 0.001, the last digit of the levels 0.1 to 1, of
+       the levels 0 and 1 are written as those) */
+    ASSERT_LT(hi - 1, 0.001);
+    ASSERT_GT(lo, -0.001);
+    EXPECT_EQ(ends, "max 1 min 0");
 }
 
 /* --- arrows scaled robustly, windows, long regions, the key's ends */
@@ -1699,12 +1703,17 @@ TEST(PlotLayout, ALongLowRegionHasItsKeyBelowIt)
 TEST(PlotContours, TheKeysEndsStandApartAndRoundToALevelTheyMiss)
 {
     NEED_PDFTOTEXT();
-    /* U = x + c on 0..10 by 0..4: the levels 0 to 10 (0 to 9 with c =
-       -0.001), max and min above and below the values 10 and 0 */
+    /* U = x + c on 0..10 by 0..4: the levels 0 to 10 (1 to 10 with c >
+       0), max and min above and below the values 10 and 0; an end less
+       than 0.01, the last digit of the levels, from one is written as that
+       level */
     const struct {
         double c;
         const char *ends;
-    } Cases[] = {{0, "max 10 min 0"}, {-2.7e-10, "max 10 min 0"}, {-0.001, "max 9.999 min -0.001"}};
+    } Cases[] = {{0, "max 10 min 0"},
+                 {-2.7e-10, "max 10 min 0"},
+                 {0.0099, "max 10 min 0.0099"},
+                 {0.0101, "max 10.0101 min 0.0101"}};
     for (auto &k : Cases) {
         SCOPED_TRACE(k.c);
         Scratch d;
