@@ -6,7 +6,7 @@
 // pile is the net flux through the group U=0:
 //   kavor-mesh --grid 4000 -o seepage.dat seepage.geo
 //   kavor seepage.dat
-//   kavor-plot --input seepage.dat --format png --window 40:80:0:10
+//   kavor-plot --input seepage.dat --format png --window 54:66:2:10
 DefineConstant[ h = 1 ];
 Point(1) = {0, 0, 0, h};
 Point(2) = {120, 0, 0, h};

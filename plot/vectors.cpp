@@ -5,12 +5,12 @@
  * which they still read as arrows: after a grid run those of a regular
  * sub-grid of the points, otherwise every row up to 900.
  * Each arrow is centred on its point, in proportion to its speed: by
- * default the 95th percentile of the speeds drawn is 0.9 of the spacing
- * of the arrows (of a tenth of the extent at most), so that the few
- * arrows by a singular point do not shrink all others to dots; with a
- * fixed scale an arrow of speed 1 is that many units long.  An arrow
- * longer than 0.9 of the spacing is cut to that length and drawn in
- * another colour.  The key shows an arrow of a round speed.  In a grid
+ * default the largest speed drawn is 0.9 of the spacing of the arrows (of
+ * a tenth of the extent at most), but no more than 1.5 times the 95th
+ * percentile of the speeds is, so that the few arrows by a singular point
+ * do not shrink all others to dots; with a fixed scale an arrow of speed 1
+ * is that many units long.  An arrow longer than 0.9 of the spacing is cut
+ * to that length and drawn in another colour.  The key shows an arrow of a round speed.  In a grid
  * run no arrow starts closer than half a spacing to a boundary.
  */
 #include <algorithm>
@@ -384,6 +384,7 @@ int DrawVectors(const char *name, const Win &e, const std::vector<Ring> &r, cons
         k = Clear(v, k, r, sp / 2);
     double top, ref = Robust(v, k, top);
     /* units of length for a speed of 1 */
+    ref = std::min(top, 1.5 * ref);
     double f = pk.scale > 0 ? pk.scale : ref > 0 ? 0.9 * sp / ref : 0;
     int cut = 0;
     cairo_rectangle(c, fr.ox, fr.oy, fr.pw, fr.ph);

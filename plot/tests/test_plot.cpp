@@ -1580,15 +1580,16 @@ static void SingularRun(const Scratch &d)
 TEST(PlotVectors, TheFewLongestArrowsAreCutToLengthAndShown)
 {
     NEED_RENDERER();
-    /* by default the 95th percentile of the speeds, 1, fills 0.9 of the
-       spacing; with --arrow-scale 0.3 a speed of 1 is 0.3 units long.  The
-       fast arrow is cut to 0.9 of the spacing either way, in orange, and
-       the key names it; its arrow shows a round speed at the scale */
+    /* by default 1.5 times the 95th percentile of the speeds, 1, fills 0.9
+       of the spacing, not the fastest; with --arrow-scale 0.3 a speed of 1
+       is 0.3 units long.  The fast arrow is cut to 0.9 of the spacing
+       either way, in orange, and the key names it; its arrow shows a round
+       speed at the scale */
     const struct {
         const char *arg;
         double L; /* units of an arrow of speed 1 */
         const char *key;
-    } Cases[] = {{"", 0.9, "velocity (dU/dy, -dU/dx), this arrow 1; 1 cut to length, up to 20"},
+    } Cases[] = {{"", 0.6, "velocity (dU/dy, -dU/dx), this arrow 1; 1 cut to length, up to 20"},
                  {"--arrow-scale 0.3", 0.3, "velocity (dU/dy, -dU/dx), this arrow 2; 1 cut to length, up to 20"}};
     for (auto &c : Cases) {
         SCOPED_TRACE(c.arg);
