@@ -54,10 +54,9 @@ static void GroupLine(const Lines &t, std::vector<Group> &g)
     i->line.push_back(t.line);
 }
 
-std::vector<Group> ReadGroups(const char *name, const std::vector<Node> &a)
+std::vector<Group> ReadGroups(Lines &t, const std::vector<Node> &a)
 {
-    Lines t;
-    LoadText(t, name, 1);
+    const char *name = t.name.c_str();
     std::vector<Group> g;
     long data = 0, nb = -1, node = 0;
     while (NextLine(t)) {

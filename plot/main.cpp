@@ -48,7 +48,7 @@ static const char *Usage =
     "  --title TEXT  the title above both pictures (UTF-8)\n"
     "  --format F    the pictures as svg (the default), png or pdf\n"
     "  -o NAME       the pictures NAME-vectors.SVG and NAME-contours.SVG (or\n"
-    "                .PNG, .PDF)\n"
+    "                .PNG, .PDF) in DIRECTORY\n"
     "  --input FILE  the run's input file: prints the length, net flux and\n"
     "                range of U of each boundary group kavor-mesh names in it\n"
     "  --vtk         also write KAVOR.VTK (legacy VTK) for ParaView or VisIt\n"
@@ -252,6 +252,11 @@ static void Count(long n, const char *one, const char *many)
 int main(int argc, char **argv)
 {
     Opts op = Options(argc, argv);
+    /* the input file where the command was given, the run's files in its
+       directory */
+    Lines in;
+    if (op.input)
+        LoadText(in, op.input, 1);
     if (chdir(op.dir) != 0)
         Fail("can't enter %s: %s", op.dir, std::strerror(errno));
     std::vector<Ring> r = ReadOutline("KAVOR.P2D");
@@ -263,7 +268,7 @@ int main(int argc, char **argv)
     MatchTable("KAVOR.CSV", a, r);
     std::vector<Group> gr;
     if (op.input)
-        gr = ReadGroups(op.input, a);
+        gr = ReadGroups(in, a);
     std::vector<Vel> v;
     int hasv = ReadVelocity("KAVOR.V2D", v);
     Levels l;

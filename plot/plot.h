@@ -116,9 +116,9 @@ struct Group {
     std::vector<long> line;
 };
 
-/* the group lines of the input file, whose boundary points must be the
-   table's rows */
-std::vector<Group> ReadGroups(const char *name, const std::vector<Node> &a);
+/* the group lines of the input file t, loaded whole, whose boundary
+   points must be the table's rows */
+std::vector<Group> ReadGroups(Lines &t, const std::vector<Node> &a);
 
 /* the sums of every group, as NetFlux gives them for a boundary (b is 0):
    its elements, each that which ends at one of its points, and U at their

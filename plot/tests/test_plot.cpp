@@ -1786,6 +1786,11 @@ TEST(PlotFlux, EachGroupOfTheInputFileOverItsElements)
                                                         "group \"bottom\": length 10, net flux 12.75, U from 0 to 10\n"
                                                         "group \"sides\": length 8, net flux 11, U from 0 to 14\n"
                                                         "group \"top\": length 10, net flux 15, U from 4 to 14\n");
+    /* the input file where the command is given, the run in its directory */
+    ASSERT_EQ(Shell(d, "mkdir run && mv KAVOR.* run/").rc, 0);
+    Outcome r = Plot(d, "--input in.dat run");
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.out, o.out);
     std::string in = PentagonInput;
     const struct {
         const char *from, *to, *err;
