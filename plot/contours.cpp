@@ -369,21 +369,22 @@ static void PutLabel(cairo_t *c, const Frame &fr, const std::vector<Ring> &r, co
     /* the half-diagonal of the box, halo and a pixel's width of the
        boundary line included */
     double need = std::hypot(e.x_advance / 2 + 2.5, 5 + 2.5) + 1;
-    double best = HUGE_VAL, bx = 0, by = 0;
-    size_t i = 1;
-    for (double s = 0; s <= len; s += 3) {
-        while (i + 1 < l.size() && at[i] < s)
-            i++;
-        double h = at[i] - at[i - 1], f = h > 0 ? std::min(1.0, std::max(0.0, (s - at[i - 1]) / h)) : 0;
-        double x = Px(fr, l[i - 1].x + f * (l[i].x - l[i - 1].x)), y = Py(fr, l[i - 1].y + f * (l[i].y - l[i - 1].y));
-        double off = std::fabs(s - len / 2);
-        if (off >= best || x - need < fr.ox || x + need > fr.ox + fr.pw || y - need < fr.oy || y + need > fr.oy + fr.ph)
-            continue;
-        if (Clearance(fr, r, x, y) >= need)
-            best = off, bx = x, by = y;
-    }
-    if (best < HUGE_VAL)
-        Halo(c, bx, by + 3.5, t, 3);
+    /* the places 3 pixels apart, outward from the middle: the first clear
+       one */
+    for (double d = 0; d <= len / 2; d += 3)
+        for (double s : {len / 2 - d, len / 2 + d}) {
+            size_t i = (size_t)(std::upper_bound(at.begin(), at.end(), s) - at.begin());
+            i = std::min(std::max(i, (size_t)1), l.size() - 1);
+            double h = at[i] - at[i - 1], f = h > 0 ? std::min(1.0, std::max(0.0, (s - at[i - 1]) / h)) : 0;
+            double x = Px(fr, l[i - 1].x + f * (l[i].x - l[i - 1].x));
+            double y = Py(fr, l[i - 1].y + f * (l[i].y - l[i - 1].y));
+            if (x - need < fr.ox || x + need > fr.ox + fr.pw || y - need < fr.oy || y + need > fr.oy + fr.ph)
+                continue;
+            if (Clearance(fr, r, x, y) >= need) {
+                Halo(c, x, y + 3.5, t, 3);
+                return;
+            }
+        }
 }
 
 /* the contour lines of every level, with their values when labels is
