@@ -2,9 +2,10 @@
  * finished run's result files.
  *
  * The readers take the outline and velocity files, the two command files
- * and the full-precision results table of a run; the region is cut into
- * triangles that reach its boundary; the writers draw the vector picture
- * and the contour picture and write the VTK file.
+ * and the full-precision results table of a run, and the group lines of
+ * its input file; the region is cut into triangles that reach its
+ * boundary; the writers draw the vector picture and the contour picture
+ * and write the VTK file and the field's table.
  */
 #ifndef KAVOR_PLOT_H
 #define KAVOR_PLOT_H
