@@ -1208,7 +1208,8 @@ V = g.GetPointData().GetVectors()
 W = g.GetPointData().GetArray("velocity")
 b = g.GetCellData().GetArray("boundary")
 t = [g.GetCellType(i) for i in range(g.GetNumberOfCells())]
-print("points", g.GetNumberOfPoints(), "triangles", t.count(5), "vertices", t.count(1), "polylines", t.count(4))
+print("points", g.GetNumberOfPoints(), "triangles", t.count(5), "vertices", t.count(1), "polylines", t.count(4),
+      "scalars", g.GetPointData().GetScalars().GetName(), "vectors", V.GetName())
 print("U", repr(U.GetRange()[0]), repr(U.GetRange()[1]), "unknown", sum(math.isnan(U.GetValue(i)) for i in range(U.GetNumberOfTuples())))
 for i in range(g.GetNumberOfCells()):
     if t[i] == 4:
@@ -1299,8 +1300,9 @@ TEST(PlotVtk, TheVtkLibraryReadsTheChannelRun)
     for (std::string l; std::getline(in, l);)
         L.push_back(l);
     ASSERT_EQ(L.size(), 10u) << p.out;
+    /* U the active scalars, grad U the active vectors */
     EXPECT_EQ(L[0], "points " + std::to_string(np) + " triangles " + std::to_string(nt) + " vertices " +
-                        std::to_string(v.size()) + " polylines 2");
+                        std::to_string(v.size()) + " polylines 2 scalars U vectors grad U");
     double ulo, uhi;
     long unknown;
     std::string w;
@@ -1369,7 +1371,7 @@ TEST(PlotVtk, BoundaryPointsTakeTheirUFromTheTable)
     ASSERT_EQ(p.rc, 0) << p.err;
     const double U[] = {10 + 1.0 / 3,  1.1250000004 + 20 + 1.0 / 3, 2 * 2.3449999996 + 1.0 / 3, 16 + 1.0 / 3,
                         14 + 1.0 / 3, 0.1, 2.1};
-    std::istringstream in(p.out.substr(p.out.find("grad U")));
+    std::istringstream in(p.out.substr(p.out.find("\ngrad U") + 1));
     for (double u : U) {
         std::string a, b, Us;
         std::getline(in, a), std::getline(in, b);
