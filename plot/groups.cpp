@@ -30,15 +30,15 @@ static int TwoReals(const std::string &s, double &x, double &y)
     return e != p;
 }
 
-/* one group line: its name and range; fails on a line that begins as one
-   and does not read as one */
+/* one group line, which begins '* group "': its name and range; fails
+   when the rest does not read as one */
 static void GroupLine(const Lines &t, std::vector<Group> &g)
 {
     static const char *Form = "expected * group \"NAME\": points A to B";
-    size_t q = t.s.find('"', 9), n = t.s.size();
+    size_t q = t.s.rfind("\": points "), n = t.s.size();
     long a, b;
     char *e;
-    if (t.s.compare(0, 9, "* group \"") || q == std::string::npos || t.s.compare(q, 10, "\": points "))
+    if (q == std::string::npos || q < 9)
         Bad(t, Form);
     a = std::strtol(t.s.c_str() + q + 10, &e, 10);
     if (std::strncmp(e, " to ", 4))
@@ -60,7 +60,7 @@ std::vector<Group> ReadGroups(Lines &t, const std::vector<Node> &a)
     std::vector<Group> g;
     long data = 0, nb = -1, node = 0;
     while (NextLine(t)) {
-        if (!t.s.compare(0, 8, "* group "))
+        if (!t.s.compare(0, 9, "* group \""))
             GroupLine(t, g);
         if (t.s.empty() || t.s[0] == '*')
             continue;

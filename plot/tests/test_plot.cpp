@@ -1758,7 +1758,8 @@ static void PentagonRun(const Scratch &d)
 }
 
 /* its input file, the group lines among the others */
-static const char *PentagonInput = "* a pentagon\r\n"
+static const char *PentagonInput = "* a pentagon, a group of five nodes\r\n"
+                                   "* group of lines below\r\n"
                                    "pentagon\r\n"
                                    "5 0\r\n"
                                    "* group \"bottom\": points 1 to 2\r\n"
@@ -1797,11 +1798,11 @@ TEST(PlotFlux, EachGroupOfTheInputFileOverItsElements)
     const struct {
         const char *from, *to, *err;
     } Bad[] = {
-        {"10,0, 0 10", "10,0.5, 0 10", "kavor-plot: in.dat line 9: x y do not fit KAVOR.CSV line 3 (files of different runs?)\n"},
-        {"5 0\r\n", "6 0\r\n", "kavor-plot: in.dat line 3: 6 boundary points, but KAVOR.CSV has 5 (files of different runs?)\n"},
-        {"points 4 to 4", "points 4 to 6", "kavor-plot: in.dat line 11: points 4 to 6 are not on one boundary of the 5 points\n"},
-        {"points 4 to 4", "points 4 to 3", "kavor-plot: in.dat line 11: expected * group \"NAME\": points A to B\n"},
-        {"points 4 to 4", "points 4-4", "kavor-plot: in.dat line 11: expected * group \"NAME\": points A to B\n"},
+        {"10,0, 0 10", "10,0.5, 0 10", "kavor-plot: in.dat line 10: x y do not fit KAVOR.CSV line 3 (files of different runs?)\n"},
+        {"5 0\r\n", "6 0\r\n", "kavor-plot: in.dat line 4: 6 boundary points, but KAVOR.CSV has 5 (files of different runs?)\n"},
+        {"points 4 to 4", "points 4 to 6", "kavor-plot: in.dat line 12: points 4 to 6 are not on one boundary of the 5 points\n"},
+        {"points 4 to 4", "points 4 to 3", "kavor-plot: in.dat line 12: expected * group \"NAME\": points A to B\n"},
+        {"points 4 to 4", "points 4-4", "kavor-plot: in.dat line 12: expected * group \"NAME\": points A to B\n"},
         {"0 0 3 0\r\n", "", "kavor-plot: in.dat: 4 of its boundary points read, the file ends\n"},
     };
     for (auto &b : Bad) {
