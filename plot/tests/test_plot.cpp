@@ -1950,7 +1950,8 @@ TEST(PlotRuns, WithoutVelocityRowsGridOrTriangles)
             d.Write("read.py", ReadVtk);
             Outcome p = Shell(d, "/usr/bin/python3 read.py 0 0");
             EXPECT_EQ(p.out.substr(0, p.out.find('\n')),
-                      "points " + np + " triangles " + nt + " vertices " + nv + " polylines " + nl);
+                      "points " + np + " triangles " + nt + " vertices " + nv + " polylines " + nl +
+                          " scalars U vectors grad U");
         }
         EXPECT_TRUE(d.Exists("KAVOR.SVG"));
         EXPECT_EQ(d.Exists("KAV0R.SVG"), c.contours != 0);
