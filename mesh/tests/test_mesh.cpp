@@ -210,6 +210,8 @@ TEST(MeshRead, FailuresNameTheFileAndLineAndWriteNothing)
          "character 1"},
         {"infinite", Replace(a, "U = 2*x + y", "U = 1/(x-1)"),
          "line 10: physical curve 1 \"U = 1/(x-1)\" gives inf at (1, 0) on element 2"},
+        {"not a number", Replace(a, "U = 2*x + y", "U = min(1, log(x - 1))"),
+         "line 10: physical curve 1 \"U = min(1, log(x - 1))\" gives nan at (1e-05, 0) on element 2"},
         {"open curve", Replace(Replace(a, "10\n1 15", "9\n1 15"), "10 1 2 3 5 9 7\n", ""),
          "line 35: open curve at (0.5, 0.5): node 7 ends element 8 (curve 5) and no other element; is the curve "
          "that goes on from there in no physical group? (Gmsh writes only curves in physical groups)"},
@@ -354,6 +356,31 @@ TEST(MeshOptions, GeometryWithoutGmshSaysHowToGetIt)
                      "apt install gmsh), or mesh it yourself (gmsh -1 shape.geo -format msh41 -o shape.msh) and give "
                      "kavor-mesh the mesh\n");
     EXPECT_FALSE(d.Exists("in.dat"));
+}
+
+TEST(MeshExpressions, NotANumberInAnyArgumentGivesNotANumber)
+{
+    /* an undefined argument must make the value undefined, so that
+       kavor-mesh refuses it, whatever the other argument and whichever
+       side it stands on: IEEE's own min, max and pow return the other
+       argument or 1 for some */
+    const char *const fn[] = {"atan2", "hypot", "min", "max"};
+    const char *const other[] = {"1", "-1", "0", "x", "1e300", "-1e300"};
+    const char *const nan[] = {"0/0", "log(-y)"}; /* the NaN of a division and of a function */
+    for (const char *f : fn)
+        for (const char *o : other)
+            for (const char *n : nan)
+                for (const std::string &text : {std::string(f) + "(" + n + ", " + o + ")",
+                                                std::string(f) + "(" + o + ", " + n + ")"}) {
+                    Expr e;
+                    ASSERT_EQ(ParseExpr(text, e), "") << text;
+                    EXPECT_TRUE(std::isnan(EvalExpr(e, 2, 3))) << text;
+                }
+    for (const char *text : {"1^(0/0)", "(0/0)^0", "x^log(-y)", "log(-y)^0", "(0/0)^(0/0)", "0^(0/0)"}) {
+        Expr e;
+        ASSERT_EQ(ParseExpr(text, e), "") << text;
+        EXPECT_TRUE(std::isnan(EvalExpr(e, 1, 3))) << text;
+    }
 }
 
 TEST(MeshExpressions, ValuesAndPrecedence)
