@@ -3,6 +3,7 @@
  */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -282,5 +283,38 @@ TEST(Accuracy, HoleWithTangentialDerivativeAllRound)
            of the first order: the error halves with the element length */
         EXPECT_LT(err[1], 0.015) << err[0] << " " << err[1];
         EXPECT_GT(err[0] / err[1], 1.8) << err[0] << " " << err[1];
+    }
+}
+
+TEST(Distribute, TangentialDerivativeAlongTheElementFromThePredecessor)
+{
+    /* U = 2x - y + 1 given at every node of a pentagon with a triangular
+       hole, elements of unequal lengths: dU/dT at a node is U's slope along
+       the element from its input predecessor, whether the boundary was
+       listed in the stored direction or turned round */
+    typedef std::vector<std::pair<double, double>> Poly;
+    const Poly outer = {{0, 0}, {5, 0}, {6, 3}, {2, 5}, {-1, 2}}, hole = {{1.5, 1.5}, {3, 3}, {3.5, 1.2}};
+    auto u = [](double x, double y) { return 2 * x - y + 1; };
+    for (int turn = 0; turn < 4; turn++) {
+        SCOPED_TRACE(turn);
+        std::vector<Poly> b = {outer, hole};
+        if (turn & 1) /* the exterior clockwise */
+            std::reverse(b[0].begin(), b[0].end());
+        if (turn & 2) /* the hole counter-clockwise */
+            std::reverse(b[1].begin(), b[1].end());
+        std::string in = "slopes\n8 0\n";
+        for (const Poly &p : b)
+            for (size_t i = 0; i < p.size(); i++)
+                in += Format("%.17g %.17g %d %.17g\n", p[i].first, p[i].second, i + 1 == p.size() ? 3 : 0,
+                             u(p[i].first, p[i].second));
+        Solve(in);
+        int i = 0; /* input index */
+        for (const Poly &p : b)
+            for (size_t j = 0; j < p.size(); j++, i++) {
+                auto m = p[j], n = p[(j + p.size() - 1) % p.size()];
+                double l = std::hypot(m.first - n.first, m.second - n.second);
+                double want = (2 * (m.first - n.first) - (m.second - n.second)) / l;
+                EXPECT_NEAR(dUdT[std::abs(Pnt[i]) - 1], want, 1e-13) << "input point " << i + 1;
+            }
     }
 }
