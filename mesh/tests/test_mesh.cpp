@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "mesh/mesh.h"
 #include "meshtest.h"
@@ -520,6 +522,50 @@ static std::string Polygon(const std::vector<std::vector<std::string>> &loops, c
     }
     return s + "$EndPhysicalNames\n$Nodes\n" + std::to_string(n) + "\n" + nodes + "$EndNodes\n$Elements\n" +
            std::to_string(n) + "\n" + els + "$EndElements\n";
+}
+
+TEST(MeshCorners, TangentialValueIsTheMeanOverTheSegment)
+{
+    /* the square 0..2 with dU/dT given up its right side, on segments of
+       lengths 0.5, 0.75 and 0.75: each node's value is the derivative's
+       mean over the segment that ends there, (F(y1) - F(y0)) / (y1 - y0)
+       for F a primitive: to rounding up to degree 9, and within the rule's
+       own error, of the tenth derivative, for functions that are not
+       polynomials */
+    struct Case {
+        const char *f;
+        double (*F)(double);
+        double tol;
+    } cases[] = {
+        {"dU/dT=y^4", [](double y) { return std::pow(y, 5) / 5; }, 1e-14},
+        {"dU/dT=y^9 - 3*y^2", [](double y) { return std::pow(y, 10) / 10 - std::pow(y, 3); }, 1e-14},
+        {"dU/dT=exp(y)", [](double y) { return std::exp(y); }, 1e-12},
+        {"dU/dT=sin(3*y)", [](double y) { return -std::cos(3 * y) / 3; }, 2e-9},
+    };
+    const double ys[] = {0, 0.5, 1.25, 2};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.f);
+        Scratch d;
+        d.Write("a.msh", Polygon({{"0 0", "2 0", "2 0.5", "2 1.25", "2 2", "0 2"}}, {"U=0", c.f, "dU/dN=0"},
+                                 {1, 2, 2, 2, 3, 1}));
+        Outcome o = Mesh(d, "--no-split --title t a.msh");
+        ASSERT_EQ(o.rc, 0) << o.err;
+        std::istringstream in(o.out);
+        std::string l;
+        int k = 1;
+        while (std::getline(in, l)) {
+            double x, y, v;
+            int t;
+            if (std::sscanf(l.c_str(), "%lf %lf %d %lf", &x, &y, &t, &v) != 4 || t % 3 != 2)
+                continue;
+            ASSERT_LT(k, 4) << l;
+            EXPECT_EQ(y, ys[k]);
+            double want = (c.F(ys[k]) - c.F(ys[k - 1])) / (ys[k] - ys[k - 1]);
+            EXPECT_NEAR(v, want, c.tol * std::fmax(1, std::fabs(want))) << l;
+            k++;
+        }
+        EXPECT_EQ(k, 4);
+    }
 }
 
 TEST(MeshCorners, WhichCornersSplitAndWhatOneNodeTakes)
