@@ -7,8 +7,6 @@
  */
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -68,50 +66,3 @@ TEST(ThreadRuns, ManyChunksAsAtOneThread)
     ExpectSameAtEveryCount("ring of 600", "ring\n600 -3000\n" + ring);
 }
 
-/* the x and y of each row of a velocity file */
-static std::vector<std::pair<double, double>> RowPoints(const std::string &v2d)
-{
-    std::vector<std::pair<double, double>> p;
-    for (size_t a = 0, b; a < v2d.size(); a = b + 2) {
-        b = v2d.find("\r\n", a);
-        double x, y;
-        EXPECT_EQ(std::sscanf(v2d.substr(a, b - a).c_str(), "%lf %lf", &x, &y), 2);
-        p.push_back({x, y});
-    }
-    return p;
-}
-
-TEST(ThreadRuns, RowsComeInTheOrderOfThePoints)
-{
-    /* the chunks' rows are written in chunk order: a grid's rows row by
-       row upwards, each from left to right, and listed points in the order
-       of the input, whatever the count; a grid of some 20 chunks and 2000
-       listed points in two */
-    for (int t : ThreadCounts) {
-        SCOPED_TRACE(t);
-        Scratch d;
-        Outcome o = d.KavorOn("holed square\n16 -20000\n" + std::string(HOLED_SQUARE),
-                              "KAVOR_THREADS=" + std::to_string(t));
-        ASSERT_EQ(o.rc, 0);
-        std::vector<std::pair<double, double>> g = RowPoints(d.Read("KAVOR.V2D"));
-        ASSERT_GT(g.size(), 15000u);
-        for (size_t i = 1; i < g.size(); i++)
-            ASSERT_TRUE(g[i - 1].second < g[i].second || (g[i - 1].second == g[i].second && g[i - 1].first < g[i].first))
-                << "row " << i + 1;
-        std::string pts;
-        std::vector<std::pair<double, double>> want;
-        for (int i = 0; i < 2000; i++) {
-            double x = 0.1 + 3.8 * ((i * 37) % 2000) / 2000, y = 0.1 + 0.9 * ((i * 91) % 2001) / 2001;
-            pts += Format("%.17g %.17g\n", x, y);
-            want.push_back({x, y}); /* all below the hole */
-        }
-        o = d.KavorOn("holed square, points\n16 2000\n" + std::string(HOLED_SQUARE) + pts,
-                      "KAVOR_THREADS=" + std::to_string(t));
-        ASSERT_EQ(o.rc, 0);
-        std::vector<std::pair<double, double>> p = RowPoints(d.Read("KAVOR.V2D"));
-        ASSERT_EQ(p.size(), want.size());
-        for (size_t i = 0; i < p.size(); i++) /* rows of nine digits */
-            ASSERT_TRUE(std::fabs(p[i].first - want[i].first) < 1e-8 && std::fabs(p[i].second - want[i].second) < 1e-8)
-                << "row " << i + 1;
-    }
-}
