@@ -65,4 +65,3 @@ TEST(ThreadRuns, ManyChunksAsAtOneThread)
     });
     ExpectSameAtEveryCount("ring of 600", "ring\n600 -3000\n" + ring);
 }
-
