@@ -6,11 +6,13 @@
 
 #include <cstdio>
 
+struct Run;
+
 /* reads, validates and prepares the whole input file */
-void ReadInput(const char *path);
+void ReadInput(Run *R, const char *path);
 
 /* next line that is neither empty nor a comment, without its line end */
-void ReadLine(char *buf, int size, FILE *f);
+void ReadLine(Run *R, char *buf, int size, FILE *f);
 
 /* field scanners of the data lines; each returns the text after the field,
    or NULL when the field is not there */
@@ -19,30 +21,30 @@ const char *ScanReal(const char *s, double *v);
 const char *ScanSep(const char *s);
 
 /* splits, counts, orients and validates the boundaries read */
-void PrepareBoundaries(void);
+void PrepareBoundaries(Run *R);
 
 /* reverses the nodes at positions s..e and makes their Pnt negative */
-void ReverseBoundary(int s, int e);
+void ReverseBoundary(Run *R, int s, int e);
 
 /* rejects boundaries that share a node, cross, lie inside a hole or outside
    the exterior (codes 1230 to 1242) */
-void CheckGeometry(void);
+void CheckGeometry(Run *R);
 
 /* the smallest distance two distinct nodes may have: 2^-52 or 2^-40 times
    the model's extent, whichever is larger; below it, the element integrals
    at one of them lose every digit */
-double NodeResolution(void);
+double NodeResolution(const Run *R);
 
 /* sign of the turn a -> b -> c, exactly: 1 left, -1 right, 0 in line */
 int Orient(double ax, double ay, double bx, double by, double cx, double cy);
 
 /* where (x, y) lies against the polygon of boundary b, exactly: 1 strictly
    inside, 0 on an element, -1 outside */
-int LocatePoint(int b, double x, double y);
+int LocatePoint(Run *R, int b, double x, double y);
 
 /* where the midpoint of (ax, ay) and (bx, by) lies against the polygon of
    boundary b, exactly: 1 strictly inside, 0 on an element, -1 outside */
-int LocateMidpoint(int b, double ax, double ay, double bx, double by);
+int LocateMidpoint(Run *R, int b, double ax, double ay, double bx, double by);
 
 /* 1 if (x, y) is inside the polygon of n vertices X, Y, else 0, in rounded
    arithmetic.  It stands beside the exact LocatePoint on purpose: it decides

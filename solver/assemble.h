@@ -7,12 +7,14 @@
 #ifndef KAVOR_ASSEMBLE_H
 #define KAVOR_ASSEMBLE_H
 
-void AssembleAndSolve(void);
+struct Run;
+
+void AssembleAndSolve(Run *R);
 
 /* the stages of AssembleAndSolve, in the order it runs them */
-void AllocSystem(void);
-void AssembleInfluence(void);
-void ArrangeSystem(void);
-void DistributeSolution(void);
+void AllocSystem(Run *R);
+void AssembleInfluence(Run *R);
+void ArrangeSystem(Run *R);
+void DistributeSolution(Run *R);
 
 #endif
