@@ -285,18 +285,16 @@ static void ClearUnused(Run *R)
     FreeArray(R, col);
 }
 
-/* a grid of spacing h over the boundaries' extents, row by row; a column
-   or row without an inside point keeps the coordinate 0 */
-static void EvaluateGrid(Run *R, FILE *f)
+void MakeGrid(Run *R, int n)
 {
-    double h = std::sqrt(R->Anet / -(double)R->Ni);
+    double h = std::sqrt(R->Anet / (double)n);
     R->Nx = GridCount(R, R->Xmin, R->Xmax, h);
     R->Ny = GridCount(R, R->Ymin, R->Ymax, h);
     if ((long long)R->Nx * R->Ny > INT_MAX)
         Fail(R, 820, "grid too fine (spacing does not advance or too many grid points)");
-    size_t n = (size_t)R->Nx * (size_t)R->Ny;
-    R->Ing = (int *)AllocArray(R, 824, n, sizeof(int));
-    R->Ug = (double *)AllocArray(R, 825, n, sizeof(double));
+    size_t np = (size_t)R->Nx * (size_t)R->Ny;
+    R->Ing = (int *)AllocArray(R, 824, np, sizeof(int));
+    R->Ug = (double *)AllocArray(R, 825, np, sizeof(double));
     R->Xg = (double *)AllocArray(R, 826, (size_t)R->Nx, sizeof(double));
     R->Yg = (double *)AllocArray(R, 827, (size_t)R->Ny, sizeof(double));
     /* coordinates by repeated addition, exactly as they were counted */
@@ -305,7 +303,14 @@ static void EvaluateGrid(Run *R, FILE *f)
         R->Xg[c] = x;
     for (int r = 0; r < R->Ny; r++, y += h)
         R->Yg[r] = y;
-    EvaluateInto(R, f, (long)n);
+}
+
+/* the grid of about -Ni points, row by row; a column or row without an
+   inside point keeps the coordinate 0 */
+static void EvaluateGrid(Run *R, FILE *f)
+{
+    MakeGrid(R, -R->Ni);
+    EvaluateInto(R, f, (long)R->Nx * R->Ny);
     ClearUnused(R);
 }
 

@@ -13,6 +13,12 @@ void EvaluateField(Run *R, const char *name);
    region or at a node */
 void FieldPoints(Run *R, long n, const double *x, const double *y, double *U, double *Ux, double *Uy);
 
+/* the grid of about n points: spacing h = sqrt(Anet / n) over the
+   boundaries' extents, Nx columns Xg and Ny rows Yg counted and placed by
+   repeated addition from Xmin and Ymin, Ing and Ug zero; ends the run
+   (code 820) when it cannot be counted */
+void MakeGrid(Run *R, int n);
+
 /* 1 if (x, y) lies inside the exterior boundary and inside no hole */
 int InsideRegion(Run *R, double x, double y);
 

@@ -11,6 +11,28 @@ struct Run;
 /* reads, validates and prepares the whole input file */
 void ReadInput(Run *R, const char *path);
 
+/* a problem given as values, as an input file would give it: the title
+   (at most 60 characters are kept), nb boundary points (x, y, type,
+   value), ni internal points (xi, yi) when ni > 0, a grid of about -ni
+   points when ni < 0 */
+struct Problem {
+    const char *title;
+    int nb, ni;
+    const double *x, *y, *u;
+    const long *type;
+    const double *xi, *yi;
+};
+
+/* reads the problem's values as ReadInput reads the file's lines, with the
+   same checks, numbered errors and console; an error names the line the
+   value has in the file kavor.write makes (title, counts, then one line a
+   point) */
+void LoadProblem(Run *R, const Problem &P);
+
+/* 1 for zero or a magnitude from 1E-100 to 1E+100: the reals an input may
+   hold */
+bool RealInWindow(double x);
+
 /* next line that is neither empty nor a comment, without its line end */
 void ReadLine(Run *R, char *buf, int size, FILE *f);
 

@@ -8,6 +8,7 @@
 #include "input/input.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
@@ -152,15 +153,9 @@ static void ReadInternalPoints(Run *R, FILE *f)
     Fprint(R->Out, "OK\n");
 }
 
-void ReadInput(Run *R, const char *path)
+/* the counts shown and checked, and the model's arrays */
+static void StartModel(Run *R)
 {
-    Fprint(R->Out, "input file: %s\n", path);
-    FILE *f = OpenFile(R, path, "rb");
-    if (!f)
-        Fail(R, 1055, "can't open input file");
-    ReadLine(R, R->Title, sizeof R->Title, f);
-    Fprint(R->Out, "title: %s\n", R->Title);
-    ReadCounts(R, f, path);
     PrintLabel(R->Out, "number of boundary points");
     Fprint(R->Out, "%li\n", (long)R->Nb);
     PrintLabel(R->Out, "number of internal points");
@@ -172,10 +167,53 @@ void ReadInput(Run *R, const char *path)
     AllocModel(R);
     PrintMemory(R);
     PrintLabel(R->Out, "reading boundary points");
+}
+
+void ReadInput(Run *R, const char *path)
+{
+    Fprint(R->Out, "input file: %s\n", path);
+    FILE *f = OpenFile(R, path, "rb");
+    if (!f)
+        Fail(R, 1055, "can't open input file");
+    ReadLine(R, R->Title, sizeof R->Title, f);
+    Fprint(R->Out, "title: %s\n", R->Title);
+    ReadCounts(R, f, path);
+    StartModel(R);
     ReadBoundaryPoints(R, f, path);
     Fprint(R->Out, "OK\n");
     PrepareBoundaries(R);
     FuzzLimit(R, 1);
     ReadInternalPoints(R, f);
     CloseFile(R, f);
+}
+
+void LoadProblem(Run *R, const Problem &P)
+{
+    std::snprintf(R->Title, sizeof R->Title, "%s", P.title);
+    Fprint(R->Out, "title: %s\n", R->Title);
+    R->Nb = P.nb, R->Ni = P.ni;
+    StartModel(R);
+    for (int p = 0; p < R->Nb; p++) {
+        R->Nline = 3 + p; /* the line of the point in the problem's file */
+        if (!RealInWindow(P.x[p]) || !RealInWindow(P.y[p]) || !RealInWindow(P.u[p]))
+            Fail(R, 1102, "scan error on Xb,Yb,Bc,Ub at line %li", R->Nline);
+        if (P.type[p] < 0 || P.type[p] > 5)
+            Fail(R, 1104, "unexpected boundary condition type (expected 0-5)");
+        R->Xb[p] = P.x[p], R->Yb[p] = P.y[p], R->Ub[p] = P.u[p];
+        R->Bc[p] = (int)P.type[p];
+        R->Pnt[p] = p + 1;
+    }
+    Fprint(R->Out, "OK\n");
+    PrepareBoundaries(R);
+    FuzzLimit(R, 1);
+    if (R->Ni <= 0)
+        return;
+    PrintLabel(R->Out, "reading internal points");
+    for (int k = 0; k < R->Ni; k++) {
+        R->Nline = 3 + R->Nb + k;
+        if (!RealInWindow(P.xi[k]) || !RealInWindow(P.yi[k]))
+            Fail(R, 1259, "scan error on X,Y at line %li", R->Nline);
+        R->Xi[k] = P.xi[k], R->Yi[k] = P.yi[k];
+    }
+    Fprint(R->Out, "OK\n");
 }

@@ -307,3 +307,29 @@ void AssembleAndSolve(Run *R)
     SolveLinear(R, R->Amat, R->Bvec, R->Svec, R->Neq);
     DistributeSolution(R);
 }
+
+void ReleaseSystem(Run *R)
+{
+    for (int i = 0; i < R->Nb; i++) {
+        FreeArray(R, R->G[i]);
+        FreeArray(R, R->H[i]);
+    }
+    for (int i = 0; i < R->Neq; i++)
+        FreeArray(R, R->Amat[i]);
+    FreeArray(R, R->G), FreeArray(R, R->H), FreeArray(R, R->Amat);
+    FreeArray(R, R->Bvec), FreeArray(R, R->Svec), FreeArray(R, R->Col);
+    R->G = R->H = R->Amat = NULL;
+    R->Bvec = R->Svec = NULL;
+    R->Col = NULL;
+}
+
+double NetFlux(const Run *R, int b)
+{
+    assert(b >= 0 && b < R->Nbnd);
+    double f = 0;
+    for (int m = R->Ibnd[b]; m < R->Ibnd[b + 1]; m++) {
+        int n = InputPredecessor(R, m);
+        f += R->Lb[m] * (R->dUdN[n] + R->dUdN[m]) * 0.5;
+    }
+    return f;
+}
