@@ -89,7 +89,7 @@ const char *ScanReal(const char *s, double *v)
     std::memcpy(tok, s, n);
     tok[n] = '\0';
     double x = std::strtod(tok, NULL);
-    if (nonzero && !RealInWindow(x)) /* zero digits read as 0 */
+    if (nonzero && (x == 0 || !RealInWindow(x))) /* zero digits read as 0, others not */
         return NULL;
     *v = x;
     return p;

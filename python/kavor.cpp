@@ -246,18 +246,23 @@ struct Solution {
    would take (KAVOR_THREADS or the processors allowed), once */
 static void Threads(py::object threads)
 {
-    static bool set = false;
+    static bool set = false; /* under the interpreter's lock */
+    int n = 0;
     if (threads.is_none()) {
         if (!set)
-            StartPool(ThreadCount("", std::getenv("KAVOR_THREADS")));
+            n = ThreadCount("", std::getenv("KAVOR_THREADS"));
     } else {
-        long n = threads.cast<long>();
-        if (n < 1 || n > 1024)
+        long k = threads.cast<long>();
+        if (k < 1 || k > 1024)
             throw py::value_error("threads is a count from 1 to 1024");
-        if (!set || n != PoolThreads())
-            StartPool((int)n);
+        if (!set || k != PoolThreads())
+            n = (int)k;
     }
     set = true;
+    if (n) { /* between the jobs of the runs of other threads */
+        py::gil_scoped_release nogil;
+        StartPool(n);
+    }
 }
 
 static std::shared_ptr<Solution> Solve(const PyProblem &p, py::object threads)
