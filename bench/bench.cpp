@@ -627,7 +627,7 @@ static void SetHarmonic(void)
 /* EvaluateField's list mode with the plain field sum */
 static void EvaluatePointsPlain(const char *name)
 {
-    FILE *f = CreateOutput("velocity output file", name, 779);
+    FILE *f = CreateOutput(TheRun, "velocity output file", name, 779);
     for (int i = 0; i < TheRun->Ni; i++) {
         double x = TheRun->Xi[i], y = TheRun->Yi[i];
         if (!InsideRegion(TheRun, x, y) || AtNode(TheRun, x, y))
@@ -636,7 +636,7 @@ static void EvaluatePointsPlain(const char *name)
         FieldAtPlain(TheRun, x, y, &U, &ux, &uy);
         Fprint(f, "%.9lG %.9lG %.9lG %.9lG %.9lG\n", x, y, uy, -ux, U);
     }
-    CloseOutput(f, 779);
+    CloseOutput(TheRun, f, 779);
 }
 
 static std::string CompareFiles(const std::string &a, const std::string &b, const char *name);
@@ -759,7 +759,7 @@ static void BenchPrint(int reps)
 /* EvaluateField's grid mode with the plain field sum */
 static void EvaluateGridPlain(const char *name)
 {
-    FILE *f = CreateOutput("velocity output file", name, 779);
+    FILE *f = CreateOutput(TheRun, "velocity output file", name, 779);
     double h = std::sqrt(TheRun->Anet / -(double)TheRun->Ni);
     TheRun->Nx = GridCount(TheRun, TheRun->Xmin, TheRun->Xmax, h);
     TheRun->Ny = GridCount(TheRun, TheRun->Ymin, TheRun->Ymax, h);
@@ -790,7 +790,7 @@ static void EvaluateGridPlain(const char *name)
         }
     }
     Fprint(TheRun->Err, "\r             \r");
-    CloseOutput(f, 779);
+    CloseOutput(TheRun, f, 779);
 }
 
 enum { Read, Assemble, Solve, Results, Field, Plots, Phases };
