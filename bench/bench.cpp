@@ -1167,8 +1167,10 @@ static void SetGeometry(const std::vector<std::vector<double>> &rings, std::vect
     TheRun->Nb = (int)v[0].size(), TheRun->Nbnd = (int)rings.size();
     TheRun->Xb = v[0].data(), TheRun->Yb = v[1].data(), TheRun->Ub = v[2].data();
     TheRun->Pnt = w[0].data(), TheRun->Bou = w[1].data(), TheRun->Ibnd = w[2].data(), TheRun->Bc = w[3].data();
-    TheRun->Xmin = *std::min_element(v[0].begin(), v[0].end()), TheRun->Xmax = *std::max_element(v[0].begin(), v[0].end());
-    TheRun->Ymin = *std::min_element(v[1].begin(), v[1].end()), TheRun->Ymax = *std::max_element(v[1].begin(), v[1].end());
+    TheRun->Xmin = *std::min_element(v[0].begin(), v[0].end()),
+    TheRun->Xmax = *std::max_element(v[0].begin(), v[0].end());
+    TheRun->Ymin = *std::min_element(v[1].begin(), v[1].end()),
+    TheRun->Ymax = *std::max_element(v[1].begin(), v[1].end());
 }
 
 /* the geometry checks on valid boundaries, and the checks over every pair

@@ -259,8 +259,8 @@ static inline void FieldAtPlain(Run *R, double x, double y, double *U, double *U
         int s = R->Ibnd[b], e = R->Ibnd[b + 1] - 1;
         for (int m = s, p = e; m <= e; p = m++) {
             double g1, g1x, g1y, g2, g2x, g2y, h1, h1x, h1y, h2, h2x, h2y;
-            f(x, y, R->Xb[p], R->Yb[p], R->Xb[m], R->Yb[m], &g1, &g1x, &g1y, &g2, &g2x, &g2y, &h1, &h1x, &h1y, &h2, &h2x,
-              &h2y);
+            f(x, y, R->Xb[p], R->Yb[p], R->Xb[m], R->Yb[m], &g1, &g1x, &g1y, &g2, &g2x, &g2y, &h1, &h1x, &h1y, &h2,
+              &h2x, &h2y);
             double qp = R->dUdN[p], qm = R->dUdN[m], up = R->Ub[p], um = R->Ub[m];
             su += g1 * qp + g2 * qm - h1 * up - h2 * um;
             sx += g1x * qp + g2x * qm - h1x * up - h2x * um;

@@ -99,15 +99,16 @@ static KAVOR_INLINE void FieldLanes(Run *R, const ElementConst *E, const double 
 /* U and its gradient at the points of one group of lanes */
 struct Field {
     template <class V>
-    static KAVOR_INLINE void Run(::Run *R, const ElementConst *E, const double *x, const double *y, double *U, double *Ux,
-                                 double *Uy)
+    static KAVOR_INLINE void Run(::Run *R, const ElementConst *E, const double *x, const double *y, double *U,
+                                 double *Ux, double *Uy)
     {
         FieldLanes<V>(R, E, x, y, U, Ux, Uy);
     }
 };
 
 /* U and its gradient at the LaneWidth() points x, y */
-static void FieldBatch(Run *R, const ElementConst *E, const double *x, const double *y, double *U, double *Ux, double *Uy)
+static void FieldBatch(Run *R, const ElementConst *E, const double *x, const double *y, double *U, double *Ux,
+                       double *Uy)
 {
     assert(LaneWidth() <= MaxLanes);
     RunOnLanes<Field>(R, E, x, y, U, Ux, Uy);

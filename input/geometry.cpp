@@ -378,15 +378,17 @@ static void CheckCoincident(Run *R, const Grid *g)
                 for (int c = s.c0; c <= s.c1; c++)
                     for (const int *e = CellBegin(g, c, r); e < CellEnd(g, c, r); e++) {
                         int p = *e;
-                        if (std::abs(R->Pnt[p]) >= std::abs(R->Pnt[q]) || (best >= 0 && std::abs(R->Pnt[p]) >= std::abs(R->Pnt[best])))
+                        if (std::abs(R->Pnt[p]) >= std::abs(R->Pnt[q]) ||
+                            (best >= 0 && std::abs(R->Pnt[p]) >= std::abs(R->Pnt[best])))
                             continue;
                         double d = Hypot(R->Xb[p] - R->Xb[q], R->Yb[p] - R->Yb[q]);
-                        if (d < tau && !(d < Eps && R->Bou[p] == R->Bou[q] && (NextNode(R, p) == q || NextNode(R, q) == p)))
+                        if (d < tau &&
+                            !(d < Eps && R->Bou[p] == R->Bou[q] && (NextNode(R, p) == q || NextNode(R, q) == p)))
                             best = p;
                     }
             if (best >= 0)
                 Fail(R, 1232, "boundary %li point %li and boundary %li point %li are coincident",
-                          (long)(R->Bou[best] + 1), Place(R, best), (long)(b + 1), Place(R, q));
+                     (long)(R->Bou[best] + 1), Place(R, best), (long)(b + 1), Place(R, q));
         }
 }
 
@@ -408,8 +410,10 @@ static int ProperCross(Run *R, int p, int q)
 static int BoxesMeet(Run *R, int p, int q)
 {
     int p2 = NextNode(R, p), q2 = NextNode(R, q);
-    return std::max(R->Xb[p], R->Xb[p2]) >= std::min(R->Xb[q], R->Xb[q2]) && std::max(R->Xb[q], R->Xb[q2]) >= std::min(R->Xb[p], R->Xb[p2]) &&
-           std::max(R->Yb[p], R->Yb[p2]) >= std::min(R->Yb[q], R->Yb[q2]) && std::max(R->Yb[q], R->Yb[q2]) >= std::min(R->Yb[p], R->Yb[p2]);
+    return std::max(R->Xb[p], R->Xb[p2]) >= std::min(R->Xb[q], R->Xb[q2]) &&
+           std::max(R->Xb[q], R->Xb[q2]) >= std::min(R->Xb[p], R->Xb[p2]) &&
+           std::max(R->Yb[p], R->Yb[p2]) >= std::min(R->Yb[q], R->Yb[q2]) &&
+           std::max(R->Yb[q], R->Yb[q2]) >= std::min(R->Yb[p], R->Yb[p2]);
 }
 
 /* two elements that cross: the elements in input order, each against the
@@ -425,15 +429,15 @@ static void CheckCrossings(Run *R, const Grid *g)
                 for (int c = s.c0; c <= s.c1; c++)
                     for (const int *e = CellBegin(g, c, r); e < CellEnd(g, c, r); e++) {
                         int p = *e;
-                        if (Number(R, p) >= Number(R, q) || (best >= 0 && Number(R, p) >= Number(R, best)) || !BoxesMeet(R, p, q) ||
-                            !ProperCross(R, p, q))
+                        if (Number(R, p) >= Number(R, q) || (best >= 0 && Number(R, p) >= Number(R, best)) ||
+                            !BoxesMeet(R, p, q) || !ProperCross(R, p, q))
                             continue;
                         best = p;
                     }
             if (best >= 0)
                 Fail(R, 1236, "boundary %li element %li-%li crosses boundary %li element %li-%li",
-                          (long)(R->Bou[best] + 1), Place(R, First(R, best)), Place(R, Second(R, best)), (long)(b + 1),
-                          Place(R, First(R, q)), Place(R, Second(R, q)));
+                     (long)(R->Bou[best] + 1), Place(R, First(R, best)), Place(R, Second(R, best)), (long)(b + 1),
+                     Place(R, First(R, q)), Place(R, Second(R, q)));
         }
 }
 
@@ -458,15 +462,16 @@ static void CheckNesting(Run *R, const Grid *g)
             for (int c = s.c0; c <= s.c1; c++)
                 for (const int *e = CellBegin(g, c, r); e < CellEnd(g, c, r); e++) {
                     int p = *e; /* a node, taken in the cell that holds it */
-                    if (R->Bou[p] == h || Column(R, g, R->Xb[p]) != c || Row(R, g, R->Yb[p]) != r || R->Xb[p] < x[0] || R->Xb[p] > x[1] ||
-                        R->Yb[p] < x[2] || R->Yb[p] > x[3] || (best >= 0 && std::abs(R->Pnt[p]) >= std::abs(R->Pnt[best])))
+                    if (R->Bou[p] == h || Column(R, g, R->Xb[p]) != c || Row(R, g, R->Yb[p]) != r || R->Xb[p] < x[0] ||
+                        R->Xb[p] > x[1] || R->Yb[p] < x[2] || R->Yb[p] > x[3] ||
+                        (best >= 0 && std::abs(R->Pnt[p]) >= std::abs(R->Pnt[best])))
                         continue;
                     if (LocateOnGrid(R, g, h, R->Xb[p], R->Yb[p], R->Xb[p], R->Yb[p]) == 1)
                         best = p;
                 }
         if (best >= 0)
             Fail(R, 1238, "boundary %li point %li at X=%lG,Y=%lG\nis inside internal boundary %li",
-                      (long)(R->Bou[best] + 1), Place(R, best), R->Xb[best], R->Yb[best], (long)(h + 1));
+                 (long)(R->Bou[best] + 1), Place(R, best), R->Xb[best], R->Yb[best], (long)(h + 1));
     }
 }
 
@@ -485,7 +490,8 @@ static int NextCut(Run *R, const Grid *gr, int a, int c, int g, const double *T,
                 int v = *e;
                 double t = T[v];
                 bool ahead = t0 < t1 ? t > t0 && t < t1 : t < t0 && t > t1;
-                if (R->Bou[v] != g || !ahead || U[v] < ulo || U[v] > uhi || Orient(ax, ay, cx, cy, R->Xb[v], R->Yb[v]) != 0)
+                if (R->Bou[v] != g || !ahead || U[v] < ulo || U[v] > uhi ||
+                    Orient(ax, ay, cx, cy, R->Xb[v], R->Yb[v]) != 0)
                     continue;
                 if (cut < 0 || (t0 < t1 ? t < T[cut] : t > T[cut]) || (t == T[cut] && v < cut))
                     cut = v;
@@ -529,7 +535,7 @@ static void CheckOutside(Run *R, const Grid *g)
         for (int k = 0; k < n; k++)
             if (BadPiece(R, g, InputNode(R, h, k), InputNode(R, h, k + 1), 0, -1, &mx, &my))
                 Fail(R, 1240, "internal boundary %li element %li-%li at X=%lG,Y=%lG\nis not inside external boundary",
-                          (long)(h + 1), (long)(k + 1), (k + 1) % n + 1, mx, my);
+                     (long)(h + 1), (long)(k + 1), (k + 1) % n + 1, mx, my);
     }
 }
 
@@ -549,14 +555,14 @@ static void CheckInside(Run *R, const Grid *g)
                     int p = *e, a = First(R, p), q = Second(R, p);
                     if (R->Bou[p] == 0 || R->Bou[p] == h || !FirstMeeting(R, g, p, s, c, r) ||
                         (best >= 0 && Number(R, p) >= Number(R, best)) || std::max(R->Xb[a], R->Xb[q]) < x[0] ||
-                        std::min(R->Xb[a], R->Xb[q]) > x[1] || std::max(R->Yb[a], R->Yb[q]) < x[2] || std::min(R->Yb[a], R->Yb[q]) > x[3] ||
-                        !BadPiece(R, g, a, q, h, 1, &mx, &my))
+                        std::min(R->Xb[a], R->Xb[q]) > x[1] || std::max(R->Yb[a], R->Yb[q]) < x[2] ||
+                        std::min(R->Yb[a], R->Yb[q]) > x[3] || !BadPiece(R, g, a, q, h, 1, &mx, &my))
                         continue;
                     best = p, bx = mx, by = my;
                 }
         if (best >= 0)
             Fail(R, 1242, "boundary %li element %li-%li at X=%lG,Y=%lG\nis inside internal boundary %li",
-                      (long)(R->Bou[best] + 1), Place(R, First(R, best)), Place(R, Second(R, best)), bx, by, (long)(h + 1));
+                 (long)(R->Bou[best] + 1), Place(R, First(R, best)), Place(R, Second(R, best)), bx, by, (long)(h + 1));
     }
 }
 

@@ -74,12 +74,13 @@ static void OrientBoundaries(Run *R)
             T += (R->Yb[q] + R->Yb[p]) * (R->Xb[p] - R->Xb[q]) * 0.5;
             if (b != 0 && !PointInPolygon(R->Xb, R->Yb, R->Ibnd[1], R->Xb[p], R->Yb[p]))
                 Fail(R, 1175, "internal boundary %li point %li at X=%lG,Y=%lG\nis not inside external boundary",
-                          (long)(b + 1), (long)(p - s + 1), R->Xb[p], R->Yb[p]);
+                     (long)(b + 1), (long)(p - s + 1), R->Xb[p], R->Yb[p]);
         }
         R->Abnd[b] = std::fabs(T);
         if (R->Abnd[b] < Eps)
-            Fail(R, 1179, "boundary is degenerate (area\xF7"
-                            "0)");
+            Fail(R, 1179,
+                 "boundary is degenerate (area\xF7"
+                 "0)");
         if (b == 0) {
             R->Anet = R->Abnd[0];
             if (!(T < 0))

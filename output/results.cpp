@@ -28,8 +28,8 @@ void WriteTable(Run *R, const char *name)
     Fprint(f, "point,boundary,x,y,U,dU/dN,dU/dT,given\n");
     for (int i = 0; i < R->Nb; i++) {
         int k = std::abs(R->Pnt[i]) - 1; /* the point read (i+1)-th */
-        Fprint(f, "%li,%li,%.17lG,%.17lG,%.17lG,%.17lG,%.17lG,%s\n", (long)(i + 1), (long)R->Bou[k], R->Xb[k], R->Yb[k], R->Ub[k],
-               R->dUdN[k], R->dUdT[k], Given[R->Bc[k] % 3]);
+        Fprint(f, "%li,%li,%.17lG,%.17lG,%.17lG,%.17lG,%.17lG,%s\n", (long)(i + 1), (long)R->Bou[k], R->Xb[k], R->Yb[k],
+               R->Ub[k], R->dUdN[k], R->dUdT[k], Given[R->Bc[k] % 3]);
     }
     CloseOutput(R, f, 724);
 }

@@ -178,5 +178,7 @@ TEST(Memory, FailedAllocationNamesItsBlock)
 #ifdef KAVOR_SANITIZE
     GTEST_SKIP() << "AddressSanitizer ends a request of 2^47 bytes itself";
 #endif
-    EXPECT_THAT(FatalOf([&] { AllocArray(TheRun, 1086, (size_t)1 << 44, 8); }), testing::ContainsRegex("^\nFatal Error Code: 1086\ncan't allocate memory \\[17592186044416x8=140737488355328\\]\n$"));
+    EXPECT_THAT(FatalOf([&] { AllocArray(TheRun, 1086, (size_t)1 << 44, 8); }),
+                testing::ContainsRegex(
+                    "^\nFatal Error Code: 1086\ncan't allocate memory \\[17592186044416x8=140737488355328\\]\n$"));
 }

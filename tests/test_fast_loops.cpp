@@ -174,7 +174,8 @@ TEST(FastLoops, FieldSumsAsElementByElement)
         int n = 0;
         for (double fy = 0.013; fy < 1; fy += 0.0731)
             for (double fx = 0.007; fx < 1; fx += 0.0617) {
-                double x = TheRun->Xmin + fx * (TheRun->Xmax - TheRun->Xmin), y = TheRun->Ymin + fy * (TheRun->Ymax - TheRun->Ymin);
+                double x = TheRun->Xmin + fx * (TheRun->Xmax - TheRun->Xmin),
+                       y = TheRun->Ymin + fy * (TheRun->Ymax - TheRun->Ymin);
                 if (!InsideRegion(TheRun, x, y))
                     continue;
                 double u0, ux0, uy0, u, ux, uy, u1, ux1, uy1;

@@ -34,7 +34,8 @@ static void SetBoundaries(const Rings &rings)
     TheRun->Nb = (int)SX.size(), TheRun->Nbnd = (int)rings.size();
     SU.assign(SX.size(), 0), SBc.assign(SX.size(), 0);
     TheRun->Ub = SU.data(), TheRun->Bc = SBc.data();
-    TheRun->Xb = SX.data(), TheRun->Yb = SY.data(), TheRun->Pnt = SPnt.data(), TheRun->Bou = SBou.data(), TheRun->Ibnd = SIbnd.data();
+    TheRun->Xb = SX.data(), TheRun->Yb = SY.data(), TheRun->Pnt = SPnt.data(), TheRun->Bou = SBou.data(),
+    TheRun->Ibnd = SIbnd.data();
     TheRun->Xmin = *std::min_element(SX.begin(), SX.end()), TheRun->Xmax = *std::max_element(SX.begin(), SX.end());
     TheRun->Ymin = *std::min_element(SY.begin(), SY.end()), TheRun->Ymax = *std::max_element(SY.begin(), SY.end());
     for (int b = 0; b < TheRun->Nbnd; b++) {

@@ -157,12 +157,16 @@ TEST(SelfIntegrals, ShortestAndLongestElements)
 TEST(SelfIntegrals, CoincidentNodesEndTheRun)
 {
     double Gnear, Gfar, h = std::ldexp(1.0, -53);
-    EXPECT_THAT(FatalOf([&] { SelfIntegrals(TheRun, 0.0, 0.0, h, 0.0, &Gnear, &Gfar); }), testing::ContainsRegex("Fatal Error Code: 285\nadjacent boundary encountered "
-                "coincident points"));
+    EXPECT_THAT(FatalOf([&] { SelfIntegrals(TheRun, 0.0, 0.0, h, 0.0, &Gnear, &Gfar); }),
+                testing::ContainsRegex("Fatal Error Code: 285\nadjacent boundary encountered "
+                                       "coincident points"));
     /* oblique element of length 0.625 * 2^-52 */
-    EXPECT_THAT(FatalOf([&] { SelfIntegrals(TheRun, 0.0, 0.0, 3 * std::ldexp(1.0, -55),
-                              4 * std::ldexp(1.0, -55), &Gnear, &Gfar); }), testing::ContainsRegex("Fatal Error Code: 285"));
-    EXPECT_THAT(FatalOf([&] { SelfIntegrals(TheRun, 5.0, -2.0, 5.0, -2.0, &Gnear, &Gfar); }), testing::ContainsRegex("Fatal Error Code: 285"));
+    EXPECT_THAT(FatalOf([&] {
+                    SelfIntegrals(TheRun, 0.0, 0.0, 3 * std::ldexp(1.0, -55), 4 * std::ldexp(1.0, -55), &Gnear, &Gfar);
+                }),
+                testing::ContainsRegex("Fatal Error Code: 285"));
+    EXPECT_THAT(FatalOf([&] { SelfIntegrals(TheRun, 5.0, -2.0, 5.0, -2.0, &Gnear, &Gfar); }),
+                testing::ContainsRegex("Fatal Error Code: 285"));
 }
 
 TEST(ElementIntegrals, KnownValues)

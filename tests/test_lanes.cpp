@@ -126,15 +126,20 @@ TEST(Lanes, AssemblySameBitsAtEveryWidth)
     AssembleInfluencePlain(TheRun, ElementIntegrals);
     std::vector<std::vector<double>> g, h;
     for (int i = 0; i < TheRun->Nb; i++) {
-        g.emplace_back(TheRun->G[i], TheRun->G[i] + TheRun->Nb), h.emplace_back(TheRun->H[i], TheRun->H[i] + TheRun->Nb);
-        std::fill(TheRun->G[i], TheRun->G[i] + TheRun->Nb, 0.0), std::fill(TheRun->H[i], TheRun->H[i] + TheRun->Nb, 0.0);
+        g.emplace_back(TheRun->G[i], TheRun->G[i] + TheRun->Nb),
+            h.emplace_back(TheRun->H[i], TheRun->H[i] + TheRun->Nb);
+        std::fill(TheRun->G[i], TheRun->G[i] + TheRun->Nb, 0.0),
+            std::fill(TheRun->H[i], TheRun->H[i] + TheRun->Nb, 0.0);
     }
     AtEveryWidth([&](int W) {
         AssembleInfluence(TheRun);
         for (int i = 0; i < TheRun->Nb; i++) {
-            EXPECT_EQ(std::memcmp(TheRun->G[i], g[i].data(), TheRun->Nb * sizeof(double)), 0) << "width " << W << " G row " << i;
-            EXPECT_EQ(std::memcmp(TheRun->H[i], h[i].data(), TheRun->Nb * sizeof(double)), 0) << "width " << W << " H row " << i;
-            std::fill(TheRun->G[i], TheRun->G[i] + TheRun->Nb, 0.0), std::fill(TheRun->H[i], TheRun->H[i] + TheRun->Nb, 0.0);
+            EXPECT_EQ(std::memcmp(TheRun->G[i], g[i].data(), TheRun->Nb * sizeof(double)), 0)
+                << "width " << W << " G row " << i;
+            EXPECT_EQ(std::memcmp(TheRun->H[i], h[i].data(), TheRun->Nb * sizeof(double)), 0)
+                << "width " << W << " H row " << i;
+            std::fill(TheRun->G[i], TheRun->G[i] + TheRun->Nb, 0.0),
+                std::fill(TheRun->H[i], TheRun->H[i] + TheRun->Nb, 0.0);
         }
     });
     testing::internal::GetCapturedStderr();

@@ -41,7 +41,8 @@ TEST(Prepare, SplitsOrientsAndMeasuresBoundaries)
     EXPECT_EQ(TheRun->Nbnd, 3);
     EXPECT_EQ(std::vector<int>(TheRun->Ibnd, TheRun->Ibnd + 4), (std::vector<int>{0, 4, 8, 12}));
     EXPECT_EQ(std::vector<int>(TheRun->Bou, TheRun->Bou + 12), (std::vector<int>{0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2}));
-    EXPECT_EQ(std::vector<int>(TheRun->Pnt, TheRun->Pnt + 12), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, -12, -11, -10, -9}));
+    EXPECT_EQ(std::vector<int>(TheRun->Pnt, TheRun->Pnt + 12),
+              (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, -12, -11, -10, -9}));
     EXPECT_EQ(TheRun->Ness, 2); /* on the exterior boundary only */
     EXPECT_EQ(TheRun->Nnor, 5);
     EXPECT_EQ(TheRun->Ntan, 4);

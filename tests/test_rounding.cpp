@@ -43,13 +43,15 @@ void BoundarySolution(const std::vector<double> &g, std::vector<LD> &u, std::vec
         for (int j = 0; j < n; j++) {
             int k = (j + 1) % n;
             if (j == i || k == i) {
-                LD L = std::hypot((LD)TheRun->Xb[k] - TheRun->Xb[j], (LD)TheRun->Yb[k] - TheRun->Yb[j]), lnL = std::log(L);
+                LD L = std::hypot((LD)TheRun->Xb[k] - TheRun->Xb[j], (LD)TheRun->Yb[k] - TheRun->Yb[j]),
+                   lnL = std::log(L);
                 Gi[i] += (1.5L - lnL) * L / 2;
                 Gi[j == i ? k : j] += (0.5L - lnL) * L / 2;
                 continue;
             }
             LD W[4];
-            LiteralIntegrals<LD>(TheRun->Xb[i], TheRun->Yb[i], TheRun->Xb[j], TheRun->Yb[j], TheRun->Xb[k], TheRun->Yb[k], W);
+            LiteralIntegrals<LD>(TheRun->Xb[i], TheRun->Yb[i], TheRun->Xb[j], TheRun->Yb[j], TheRun->Xb[k],
+                                 TheRun->Yb[k], W);
             Gi[j] += W[0], Gi[k] += W[1], Hi[j] += W[2], Hi[k] += W[3], Hi[i] -= W[2] + W[3];
         }
         /* sum H u - sum G q = 0; the unknown of a node is q where U is given */

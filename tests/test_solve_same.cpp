@@ -239,7 +239,9 @@ void ExpectSameEverywhere(const Mat &A, const std::vector<double> &b, const Resu
                 Using u(isa);
                 Shaped sh(h);
                 Pooled p(t);
-                ExpectSame(Solved(A, b, [](double **a, double *c, double *x, int n) { SolveLinear(TheRun, a, c, x, n); }), want);
+                ExpectSame(
+                    Solved(A, b, [](double **a, double *c, double *x, int n) { SolveLinear(TheRun, a, c, x, n); }),
+                    want);
             }
 }
 
@@ -341,16 +343,18 @@ TEST_P(SolveSameFailure, SameErrorAtTheSameStep)
         std::vector<double> b(a.size(), 1.0), x(a.size());
         return FatalOf([&] { solve(TheRun, p.data(), b.data(), x.data(), (int)a.size(), nullptr); });
     };
-    EXPECT_THAT(run([](::Run *R, double **a, double *b, double *x, int n, int *piv) { SolveLinearPlain(R, a, b, x, n, piv); }),
-                testing::ContainsRegex(s.err));
+    EXPECT_THAT(
+        run([](::Run *R, double **a, double *b, double *x, int n, int *piv) { SolveLinearPlain(R, a, b, x, n, piv); }),
+        testing::ContainsRegex(s.err));
     for (int isa : Isas())
         for (const Shape &h : Shapes) {
             SCOPED_TRACE(testing::Message() << KernelsFor(isa)->name << " shape " << h.d << "/" << h.k << "/"
                                             << h.tail);
             Using u(isa);
             Shaped sh(h);
-            EXPECT_THAT(run([](::Run *R, double **a, double *b, double *x, int n, int *) { SolveLinear(R, a, b, x, n); }),
-                        testing::ContainsRegex(s.err));
+            EXPECT_THAT(
+                run([](::Run *R, double **a, double *b, double *x, int n, int *) { SolveLinear(R, a, b, x, n); }),
+                testing::ContainsRegex(s.err));
         }
 }
 
