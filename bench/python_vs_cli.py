@@ -17,7 +17,7 @@ import numpy as np
 import kavor
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-EXE = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build", "kavor")
+EXE = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build", "kavor"))
 RUNS = int(sys.argv[2]) if len(sys.argv) > 2 else 5
 THREADS = int(os.environ.get("KAVOR_THREADS", "1"))
 
