@@ -240,9 +240,14 @@ static void TangentialRows(Run *R)
                 continue;
             count++;
             if (b > 0 && m == e && count == e - s + 1) {
+                /* the net flux of dU/dN linear along each element: a node
+                   weighs half of each of its two elements, the one from its
+                   input predecessor (Lb[p]) and the one to its successor */
                 R->Bvec[r] = 0;
-                for (int p = s; p <= e; p++)
-                    R->Amat[r][u + (p - s)] = R->Lb[p];
+                for (int p = s; p <= e; p++) {
+                    int q = R->Pnt[p] >= 0 ? (p == e ? s : p + 1) : (p == s ? e : p - 1);
+                    R->Amat[r][u + (p - s)] = 0.5 * (R->Lb[p] + R->Lb[q]);
+                }
             } else {
                 int n = InputPredecessor(R, m);
                 R->Bvec[r] = R->Ub[m];

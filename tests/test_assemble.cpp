@@ -278,11 +278,12 @@ TEST(Accuracy, HoleWithTangentialDerivativeAllRound)
                     e = std::fmax(e, std::fabs(TheRun->Ub[p] - c.u(TheRun->Xb[p], TheRun->Yb[p])));
             err.push_back(e);
         }
-        /* the weight of a node is the length of one of its two elements, so
-           where the lengths vary the flux sum, and with it the constant, is
-           of the first order: the error halves with the element length */
-        EXPECT_LT(err[1], 0.015) << err[0] << " " << err[1];
-        EXPECT_GT(err[0] / err[1], 1.8) << err[0] << " " << err[1];
+        /* a node weighs half of each of its two elements, the exact flux of
+           dU/dN linear along the elements: second order where the lengths
+           vary (a node weighed by one of its elements alone gives 0.0215 at 32
+           nodes and only halves the error with the element length) */
+        EXPECT_LT(err[1], 5e-4) << err[0] << " " << err[1];
+        EXPECT_GT(err[0] / err[1], 3.5) << err[0] << " " << err[1];
     }
 }
 
