@@ -18,6 +18,7 @@
 #include <mutex>
 #include <new>
 #include <sched.h>
+#include <system_error>
 #include <thread>
 
 #include "base/diag.h"
@@ -151,8 +152,8 @@ int ThreadCount(const char *root, const char *env)
 struct PoolState {
     std::mutex m;
     std::condition_variable work, done;
-    std::thread *worker = NULL; /* n - 1 of them once started */
-    int n = 1, busy = 0;
+    std::thread *worker = NULL; /* n - 1 of them once started, in a table of room - 1 */
+    int n = 1, room = 1, busy = 0;
     bool started = false, stop = false;
     long gen = 0, next = 0, nchunk = 0;
     ChunkFn fn = NULL;
@@ -194,13 +195,24 @@ void StartPool(int n)
     Pool.n = n < 1 ? 1 : n > MAXTHREADS ? MAXTHREADS : n;
 }
 
-/* starts the n - 1 workers, each waiting for the job after the current one */
+/* starts the n - 1 workers, each waiting for the job after the current one.
+   A thread the system cannot give (its stack beyond a memory limit, too
+   many processes) is no error: the pool goes on with those that started,
+   the caller alone when none did, and as every count gives the same bytes
+   nothing is said */
 static void StartWorkers(void)
 {
-    Pool.worker = (std::thread *)AllocArray(1231, (size_t)Pool.n - 1, sizeof(std::thread));
+    Pool.room = Pool.n;
+    Pool.worker = (std::thread *)AllocArray(1231, (size_t)Pool.room - 1, sizeof(std::thread));
     Pool.stop = false;
-    for (int t = 1; t < Pool.n; t++)
-        new (&Pool.worker[t - 1]) std::thread(Work, t, Pool.gen);
+    for (int t = 1; t < Pool.room; t++) {
+        try {
+            new (&Pool.worker[t - 1]) std::thread(Work, t, Pool.gen);
+        } catch (const std::system_error &) {
+            Pool.n = t;
+            break;
+        }
+    }
     Pool.started = true;
 }
 
@@ -218,6 +230,11 @@ void RunChunks(long nchunk, ChunkFn fn, void *ctx)
     }
     if (!Pool.started)
         StartWorkers();
+    if (Pool.n == 1) { /* no worker could be started */
+        for (long k = 0; k < nchunk; k++)
+            fn(ctx, k, 0);
+        return;
+    }
     std::unique_lock<std::mutex> lk(Pool.m);
     assert(Pool.busy == 0 && Pool.next >= Pool.nchunk); /* one caller at a time */
     Pool.fn = fn, Pool.ctx = ctx, Pool.nchunk = nchunk, Pool.next = 0;
@@ -273,7 +290,7 @@ void StopPool(void)
             Pool.worker[t - 1].join();
             Pool.worker[t - 1].~thread();
         }
-        FreeScratch(Pool.worker, (size_t)Pool.n - 1, sizeof(std::thread));
+        FreeScratch(Pool.worker, (size_t)Pool.room - 1, sizeof(std::thread));
         Pool.worker = NULL;
         Pool.started = false;
     }

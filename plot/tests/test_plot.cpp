@@ -1685,6 +1685,106 @@ TEST(PlotRuns, ConstantPotentialFillsOneColour)
     EXPECT_LE(Dist(a, b), 3);
 }
 
+/* kavor-plot bounded in time and memory: a run that no longer ends, or
+   that eats the memory, fails */
+static Outcome Bounded(const Scratch &d, const std::string &args)
+{
+#ifdef KAVOR_SANITIZE
+    const char *limit = "";
+#else
+    const char *limit = "ulimit -v 2000000; ";
+#endif
+    return Shell(d, limit + std::string("timeout 120 ") + Quote(KAVOR_PLOT_EXE) + " " + args);
+}
+
+/* a square at U = c with an insulated node, as kavor gives it: at c =
+   -17.1 that node's U is an ulp off c */
+static void InsulatedNodeRun(const Scratch &d, const std::string &c)
+{
+    std::string in = "square at " + c + "\n8 -400\n0 0 0 C\n0.5 0 0 C\n1 0 0 C\n1 0.5 1 0\n1 1 0 C\n0.5 1 0 C\n"
+                     "0 1 0 C\n0 0.5 3 C\n";
+    for (size_t i; (i = in.find('C')) != std::string::npos;)
+        in.replace(i, 1, c);
+    d.Write("in.dat", in);
+    ASSERT_EQ(Shell(d, Quote(KAVOR_EXE) + " in.dat").rc, 0);
+}
+
+/* a hand-made run over the square 0..4 (with the hole 1.5..2.5 when hole
+   is set), U = u on the grid's rows and at the nodes but the table's
+   second row, whose U is v */
+static void FlatRun(const Scratch &d, double u, double v, int hole)
+{
+    std::vector<Poly> b = {Rect(0, 0, 4, 4)};
+    if (hole)
+        b.push_back(Rect(1.5, 1.5, 2.5, 2.5, 1));
+    d.Write("KAVOR.P2D", OutlineFile(b));
+    std::vector<Res> r = NodeRows(b, [&](double, double) { return u; });
+    r[1].U = v;
+    d.Write("KAVOR.CSV", TableFile(r));
+    d.Write("KAVOR.QM4", VectorFile(-1, 5, -1, 5, (int)b.size()));
+    d.Write("KAV0R.QM4", ContourFile(u, u, 4, 4));
+    std::string rows;
+    for (int y = 0; y <= 4; y++)
+        for (int x = 0; x <= 4; x++)
+            if (!hole || x != 2 || y != 2)
+                rows += Num(x) + " " + Num(y) + " 0 0 " + Num(u) + "\r\n";
+    d.Write("KAVOR.V2D", rows);
+}
+
+TEST(PlotRuns, FlatFieldsAreOneColourAndSaySo)
+{
+    const double u = 100, ulp = std::nextafter(100.0, 200.0) - 100;
+    struct Case {
+        const char *name;
+        std::function<void(const Scratch &)> make;
+        const char *said; /* "constant" or "nearly constant" */
+    } cases[] = {
+        {"kavor's insulated node an ulp off", [](const Scratch &d) { InsulatedNodeRun(d, "-17.1"); }, "nearly constant"},
+        {"a node three ulps off", [&](const Scratch &d) { FlatRun(d, u, u + 3 * ulp, 0); }, "nearly constant"},
+        {"a hole's node an ulp off", [&](const Scratch &d) { FlatRun(d, u, u - ulp, 1); }, "nearly constant"},
+        {"a range of denormal width", [](const Scratch &d) { FlatRun(d, 0, 1e-310, 0); }, "nearly constant"},
+        {"a billionth of U", [](const Scratch &d) { FlatRun(d, 1e6, 1e6 + 1e-4, 1); }, "nearly constant"},
+        {"exactly constant", [](const Scratch &d) { FlatRun(d, -3.25, -3.25, 1); }, "constant"},
+    };
+    const char *opts[] = {"", "--levels 50", "--levels 1000 --labels", "--lines", "--levels -20:0.5:300"};
+    for (const Case &c : cases)
+        for (const char *a : opts) {
+            SCOPED_TRACE(std::string(c.name) + " " + a);
+            Scratch d;
+            c.make(d);
+            Outcome o = Bounded(d, std::string(a) + " --format pdf");
+            ASSERT_EQ(o.rc, 0) << o.err;
+            EXPECT_EQ(o.err, "");
+            std::string line = Pictures(o.out);
+            line = line.substr(line.find("KAV0R.PDF: "));
+            EXPECT_EQ(line.substr(line.find(", ")), ", U " + std::string(c.said) + "\n");
+            if (!OnPath("pdftoppm") || !OnPath("pdftotext") || !PngReadable())
+                continue;
+            /* one colour all over the region, the key's */
+            Image im = Render(d, "KAV0R.PDF");
+            std::vector<double> e = ExtentOfRun(d);
+            Map m = MapOf(e[0], e[1], e[2], e[3]);
+            double w = e[1] - e[0];
+            auto at = [&](double fx, double fy) { return im.At((int)m.X(e[0] + fx * w), (int)m.Y(e[2] + fy * w)); };
+            const unsigned char *first = at(0.05, 0.05);
+            EXPECT_TRUE(Filled(first));
+            int unlike = 0;
+            for (int j = 1; j < 20; j++)
+                for (int i = 1; i < 20; i++)
+                    if (!(i > 6 && i < 14 && j > 6 && j < 14)) /* the hole's place */
+                        unlike += Dist(first, at(0.05 * i, 0.05 * j)) > 3;
+            EXPECT_EQ(unlike, 0);
+            EXPECT_LE(Dist(first, im.At((int)m.X(e[1] + 0.04 * w) + 38, im.h / 2)), 6) << "the key's colour";
+            std::string words;
+            for (const Word &x : Words(d, "KAV0R.PDF"))
+                words += x.t + " ";
+            EXPECT_NE(words.find(std::string(c.said == std::string("constant") ? "U constant" : "U nearly constant") +
+                                 " "),
+                      std::string::npos)
+                << words;
+        }
+}
+
 /* --- failures */
 
 /* a change to a good set of run files, and the message it must give: line
