@@ -57,6 +57,11 @@ struct Levels {
    the numbers of a line (the lines themselves: companion/lines.h); Fail
    prints "kavor-plot: " and the message on standard error, exits with 1 */
 
+/* in the fuzzer's build (fuzz/plot.sh) Fail throws PlotFailure instead */
+#ifdef KAVOR_FUZZ_PLOT
+struct PlotFailure {};
+#endif
+
 /* fails naming the file and its current line */
 [[noreturn]] void Bad(const Lines &t, const char *what);
 
