@@ -210,21 +210,13 @@ int main(int argc, char **argv)
     MatchTable("KAVOR.CSV", a, r);
     std::vector<Vel> v;
     int hasv = ReadVelocity("KAVOR.V2D", v);
-    CheckRows("KAVOR.V2D", v, r);
     Levels l;
     int grid = ReadContourCommand("KAV0R.QM4", l);
+    CheckRows("KAVOR.V2D", v, r);
     Stale("KAVOR.V2D");
     Stale("KAV0R.QM4");
     Stale("KAVOR.TRI");
 
-    for (const Flux &f : NetFlux(a)) {
-        /* a sum beyond the doubles' range is said so, not printed as INF
-           or NAN */
-        char fl[40] = "beyond 1.8E+308";
-        if (std::isfinite(f.flux))
-            std::snprintf(fl, sizeof fl, "%.9G", f.flux);
-        std::printf("boundary %d: length %.9G, net flux %s, U from %.9G to %.9G\n", f.b, f.len, fl, f.umin, f.umax);
-    }
     /* after a grid run, the region's own triangles over the grid points
        and the boundary nodes */
     std::vector<Tri> t;
@@ -233,6 +225,14 @@ int main(int argc, char **argv)
     Plan pl;
     if (grid)
         pl = PlanContours(r, l, t, op.ask);
+    for (const Flux &f : NetFlux(a)) {
+        /* a sum beyond the doubles' range is said so, not printed as INF
+           or NAN */
+        char fl[40] = "beyond 1.8E+308";
+        if (std::isfinite(f.flux))
+            std::snprintf(fl, sizeof fl, "%.9G", f.flux);
+        std::printf("boundary %d: length %.9G, net flux %s, U from %.9G to %.9G\n", f.b, f.len, fl, f.umin, f.umax);
+    }
     Win e = Bounds(r);
     std::string vn = PicName("KAVOR", op.fmt), cn = PicName("KAV0R", op.fmt);
     int n = DrawVectors(vn.c_str(), e, r, v, hasv, Pick{grid, op.all, op.kind, op.fmt, op.title});

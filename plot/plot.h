@@ -83,8 +83,8 @@ Win ReadVectorCommand(const char *name, int nbnd);
 /* the velocity file; 0 when there is none */
 int ReadVelocity(const char *name, std::vector<Vel> &v);
 
-/* fails when a row of the velocity file lies outside the region of the
-   outline, which no run of kavor evaluates: a file of another run */
+/* warns of the rows of the velocity file that lie outside the region of
+   the outline, where no run of kavor evaluates U: a file of another run */
 void CheckRows(const char *name, const std::vector<Vel> &v, const std::vector<Ring> &r);
 
 /* the contour command file; 0 when there is none */

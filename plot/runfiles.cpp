@@ -384,17 +384,23 @@ static int InRegion(const Strips &s, Pt p)
 
 void CheckRows(const char *name, const std::vector<Vel> &v, const std::vector<Ring> &r)
 {
+    if (v.empty())
+        return;
     Win w = Bounds(r);
     /* both files give coordinates to nine digits */
     double big = std::max({std::fabs(w.x0), std::fabs(w.x1), std::fabs(w.y0), std::fabs(w.y1), w.x1 - w.x0, w.y1 - w.y0});
     double tol = 2e-8 * big;
-    if (!v.empty()) {
-        Strips s = MakeStrips(r, w, tol);
-        for (size_t i = 0; i < v.size(); i++) {
-            Pt p{v[i].x, v[i].y};
-            if (!(p.x >= w.x0 - tol && p.x <= w.x1 + tol && p.y >= w.y0 - tol && p.y <= w.y1 + tol) || !InRegion(s, p))
-                Fail("%s line %zu: the point (%.9G, %.9G) lies outside the region of KAVOR.P2D (files of different "
-                     "runs?)", name, i + 1, p.x, p.y);
-        }
+    Strips s = MakeStrips(r, w, tol);
+    size_t n = 0, first = 0;
+    for (size_t i = 0; i < v.size(); i++) {
+        Pt p{v[i].x, v[i].y};
+        if (!(p.x >= w.x0 - tol && p.x <= w.x1 + tol && p.y >= w.y0 - tol && p.y <= w.y1 + tol) || !InRegion(s, p))
+            if (n++ == 0)
+                first = i;
     }
+    if (n)
+        std::fprintf(stderr,
+                     "kavor-plot: warning: %zu of the %zu rows of %s lie outside the region of KAVOR.P2D, where no run "
+                     "of kavor evaluates U (a file of another run?), the first on line %zu at (%.9G, %.9G)\n",
+                     n, v.size(), name, first + 1, v[first].x, v[first].y);
 }
