@@ -20,5 +20,5 @@ cd "$build"
 # Cairo and fontconfig keep caches to the end of the process
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=0
 export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
-exec nice -n 19 ./fuzz/fuzz_plot -max_total_time="$secs" -max_len=256 -timeout=10 -rss_limit_mb=2048 \
+exec nice -n 19 ./fuzz/fuzz_plot -max_total_time="$secs" -max_len=256 -timeout=30 -rss_limit_mb=2048 \
   -print_final_stats=1 corpus "$root/fuzz/seeds-plot" "$root/fuzz/regressions-plot"

@@ -107,7 +107,7 @@ static void BoundaryCount(Lines &t, int nbnd)
         Bad(t, "expected 3 and the number of boundaries twice");
     if (v[1] != nbnd) {
         char m[120];
-        std::snprintf(m, sizeof m, "%.0f boundaries, but KAVOR.P2D has %d (files of different runs?)", v[1], nbnd);
+        std::snprintf(m, sizeof m, "%.9G boundaries, but KAVOR.P2D has %d (files of different runs?)", v[1], nbnd);
         Bad(t, m);
     }
 }

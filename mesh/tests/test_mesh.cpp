@@ -210,6 +210,9 @@ TEST(MeshRead, FailuresNameTheFileAndLineAndWriteNothing)
          "character 1"},
         {"infinite", Replace(a, "U = 2*x + y", "U = 1/(x-1)"),
          "line 10: physical curve 1 \"U = 1/(x-1)\" gives infinity at (1, 0) on element 2"},
+        /* a message too long for its buffer is cut before a character */
+        {"long name", Replace(a, "U = 2*x + y", "U = " + std::string(997, ' ') + "\xc3\xa9"),
+         "line 10: physical curve 1 \"U = " + std::string(997, ' ') + "..."},
         {"not a number", Replace(a, "U = 2*x + y", "U = sqrt(x-1)"),
          "line 10: physical curve 1 \"U = sqrt(x-1)\" gives no number at (1e-05, 0) on element 2"},
         {"open curve", Replace(Replace(a, "10\n1 15", "9\n1 15"), "10 1 2 3 5 9 7\n", ""),

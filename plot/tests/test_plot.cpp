@@ -580,6 +580,19 @@ TEST(PlotContours, LevelsAreRoundStepsOrThoseAsked)
         /* the key reaches the least and greatest U */
         EXPECT_EQ(ends, "max 10 min 0");
     }
+    /* 1001 levels within 1E-297 of 0, under a field of 0 to 10: the key's
+       marks all but meet, and its value stands at the first alone (the
+       count of levels a value was once the integer of 14 / 0, which the
+       sanitizer build reports) */
+    Scratch d;
+    double umin, umax;
+    LinearRun(d, Fields[0], umin, umax);
+    Outcome o = Plot(d, "--levels 0:1e-300:1e-297 --format pdf");
+    ASSERT_EQ(o.rc, 0) << o.err;
+    EXPECT_NE(o.out.find("KAV0R.PDF: 80 triangles, 1001 levels\n"), std::string::npos) << o.out;
+    std::string values, ends;
+    KeyTexts(Words(d, "KAV0R.PDF"), MapOf(0, 10, 0, 4).X(10.4), values, ends);
+    EXPECT_EQ(values, "0");
 }
 
 TEST(PlotContours, LabelsNameTheLevelsOnTheLines)
