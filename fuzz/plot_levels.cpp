@@ -36,14 +36,24 @@ static uint8_t Byte(const uint8_t *d, size_t n, size_t i)
     return i < n ? d[i] : 0;
 }
 
+/* the directory of the pictures, removed at the end */
+static std::string Dir;
+
+static void RemoveDir(void)
+{
+    unlink((Dir + "/KAV0R.SVG").c_str());
+    rmdir(Dir.c_str());
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *d, size_t n)
 {
-    static std::string dir;
+    std::string &dir = Dir;
     if (dir.empty()) {
         char t[] = "/tmp/fuzz-plot-XXXXXX";
         if (!mkdtemp(t))
             std::abort();
         dir = t;
+        std::atexit(RemoveDir);
     }
     int kind = Byte(d, n, 0);
     double u[16];
