@@ -218,7 +218,8 @@ static const int Forwarded[] = {SIGTERM, SIGHUP, SIGINT, SIGALRM};
 /* runs gmsh -1 on the geometry into the mesh file tmp, its messages on
    standard error, for at most limit seconds; a signal to kavor-mesh
    meanwhile goes to gmsh, and once gmsh has ended the file is removed and
-   kavor-mesh dies of the same signal.  Returns gmsh's status */
+   kavor-mesh dies of the same signal.  Returns gmsh's status, or -1 when
+   it cannot be started */
 static int RunGmsh(const char *geo, const char *tmp, long limit)
 {
     std::string path = geo[0] == '-' ? std::string("./") + geo : std::string(geo); /* no option */
@@ -279,7 +280,7 @@ static void MeshGeometry(const char *geo, Mesh &m, long limit)
     if (fd < 0)
         Fail("can't create a temporary file for gmsh's mesh: %s", std::strerror(errno));
     close(fd);
-    int st = RunGmsh(geo, tmp, limit);
+    int st = RunGmsh(geo, tmp, limit), forkerr = errno;
     Lines &f = m.src;
     int ran = st != -1 && WIFEXITED(st) && WEXITSTATUS(st) == 0;
     if (ran && !Caught && !Expired)
@@ -302,7 +303,7 @@ static void MeshGeometry(const char *geo, Mesh &m, long limit)
         Fail("gmsh did not mesh %s within %ld seconds and was stopped: give it longer with --gmsh-timeout SECONDS",
              Quoted(geo).c_str(), limit);
     if (st == -1)
-        Fail("can't run gmsh: %s", std::strerror(errno));
+        Fail("can't run gmsh: %s", std::strerror(forkerr));
     if (WIFEXITED(st) && WEXITSTATUS(st) == 127)
         Fail("can't run gmsh");
     if (!ran) {
