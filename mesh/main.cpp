@@ -5,6 +5,7 @@
  * writes the input file, to standard output or to the file of -o: a failure
  * leaves nothing written.
  */
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -19,22 +20,23 @@
 #include "mesh/mesh.h"
 
 static const char *Usage =
-    "usage: kavor-mesh [-o FILE] [--title TEXT] [--grid N | --points FILE] [--no-split] [--gmsh-timeout SECONDS]\n"
-    "                  MESH.msh|SHAPE.geo\n"
+    "usage: kavor-mesh [-o FILE] [--title TEXT] [--grid N | --points FILE] [--no-split] MESH.msh\n"
+    "       kavor-mesh [options] [--setnumber NAME VALUE]... [--gmsh-timeout SECONDS] SHAPE.geo\n"
     "       kavor-mesh --help | --version\n"
     "Writes a KAVOR input file from an ASCII Gmsh mesh (format 2.2 or 4.1) of\n"
     "closed curves whose physical groups are named U=expr, dU/dN=expr or\n"
     "dU/dT=expr, to standard output or to FILE; a .geo file is meshed first\n"
-    "by gmsh -1. --grid N asks for a grid of about N points, --points FILE\n"
-    "for the points listed in FILE (x y a line). --no-split keeps one node\n"
-    "where two physical groups meet. --gmsh-timeout SECONDS stops gmsh after\n"
-    "that long (600 by default).\n";
+    "by gmsh -1, with each --setnumber passed to it, and stopped after\n"
+    "--gmsh-timeout SECONDS (600 by default). --grid N asks for a grid\n"
+    "of about N points, --points FILE for the points listed in FILE (x y a\n"
+    "line). --no-split keeps one node at each corner.\n";
 
 struct Options {
     const char *out = nullptr, *title = nullptr, *points = nullptr, *mesh = nullptr;
     long grid = 0;
     long timeout = 600; /* seconds gmsh may take */
     int split = 1;
+    std::vector<std::string> setnumber; /* gmsh's -setnumber arguments */
 };
 
 [[noreturn]] static void UsageFail(const char *what, const char *arg)
@@ -42,6 +44,13 @@ struct Options {
     std::fprintf(stderr, "kavor-mesh: %s%s\n", what, arg);
     std::fputs(Usage, stderr);
     std::exit(1);
+}
+
+/* 1 when the name ends in .geo */
+static int IsGeometry(const char *name)
+{
+    size_t n = std::strlen(name);
+    return n > 4 && !std::strcmp(name + n - 4, ".geo");
 }
 
 static Options Parse(int argc, char **argv)
@@ -64,6 +73,17 @@ static Options Parse(int argc, char **argv)
             const char *v = argv[++i];
             if (!ToLong(v, &o.timeout) || o.timeout < 1 || o.timeout > 1000000)
                 UsageFail("--gmsh-timeout needs a whole number of seconds from 1 to 1000000, not ", v);
+        } else if (!std::strcmp(a, "--setnumber")) {
+            if (i + 2 >= argc)
+                UsageFail("--setnumber needs a name and a value", "");
+            const char *name = argv[++i], *value = argv[++i];
+            double v;
+            if (!*name || std::isdigit((unsigned char)name[0]) ||
+                std::strspn(name, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") != std::strlen(name))
+                UsageFail("--setnumber needs the name of a Gmsh constant (letters, digits and _), not ", name);
+            if (!ToReal(value, &v))
+                UsageFail("--setnumber needs a number as its value, not ", value);
+            o.setnumber.insert(o.setnumber.end(), {"-setnumber", name, value});
         } else if (!std::strcmp(a, "-o") || !std::strcmp(a, "--title") || !std::strcmp(a, "--grid") ||
                    !std::strcmp(a, "--points")) {
             if (!more)
@@ -89,6 +109,8 @@ static Options Parse(int argc, char **argv)
         UsageFail("no mesh file", "");
     if (o.grid && o.points)
         UsageFail("--grid and --points exclude each other", "");
+    if (!o.setnumber.empty() && !IsGeometry(o.mesh))
+        UsageFail("--setnumber sets a constant of a .geo file, which gmsh meshes; a mesh is already made: ", o.mesh);
     return o;
 }
 
@@ -220,9 +242,15 @@ static const int Forwarded[] = {SIGTERM, SIGHUP, SIGINT, SIGALRM};
    meanwhile goes to gmsh, and once gmsh has ended the file is removed and
    kavor-mesh dies of the same signal.  Returns gmsh's status, or -1 when
    it cannot be started */
-static int RunGmsh(const char *geo, const char *tmp, long limit)
+static int RunGmsh(const char *geo, const std::vector<std::string> &setnumber, const char *tmp, long limit)
 {
     std::string path = geo[0] == '-' ? std::string("./") + geo : std::string(geo); /* no option */
+    std::vector<const char *> arg = {"gmsh", "-1", "-v", "2"};
+    for (const std::string &s : setnumber)
+        arg.push_back(s.c_str());
+    for (const char *s : {"-format", "msh41", "-o", tmp, path.c_str()})
+        arg.push_back(s);
+    arg.push_back(nullptr);
     int st = 0;
     pid_t pid = fork();
     if (pid < 0)
@@ -235,7 +263,7 @@ static int RunGmsh(const char *geo, const char *tmp, long limit)
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
         dup2(2, 1);
-        execlp("gmsh", "gmsh", "-1", "-v", "2", "-format", "msh41", "-o", tmp, path.c_str(), (char *)nullptr);
+        execvp("gmsh", (char *const *)arg.data());
         _exit(127);
     }
     Child = pid;
@@ -250,10 +278,10 @@ static int RunGmsh(const char *geo, const char *tmp, long limit)
     return st;
 }
 
-/* meshes the geometry file by gmsh -1 and reads the mesh; gmsh's own
-   messages go to standard error.  A failing gmsh is a failure, whatever
-   it wrote */
-static void MeshGeometry(const char *geo, Mesh &m, long limit)
+/* meshes the geometry file by gmsh -1, with the given -setnumber
+   arguments, and reads the mesh; gmsh's own messages go to standard error.
+   A failing gmsh is a failure, whatever it wrote */
+static void MeshGeometry(const char *geo, const std::vector<std::string> &setnumber, Mesh &m, long limit)
 {
     if (std::system("command -v gmsh >/dev/null 2>&1") != 0)
         Fail("%s is a Gmsh geometry, and gmsh is not on the PATH: install Gmsh (on Debian: apt install gmsh), or "
@@ -280,7 +308,7 @@ static void MeshGeometry(const char *geo, Mesh &m, long limit)
     if (fd < 0)
         Fail("can't create a temporary file for gmsh's mesh: %s", std::strerror(errno));
     close(fd);
-    int st = RunGmsh(geo, tmp, limit), forkerr = errno;
+    int st = RunGmsh(geo, setnumber, tmp, limit), forkerr = errno;
     Lines &f = m.src;
     int ran = st != -1 && WIFEXITED(st) && WEXITSTATUS(st) == 0;
     if (ran && !Caught && !Expired)
@@ -320,13 +348,6 @@ static void MeshGeometry(const char *geo, Mesh &m, long limit)
     ParseMsh(m);
 }
 
-/* 1 when the name ends in .geo */
-static int IsGeometry(const char *name)
-{
-    size_t n = std::strlen(name);
-    return n > 4 && !std::strcmp(name + n - 4, ".geo");
-}
-
 /* writes the whole text to the file, which appears whole or not at all;
    a failure leaves what was there */
 static void Save(const char *name, const std::string &s)
@@ -345,7 +366,7 @@ int main(int argc, char **argv)
     std::string title = Title(o);
     Mesh m;
     if (IsGeometry(o.mesh))
-        MeshGeometry(o.mesh, m, o.timeout);
+        MeshGeometry(o.mesh, o.setnumber, m, o.timeout);
     else
         ReadMsh(o.mesh, m);
     int corners;
