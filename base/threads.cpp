@@ -21,6 +21,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/cgroup.h"
 #include "base/diag.h"
 
 enum { MAXTHREADS = 1024, LINE = 4096 };
@@ -56,83 +57,46 @@ static int QuotaCpus(long long q, long long p)
     return n > MAXTHREADS ? MAXTHREADS : (int)n;
 }
 
-/* the quota in the files of the group directory dir: cpu.max ("max" or a
-   quota, then a period) or cpu.cfs_quota_us and cpu.cfs_period_us */
-static int DirCpus(const char *dir)
+/* lowers *ctx (0 while no quota is known) to the processors of the quota
+   in the group directory dir: cpu.max ("max" or a quota, then a period) in
+   version 2, cpu.cfs_quota_us over cpu.cfs_period_us in version 1 */
+static void DirCpus(const char *dir, int v2, void *ctx)
 {
     char path[LINE + 32], word[32];
     long long q = 0, p = 0;
-    std::snprintf(path, sizeof path, "%s/cpu.max", dir);
-    if (FILE *f = std::fopen(path, "r")) {
-        int n = std::fscanf(f, "%31s %lld", word, &p);
-        std::fclose(f);
-        return n == 2 && std::strcmp(word, "max") != 0 ? QuotaCpus(std::atoll(word), p) : 0;
+    if (v2) {
+        std::snprintf(path, sizeof path, "%s/cpu.max", dir);
+        if (FILE *f = std::fopen(path, "r")) {
+            if (std::fscanf(f, "%31s %lld", word, &p) == 2 && std::strcmp(word, "max") != 0)
+                q = std::atoll(word);
+            std::fclose(f);
+        }
+    } else {
+        std::snprintf(path, sizeof path, "%s/cpu.cfs_quota_us", dir);
+        if (FILE *f = std::fopen(path, "r")) {
+            if (std::fscanf(f, "%lld", &q) != 1)
+                q = 0;
+            std::fclose(f);
+        }
+        std::snprintf(path, sizeof path, "%s/cpu.cfs_period_us", dir);
+        if (FILE *f = std::fopen(path, "r")) {
+            if (std::fscanf(f, "%lld", &p) != 1)
+                p = 0;
+            std::fclose(f);
+        }
     }
-    std::snprintf(path, sizeof path, "%s/cpu.cfs_quota_us", dir);
-    if (FILE *f = std::fopen(path, "r")) {
-        if (std::fscanf(f, "%lld", &q) != 1)
-            q = 0;
-        std::fclose(f);
-    }
-    std::snprintf(path, sizeof path, "%s/cpu.cfs_period_us", dir);
-    if (FILE *f = std::fopen(path, "r")) {
-        if (std::fscanf(f, "%lld", &p) != 1)
-            p = 0;
-        std::fclose(f);
-    }
-    return QuotaCpus(q, p);
-}
-
-/* 1 when the comma-separated list of controllers names "cpu" */
-static int HasCpu(const char *list)
-{
-    for (const char *p = list; p; p = std::strchr(p, ',')) {
-        p += *p == ',';
-        if (std::strncmp(p, "cpu", 3) == 0 && (p[3] == ',' || p[3] == '\0'))
-            return 1;
-    }
-    return 0;
+    int *best = (int *)ctx, n = QuotaCpus(q, p);
+    if (n > 0 && (*best == 0 || n < *best))
+        *best = n;
 }
 
 int CgroupCpus(const char *root)
 {
-    /* the group of the process: the version 2 line "0::path", or the
-       version 1 line of the cpu controller, which wins; its directory under
-       the usual mount point (/sys/fs/cgroup, /sys/fs/cgroup/cpu), and the
-       smallest quota on the way up */
-    char path[LINE], line[LINE], group[LINE] = "";
-    const char *mount = NULL;
-    std::snprintf(path, LINE, "%s/proc/self/cgroup", root);
-    FILE *f = std::fopen(path, "r");
-    if (!f)
-        return 0;
-    while (std::fgets(line, LINE, f)) {
-        line[std::strcspn(line, "\n")] = '\0';
-        char *c = std::strchr(line, ':'), *p = c ? std::strchr(c + 1, ':') : NULL;
-        if (!p)
-            continue;
-        *p++ = '\0';
-        if (std::strcmp(line, "0:") == 0 && !mount)
-            mount = "/sys/fs/cgroup", std::snprintf(group, LINE, "%s", p);
-        else if (HasCpu(c + 1))
-            mount = "/sys/fs/cgroup/cpu", std::snprintf(group, LINE, "%s", p);
-    }
-    std::fclose(f);
-    if (!mount)
-        return 0;
-    char dir[LINE];
-    std::snprintf(dir, LINE, "%s%s%s", root, mount, group);
-    size_t top = std::strlen(root) + std::strlen(mount);
+    /* the smallest quota of the process's group and the groups above it,
+       in either hierarchy */
     int best = 0;
-    for (;;) {
-        int n = DirCpus(dir);
-        if (n > 0 && (best == 0 || n < best))
-            best = n;
-        char *slash = std::strrchr(dir + top, '/');
-        if (!slash)
-            return best;
-        *slash = '\0';
-    }
+    VisitCgroup(root, "cpu", DirCpus, &best);
+    return best;
 }
 
 int ThreadCount(const char *root, const char *env)

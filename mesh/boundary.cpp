@@ -266,17 +266,9 @@ static double Given(const Mesh &m, const Elem &e, int fw, double x, double y)
     if (c.kind == KindT && !fw)
         v = -v;
     /* KAVOR reads magnitudes up to 1E+100 and no more */
-    if (!std::isfinite(v) || std::fabs(v) > 1e100) {
-        char g[40];
-        if (v != v)
-            std::snprintf(g, sizeof g, "no number");
-        else if (std::isinf(v))
-            std::snprintf(g, sizeof g, "%sinfinity", v < 0 ? "-" : "");
-        else
-            std::snprintf(g, sizeof g, "%g", v);
-        BadAt(m.src, c.line, "physical curve %ld \"%s\" gives %s at (%.9g, %.9g) on element %ld", e.phys,
-              c.name.c_str(), g, x, y, e.id);
-    }
+    if (!std::isfinite(v) || std::fabs(v) > 1e100)
+        BadAt(m.src, c.line, "physical curve %ld \"%s\" gives %g at (%.9g, %.9g) on element %ld", e.phys,
+              c.name.c_str(), v == v ? v : std::fabs(v), x, y, e.id); /* "nan", never "-nan" */
     return v;
 }
 

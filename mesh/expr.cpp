@@ -292,10 +292,11 @@ static double Apply2(int k, double a, double b)
     case OpSub: return a - b;
     case OpMul: return a * b;
     case OpDiv: return a / b;
-    case OpPow: return std::pow(a, b);
+    /* a NaN argument gives NaN, so that it is reported, not hidden: pow
+       gives 1 for 1^NaN and NaN^0, min and max the other argument */
+    case OpPow: return a != a || b != b ? a + b : std::pow(a, b);
     case OpAtan2: return std::atan2(a, b);
     case OpHypot: return std::hypot(a, b);
-    /* a NaN argument gives NaN, so that it is reported, not hidden */
     case OpMin: return a != a || b != b ? a + b : std::min(a, b);
     default: return a != a || b != b ? a + b : std::max(a, b);
     }

@@ -219,4 +219,7 @@ const std::vector<Geometry> COLLINEAR = {
 
 const std::vector<Geometry> ON_ELEMENT = {
     {2, 2, 1, 2, 3, 2}, {1.25, 2, 1, 2, 3, 2}, {2.9, 2, 3, 2, 1, 2}, {1.5, 2, 1, 1, 2, 3}, {0, 0.5, 0, -1, 0, 4},
+    /* nearer the second node, along each axis both ways, where the cross
+       product from that node is a zero of negative sign */
+    {2.75, 2, 1, 2, 3, 2}, {1.25, 2, 3, 2, 1, 2}, {0, 3, 0, -1, 0, 4}, {0, -0.5, 0, 4, 0, -1}, {1.75, 2.5, 1, 1, 2, 3},
 };

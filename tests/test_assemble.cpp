@@ -3,6 +3,7 @@
  */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -228,4 +229,92 @@ TEST(Assemble, SystemThatDoesNotFit)
     EXPECT_EQ(r.err, "\nFatal Error Code: 361\ncan't allocate memory [5000x8=40000]\n");
     std::string tail = Lbl("number of simultaneous equations") + "5000\n" + Lbl("allocating memory");
     EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+}
+
+TEST(Accuracy, HoleWithTangentialDerivativeAllRound)
+{
+    /* A circular hole of radius 1 whose nodes all have dU/dT given, inside a
+       circle of radius 2 with U given.  The hole's potential is fixed only up
+       to a constant by its tangential rows; the zero-net-flux row, weighted
+       by the element lengths, fixes the constant.  The hole's nodes crowd on
+       one side (angles t + 0.6 (1 - cos t)), so that its elements are of
+       unequal length, and the hole is listed clockwise (kept) and
+       counter-clockwise (reversed).  Fields: the flow past the cylinder,
+       U = y (1 - 1/r^2) + 0.25, constant on the hole, and U = y + x/2 + 0.25,
+       whose dU/dT is given as the difference quotient over each element. */
+    struct Case {
+        const char *name;
+        double (*u)(double x, double y);
+        bool cw;
+    } cases[] = {
+        {"cylinder, hole clockwise", [](double x, double y) { return y * (1 - 1 / (x * x + y * y)) + 0.25; }, true},
+        {"cylinder, hole counter-clockwise", [](double x, double y) { return y * (1 - 1 / (x * x + y * y)) + 0.25; },
+         false},
+        {"linear, hole clockwise", [](double x, double y) { return y + 0.5 * x + 0.25; }, true},
+        {"linear, hole counter-clockwise", [](double x, double y) { return y + 0.5 * x + 0.25; }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> err;
+        for (int n : {32, 64}) {
+            std::vector<double> hx(n), hy(n);
+            for (int k = 0; k < n; k++) {
+                double t = 2 * M_PI * k / n, a = t + 0.6 * (1 - std::cos(t));
+                hx[k] = std::cos(a);
+                hy[k] = c.cw ? -std::sin(a) : std::sin(a);
+            }
+            std::string hole;
+            for (int k = 0; k < n; k++) {
+                int p = (k + n - 1) % n; /* the input predecessor */
+                double l = std::hypot(hx[k] - hx[p], hy[k] - hy[p]);
+                hole += Format("%.17g %.17g %d %.17g\n", hx[k], hy[k], k == n - 1 ? 5 : 2,
+                               (c.u(hx[k], hy[k]) - c.u(hx[p], hy[p])) / l);
+            }
+            Solve("hole\n" + std::to_string(2 * n + n) + " 0\n" +
+                  Ring(2, 2 * n, false, [&](int, double x, double y) { return NodeBc{0, c.u(x, y)}; }) + hole);
+            double e = 0;
+            for (int p = 0; p < Nb; p++)
+                if (Bou[p] == 1)
+                    e = std::fmax(e, std::fabs(Ub[p] - c.u(Xb[p], Yb[p])));
+            err.push_back(e);
+        }
+        /* the weight of a node is the length of one of its two elements, so
+           where the lengths vary the flux sum, and with it the constant, is
+           of the first order: the error halves with the element length */
+        EXPECT_LT(err[1], 0.015) << err[0] << " " << err[1];
+        EXPECT_GT(err[0] / err[1], 1.8) << err[0] << " " << err[1];
+    }
+}
+
+TEST(Distribute, TangentialDerivativeAlongTheElementFromThePredecessor)
+{
+    /* U = 2x - y + 1 given at every node of a pentagon with a triangular
+       hole, elements of unequal lengths: dU/dT at a node is U's slope along
+       the element from its input predecessor, whether the boundary was
+       listed in the stored direction or turned round */
+    typedef std::vector<std::pair<double, double>> Poly;
+    const Poly outer = {{0, 0}, {5, 0}, {6, 3}, {2, 5}, {-1, 2}}, hole = {{1.5, 1.5}, {3, 3}, {3.5, 1.2}};
+    auto u = [](double x, double y) { return 2 * x - y + 1; };
+    for (int turn = 0; turn < 4; turn++) {
+        SCOPED_TRACE(turn);
+        std::vector<Poly> b = {outer, hole};
+        if (turn & 1) /* the exterior clockwise */
+            std::reverse(b[0].begin(), b[0].end());
+        if (turn & 2) /* the hole counter-clockwise */
+            std::reverse(b[1].begin(), b[1].end());
+        std::string in = "slopes\n8 0\n";
+        for (const Poly &p : b)
+            for (size_t i = 0; i < p.size(); i++)
+                in += Format("%.17g %.17g %d %.17g\n", p[i].first, p[i].second, i + 1 == p.size() ? 3 : 0,
+                             u(p[i].first, p[i].second));
+        Solve(in);
+        int i = 0; /* input index */
+        for (const Poly &p : b)
+            for (size_t j = 0; j < p.size(); j++, i++) {
+                auto m = p[j], n = p[(j + p.size() - 1) % p.size()];
+                double l = std::hypot(m.first - n.first, m.second - n.second);
+                double want = (2 * (m.first - n.first) - (m.second - n.second)) / l;
+                EXPECT_NEAR(dUdT[std::abs(Pnt[i]) - 1], want, 1e-13) << "input point " << i + 1;
+            }
+    }
 }

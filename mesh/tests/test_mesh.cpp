@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "mesh/mesh.h"
 #include "meshtest.h"
@@ -215,12 +217,14 @@ TEST(MeshRead, FailuresNameTheFileAndLineAndWriteNothing)
          "line 12: physical curve 3 \"dU/dT=sinx(x)\": bad expression \"sinx(x)\": unknown name 'sinx' at "
          "character 1"},
         {"infinite", Replace(a, "U = 2*x + y", "U = 1/(x-1)"),
-         "line 10: physical curve 1 \"U = 1/(x-1)\" gives infinity at (1, 0) on element 2"},
+         "line 10: physical curve 1 \"U = 1/(x-1)\" gives inf at (1, 0) on element 2"},
         /* a message too long for its buffer is cut before a character */
         {"long name", Replace(a, "U = 2*x + y", "U = " + std::string(4069, ' ') + "\xc3\xa9"),
          "line 10: physical curve 1 \"U = " + std::string(4069, ' ') + "..."},
-        {"not a number", Replace(a, "U = 2*x + y", "U = sqrt(x-1)"),
-         "line 10: physical curve 1 \"U = sqrt(x-1)\" gives no number at (1e-05, 0) on element 2"},
+        {"not a number", Replace(a, "U = 2*x + y", "U = min(1, log(x - 1))"),
+         "line 10: physical curve 1 \"U = min(1, log(x - 1))\" gives nan at (1e-05, 0) on element 2"},
+        {"square root", Replace(a, "U = 2*x + y", "U = sqrt(x-1)"),
+         "line 10: physical curve 1 \"U = sqrt(x-1)\" gives nan at (1e-05, 0) on element 2"},
         /* a file of format 2.2 does not list the curves: the open curve
            inside the region may be a wall too */
         {"open curve", Replace(Replace(a, "10\n1 15", "9\n1 15"), "10 1 2 3 5 9 7\n", ""),
@@ -518,6 +522,31 @@ TEST(MeshFiles, TheOutputAppearsWholeOrNotAtAllAndNothingElseIsRemoved)
     EXPECT_EQ(d.Files(), (std::vector<std::string>{"a.msh", "full", "in.dat", "link.dat", "p.txt", "real.dat"}));
 }
 
+TEST(MeshExpressions, NotANumberInAnyArgumentGivesNotANumber)
+{
+    /* an undefined argument must make the value undefined, so that
+       kavor-mesh refuses it, whatever the other argument and whichever
+       side it stands on: IEEE's own min, max and pow return the other
+       argument or 1 for some */
+    const char *const fn[] = {"atan2", "hypot", "min", "max"};
+    const char *const other[] = {"1", "-1", "0", "x", "1e300", "-1e300"};
+    const char *const nan[] = {"0/0", "log(-y)"}; /* the NaN of a division and of a function */
+    for (const char *f : fn)
+        for (const char *o : other)
+            for (const char *n : nan)
+                for (const std::string &text : {std::string(f) + "(" + n + ", " + o + ")",
+                                                std::string(f) + "(" + o + ", " + n + ")"}) {
+                    Expr e;
+                    ASSERT_EQ(ParseExpr(text, e), "") << text;
+                    EXPECT_TRUE(std::isnan(EvalExpr(e, 2, 3))) << text;
+                }
+    for (const char *text : {"1^(0/0)", "(0/0)^0", "x^log(-y)", "log(-y)^0", "(0/0)^(0/0)", "0^(0/0)"}) {
+        Expr e;
+        ASSERT_EQ(ParseExpr(text, e), "") << text;
+        EXPECT_TRUE(std::isnan(EvalExpr(e, 1, 3))) << text;
+    }
+}
+
 TEST(MeshExpressions, ValuesAndPrecedence)
 {
     const double pi = 3.141592653589793;
@@ -662,6 +691,50 @@ static std::string Polygon(const std::vector<std::vector<std::string>> &loops, c
     }
     return s + "$EndPhysicalNames\n$Nodes\n" + std::to_string(n) + "\n" + nodes + "$EndNodes\n$Elements\n" +
            std::to_string(n) + "\n" + els + "$EndElements\n";
+}
+
+TEST(MeshCorners, TangentialValueIsTheMeanOverTheSegment)
+{
+    /* the square 0..2 with dU/dT given up its right side, on segments of
+       lengths 0.5, 0.75 and 0.75: each node's value is the derivative's
+       mean over the segment that ends there, (F(y1) - F(y0)) / (y1 - y0)
+       for F a primitive: to rounding up to degree 9, and within the rule's
+       own error, of the tenth derivative, for functions that are not
+       polynomials */
+    struct Case {
+        const char *f;
+        double (*F)(double);
+        double tol;
+    } cases[] = {
+        {"dU/dT=y^4", [](double y) { return std::pow(y, 5) / 5; }, 1e-14},
+        {"dU/dT=y^9 - 3*y^2", [](double y) { return std::pow(y, 10) / 10 - std::pow(y, 3); }, 1e-14},
+        {"dU/dT=exp(y)", [](double y) { return std::exp(y); }, 1e-12},
+        {"dU/dT=sin(3*y)", [](double y) { return -std::cos(3 * y) / 3; }, 2e-9},
+    };
+    const double ys[] = {0, 0.5, 1.25, 2};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.f);
+        Scratch d;
+        d.Write("a.msh", Polygon({{"0 0", "2 0", "2 0.5", "2 1.25", "2 2", "0 2"}}, {"U=0", c.f, "dU/dN=0"},
+                                 {1, 2, 2, 2, 3, 1}));
+        Outcome o = Mesh(d, "--no-split --title t a.msh");
+        ASSERT_EQ(o.rc, 0) << o.err;
+        std::istringstream in(o.out);
+        std::string l;
+        int k = 1;
+        while (std::getline(in, l)) {
+            double x, y, v;
+            int t;
+            if (std::sscanf(l.c_str(), "%lf %lf %d %lf", &x, &y, &t, &v) != 4 || t % 3 != 2)
+                continue;
+            ASSERT_LT(k, 4) << l;
+            EXPECT_EQ(y, ys[k]);
+            double want = (c.F(ys[k]) - c.F(ys[k - 1])) / (ys[k] - ys[k - 1]);
+            EXPECT_NEAR(v, want, c.tol * std::fmax(1, std::fabs(want))) << l;
+            k++;
+        }
+        EXPECT_EQ(k, 4);
+    }
 }
 
 TEST(MeshCorners, WhichCornersSplitAndWhatOneNodeTakes)

@@ -595,6 +595,48 @@ TEST(PlotContours, LevelsAreRoundStepsOrThoseAsked)
     EXPECT_EQ(values, "0");
 }
 
+/* levels over ranges that are not round: the step of (hi - lo) / n, or the
+   one asked, must not be lost to the rounding of the tenths (0.3 / 3 is
+   0.10000000000000002, 0.1 + 2 * 0.1 is 0.30000000000000004) */
+static const struct {
+    double lo, hi;
+    const char *arg, *key;
+} NotRound[] = {
+    {0.1, 0.4, "--levels 3", "0.1 0.2 0.3 0.4"},
+    {0.6, 0.9, "--levels 3", "0.6 0.7 0.8 0.9"},
+    {-0.4, -0.1, "--levels 3", "-0.4 -0.3 -0.2 -0.1"},
+    {0.7, 1.3, "--levels 6", "0.7 0.8 0.9 1 1.1 1.2 1.3"},
+    {0.1, 0.3, "--levels 2", "0.1 0.2 0.3"},
+    {-0.3, 0.6, "--levels 9", "-0.3 -0.2 -0.1 0 0.1 0.2 0.3 0.4 0.5 0.6"},
+    {0.05, 0.35, "--levels 3", "0.1 0.2 0.3"},
+    {0.13, 0.87, "", "0.2 0.3 0.4 0.5 0.6 0.7 0.8"},
+    {0.1, 0.4, "--levels 0.1:0.1:0.3", "0.1 0.2 0.3"},
+};
+
+TEST(PlotContours, LevelsOfRangesThatAreNotRound)
+{
+    bool texts = OnPath("pdftotext");
+    for (auto &c : NotRound) {
+        SCOPED_TRACE(std::string(c.arg) + " over " + Num(c.lo) + " to " + Num(c.hi));
+        Scratch d;
+        Linear f = {"", (c.hi - c.lo) / 10, 0, c.lo, "\r\n", 0, 0};
+        double umin, umax;
+        LinearRun(d, f, umin, umax);
+        Outcome o = Plot(d, std::string(c.arg) + " --format pdf");
+        ASSERT_EQ(o.rc, 0) << o.err;
+        long n = std::count(c.key, c.key + std::strlen(c.key), ' ') + 1;
+        EXPECT_EQ(Pictures(o.out).substr(Pictures(o.out).find("KAV0R")),
+                  "KAV0R.PDF: 80 triangles, " + std::to_string(n) + " levels\n");
+        if (texts) {
+            std::string values, ends;
+            KeyTexts(Words(d, "KAV0R.PDF"), MapOf(0, 10, 0, 4).X(10.4), values, ends);
+            EXPECT_EQ(values, c.key);
+            EXPECT_EQ(ends, "max " + Num(c.hi) + " min " + Num(c.lo));
+        }
+    }
+    NEED_PDFTOTEXT(); /* says that the keys went unchecked */
+}
+
 TEST(PlotContours, LabelsNameTheLevelsOnTheLines)
 {
     Scratch d;
