@@ -27,6 +27,7 @@
 #include <mutex>
 #include <new>
 #include <sched.h>
+#include <system_error>
 #include <thread>
 
 #include "base/cgroup.h"
@@ -195,12 +196,22 @@ void StartPool(int n)
     Pool.n = n < 1 ? 1 : n > MAXTHREADS ? MAXTHREADS : n;
 }
 
-/* starts the n - 1 workers, each waiting for the job after the current one */
+/* starts the n - 1 workers, each waiting for the job after the current one.
+   A thread the system cannot give (its stack beyond a memory limit, too
+   many processes) is no error: the pool goes on with those that started,
+   the caller alone when none did, and as every count gives the same bytes
+   nothing is said */
 static void StartWorkers(void)
 {
     Pool.stop = false;
-    for (int t = 1; t < Pool.n; t++)
-        Pool.worker[t - 1] = std::thread(Work, t, Pool.gen);
+    for (int t = 1; t < Pool.n; t++) {
+        try {
+            Pool.worker[t - 1] = std::thread(Work, t, Pool.gen);
+        } catch (const std::system_error &) {
+            Pool.n = t;
+            break;
+        }
+    }
     Pool.started = true;
 }
 
@@ -219,6 +230,11 @@ void RunChunks(long nchunk, ChunkFn fn, void *ctx)
     }
     if (!Pool.started)
         StartWorkers();
+    if (Pool.n == 1) { /* no worker could be started */
+        for (long k = 0; k < nchunk; k++)
+            fn(ctx, k, 0);
+        return;
+    }
     std::unique_lock<std::mutex> lk(Pool.m);
     assert(Pool.busy == 0 && (Pool.next >= Pool.nchunk || Pool.failed >= 0)); /* one job at a time */
     Pool.fn = fn, Pool.ctx = ctx, Pool.nchunk = nchunk, Pool.next = 0;
