@@ -5,9 +5,17 @@
  * takes chunks by a shared counter under the mutex until none is left, and
  * the last to finish wakes the caller.  Which thread runs a chunk varies;
  * what a chunk computes does not, so results never depend on the count.
+ *
+ * A chunk that ends its run with an error hands it to the job: no chunk
+ * starts after it, those already started finish, and the caller rethrows
+ * the error of the lowest chunk that failed, which is the one a single
+ * thread would have met first (chunks start in order, so every chunk below
+ * a failed one has started).  The runs of a process share the pool, one
+ * job at a time.
  */
 #include "base/threads.h"
 
+#include <atomic>
 #include <cassert>
 #include <cerrno>
 #include <climits>
@@ -15,9 +23,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <new>
 #include <sched.h>
+#include <system_error>
 #include <thread>
 
 #include "base/cgroup.h"
@@ -108,31 +118,43 @@ int ThreadCount(const char *root, const char *env)
     return q > 0 && q < n ? q : n;
 }
 
-/* the pool: its threads, the job in hand and the counts under the lock.
-   It lives in static storage that no destructor visits: a run that ends
-   in ErrorExit leaves its workers asleep on the condition variable, which
-   must not be destroyed under them. */
+/* the pool: its threads, the job in hand and the counts under the lock,
+   and the lock of the callers, which take the pool one job at a time.  It
+   lives in static storage that no destructor visits: a process that exits
+   with its workers asleep on the condition variable must not destroy it
+   under them. */
 struct PoolState {
-    std::mutex m;
+    std::mutex m, caller;
     std::condition_variable work, done;
-    std::thread *worker = NULL; /* n - 1 of them once started */
-    int n = 1, busy = 0;
+    std::thread worker[MAXTHREADS - 1]; /* n - 1 of them once started */
+    std::atomic<int> n{1}; /* threads, the caller counted: set between jobs */
+    int busy = 0;
     bool started = false, stop = false;
     long gen = 0, next = 0, nchunk = 0;
     ChunkFn fn = NULL;
     void *ctx = NULL;
+    long failed = -1;           /* the lowest chunk that failed, -1 none */
+    std::exception_ptr error;   /* and its error */
 };
 alignas(PoolState) static unsigned char PoolBytes[sizeof(PoolState)];
 static PoolState &Pool = *new (PoolBytes) PoolState;
 
-/* takes chunks of the current job until none is left; t the thread */
+/* takes chunks of the current job until none is left or one has failed;
+   t the thread */
 static void TakeChunks(std::unique_lock<std::mutex> &lk, int t)
 {
-    while (Pool.next < Pool.nchunk) {
+    while (Pool.next < Pool.nchunk && Pool.failed < 0) {
         long k = Pool.next++;
         lk.unlock();
-        Pool.fn(Pool.ctx, k, t);
+        std::exception_ptr e;
+        try {
+            Pool.fn(Pool.ctx, k, t);
+        } catch (...) {
+            e = std::current_exception();
+        }
         lk.lock();
+        if (e && (Pool.failed < 0 || k < Pool.failed))
+            Pool.failed = k, Pool.error = e;
     }
 }
 
@@ -152,19 +174,44 @@ static void Work(int t, long seen)
     }
 }
 
+/* ends the workers and waits for them; the caller holds the pool */
+static void StopWorkers(void)
+{
+    if (!Pool.started)
+        return;
+    {
+        std::lock_guard<std::mutex> lk(Pool.m);
+        Pool.stop = true;
+    }
+    Pool.work.notify_all();
+    for (int t = 1; t < Pool.n; t++)
+        Pool.worker[t - 1].join();
+    Pool.started = false;
+}
+
 void StartPool(int n)
 {
-    StopPool();
+    std::lock_guard<std::mutex> turn(Pool.caller);
+    StopWorkers();
     Pool.n = n < 1 ? 1 : n > MAXTHREADS ? MAXTHREADS : n;
 }
 
-/* starts the n - 1 workers, each waiting for the job after the current one */
+/* starts the n - 1 workers, each waiting for the job after the current one.
+   A thread the system cannot give (its stack beyond a memory limit, too
+   many processes) is no error: the pool goes on with those that started,
+   the caller alone when none did, and as every count gives the same bytes
+   nothing is said */
 static void StartWorkers(void)
 {
-    Pool.worker = (std::thread *)AllocArray(1231, (size_t)Pool.n - 1, sizeof(std::thread));
     Pool.stop = false;
-    for (int t = 1; t < Pool.n; t++)
-        new (&Pool.worker[t - 1]) std::thread(Work, t, Pool.gen);
+    for (int t = 1; t < Pool.n; t++) {
+        try {
+            Pool.worker[t - 1] = std::thread(Work, t, Pool.gen);
+        } catch (const std::system_error &) {
+            Pool.n = t;
+            break;
+        }
+    }
     Pool.started = true;
 }
 
@@ -175,6 +222,7 @@ int PoolThreads(void)
 
 void RunChunks(long nchunk, ChunkFn fn, void *ctx)
 {
+    std::lock_guard<std::mutex> turn(Pool.caller);
     if (Pool.n == 1 || nchunk < 2) { /* nothing to share */
         for (long k = 0; k < nchunk; k++)
             fn(ctx, k, 0);
@@ -182,9 +230,15 @@ void RunChunks(long nchunk, ChunkFn fn, void *ctx)
     }
     if (!Pool.started)
         StartWorkers();
+    if (Pool.n == 1) { /* no worker could be started */
+        for (long k = 0; k < nchunk; k++)
+            fn(ctx, k, 0);
+        return;
+    }
     std::unique_lock<std::mutex> lk(Pool.m);
-    assert(Pool.busy == 0 && Pool.next >= Pool.nchunk); /* one caller at a time */
+    assert(Pool.busy == 0 && (Pool.next >= Pool.nchunk || Pool.failed >= 0)); /* one job at a time */
     Pool.fn = fn, Pool.ctx = ctx, Pool.nchunk = nchunk, Pool.next = 0;
+    Pool.failed = -1, Pool.error = nullptr;
     Pool.gen++;
     Pool.busy++;
     lk.unlock();
@@ -193,6 +247,11 @@ void RunChunks(long nchunk, ChunkFn fn, void *ctx)
     TakeChunks(lk, 0);
     Pool.busy--;
     Pool.done.wait(lk, [] { return Pool.busy == 0; });
+    if (Pool.failed >= 0) {
+        std::exception_ptr e = Pool.error;
+        Pool.error = nullptr;
+        std::rethrow_exception(e);
+    }
 }
 
 /* the chunks of one wave: the job's chunks from k0 on */
@@ -227,19 +286,7 @@ long WaveChunks(void)
 
 void StopPool(void)
 {
-    if (Pool.started) {
-        {
-            std::lock_guard<std::mutex> lk(Pool.m);
-            Pool.stop = true;
-        }
-        Pool.work.notify_all();
-        for (int t = 1; t < Pool.n; t++) {
-            Pool.worker[t - 1].join();
-            Pool.worker[t - 1].~thread();
-        }
-        FreeScratch(Pool.worker, (size_t)Pool.n - 1, sizeof(std::thread));
-        Pool.worker = NULL;
-        Pool.started = false;
-    }
+    std::lock_guard<std::mutex> turn(Pool.caller);
+    StopWorkers();
     Pool.n = 1;
 }

@@ -12,6 +12,7 @@
  */
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <map>
 
@@ -37,20 +38,42 @@ static double RoundStep(double s)
     return 10 * t;
 }
 
+/* at most this many levels, whatever the rounding of their steps */
+static const long MaxLevels = 1001;
+
+int Flat(double lo, double hi)
+{
+    double w = hi - lo;
+    return !(w > 1e-9 * std::max(std::fabs(lo), std::fabs(hi))) || !(w >= 1e-280);
+}
+
 std::vector<double> ChooseLevels(double lo, double hi, const LevelAsk &k)
 {
-    if (k.step > 0) {
-        std::vector<double> v;
-        for (long i = 0; i <= 1000 && k.a + i * k.step <= k.b + 1e-9 * k.step; i++)
-            v.push_back(k.a + i * k.step);
-        return v;
-    }
-    if (!(hi > lo))
-        return std::vector<double>{lo};
-    double st = RoundStep((hi - lo) / k.n), e = 1e-9 * (hi - lo);
+    assert(lo <= hi && std::fabs(lo) <= 1e300 && std::fabs(hi) <= 1e300);
     std::vector<double> v;
-    for (double i = std::ceil((lo - e) / st); i * st <= hi + e; i++)
-        v.push_back(i * st + 0.0); /* + 0 makes a zero positive */
+    if (Flat(lo, hi))
+        return std::vector<double>{lo + (hi - lo) / 2};
+    /* the count of levels is bounded by its own counter, and a level that
+       rounds onto the one before is passed over */
+    if (k.step > 0) {
+        for (long i = 0; i < MaxLevels; i++) {
+            double c = k.a + i * k.step;
+            if (!(c <= k.b + 1e-9 * k.step))
+                break;
+            if (v.empty() || c > v.back())
+                v.push_back(c);
+        }
+    } else {
+        double st = RoundStep((hi - lo) / k.n), e = 1e-9 * (hi - lo);
+        double i0 = std::ceil((lo - e) / st), i1 = std::floor((hi + e) / st);
+        for (long j = 0; j < MaxLevels && i0 + j <= i1; j++) {
+            double c = (i0 + j) * st + 0.0; /* + 0 makes a zero positive */
+            if (v.empty() || c > v.back())
+                v.push_back(c);
+        }
+    }
+    if (v.empty()) /* no round step's multiple within the range */
+        v.push_back(lo + (hi - lo) / 2);
     return v;
 }
 
@@ -84,21 +107,23 @@ static std::vector<Corner> Cut(const std::vector<Corner> &q, int y, double c, in
     return o;
 }
 
-/* the least and greatest potential in the window w: of the triangles'
-   parts within it, where U, linear on each, takes its extremes at the
-   corners, and of the boundary's nodes in it */
-static void Range(const std::vector<Tri> &t, const std::vector<Ring> &r, const Win &w, double &lo, double &hi)
+/* the least and greatest potential of the triangles' corners and the
+   boundary's nodes, or, in the window w when there is one, of the
+   triangles' parts within it (U, linear on each, takes its extremes at
+   their corners) and of the nodes in it */
+static void Range(const std::vector<Tri> &t, const std::vector<Ring> &r, const Win *w, double &lo, double &hi)
 {
     lo = HUGE_VAL, hi = -HUGE_VAL;
     for (const Tri &a : t) {
         std::vector<Corner> q = {{a.p[0], a.u[0]}, {a.p[1], a.u[1]}, {a.p[2], a.u[2]}};
-        q = Cut(Cut(Cut(Cut(q, 0, w.x0, 0), 0, w.x1, 1), 1, w.y0, 0), 1, w.y1, 1);
+        if (w)
+            q = Cut(Cut(Cut(Cut(q, 0, w->x0, 0), 0, w->x1, 1), 1, w->y0, 0), 1, w->y1, 1);
         for (const Corner &k : q)
             lo = std::min(lo, k.u), hi = std::max(hi, k.u);
     }
     for (const Ring &g : r)
         for (size_t j = 0; j < g.U.size(); j++)
-            if (g.U[j] == g.U[j] && In(w, g.p[j]))
+            if (g.U[j] == g.U[j] && (!w || In(*w, g.p[j])))
                 lo = std::min(lo, g.U[j]), hi = std::max(hi, g.U[j]);
 }
 
@@ -424,19 +449,24 @@ static double KeyAt(const Span &k, double u, double a, double b)
 }
 
 /* the text of an end of the key, "min " or "max " and the least or
-   greatest potential u to six digits; but a level it differs from by less
-   than the last digit the levels are written with (the fourth of the
-   largest), written as that level is: the rounding of a potential that a
-   boundary gives is no extreme */
+   greatest potential u to six digits; but when the nearest level differs
+   from u by less than the levels' precision, the last digit they are
+   written with (the fourth of the largest) or half their step, whichever
+   is less, that level as it is written: the rounding of a potential that
+   a boundary gives is no extreme */
 static std::string EndText(const char *what, double u, const std::vector<double> &v)
 {
-    double big = 0;
-    for (double x : v)
+    double big = 0, near = v[0];
+    for (double x : v) {
         big = std::max(big, std::fabs(x));
+        if (std::fabs(u - x) < std::fabs(u - near))
+            near = x;
+    }
     double p = big > 0 ? std::pow(10.0, std::floor(std::log10(big)) - 3) : 0;
-    for (double x : v)
-        if (std::fabs(u - x) < p || u == x)
-            return what + Value("%.4g", x);
+    if (v.size() > 1)
+        p = std::min(p, (v[1] - v[0]) / 2);
+    if (std::fabs(u - near) < p || u == near)
+        return what + Value("%.4g", near);
     return what + Value("%.6g", u);
 }
 
@@ -467,10 +497,11 @@ static void PutKey(cairo_t *c, double x, double x1, double y0, double y1, int ac
             cairo_rectangle(c, x, q, 20, p - q);
         Fill(c, BandColour(j, nb));
     }
-    /* a value takes 14 pixels upright, 56 across */
+    /* a value takes 14 pixels upright, 56 across: a value every so many
+       levels; the first alone when they are closer than that in all */
     double room = across ? 56 : 14;
     double gap = n > 1 ? std::fabs(KeyAt(k, v.back(), a, b) - KeyAt(k, v[0], a, b)) / (n - 1) : room;
-    int every = gap >= room ? 1 : (int)std::ceil(room / gap);
+    int every = gap >= room ? 1 : gap * n > room ? (int)std::ceil(room / gap) : n;
     double first = 0, last = 0; /* the places of the first and last values written */
     for (int i = 0; i < n; i++) {
         double p = KeyAt(k, v[i], a, b);
@@ -499,14 +530,58 @@ static void PutKey(cairo_t *c, double x, double x1, double y0, double y1, int ac
     Font(c, 12, 0);
 }
 
-int DrawContours(const char *name, const Win &e, const std::vector<Ring> &r, const Levels &l, const std::vector<Tri> &all,
+Plan PlanContours(const std::vector<Ring> &r, const Levels &l, const std::vector<Tri> &all, const LevelAsk &k,
+                  const Win *w)
+{
+    Plan p;
+    /* within a window asked for, the triangles that reach into it and
+       their parts within it */
+    std::vector<Tri> t = w ? InWindow(all, *w) : all;
+    Range(t, r, w, p.lo, p.hi);
+    if (t.empty()) {
+        p.v = {l.umin};
+        p.flat = 0;
+        return p;
+    }
+    /* beyond this the differences of potentials, and the steps, overflow */
+    if (!(std::fabs(p.lo) <= 1e300 && std::fabs(p.hi) <= 1e300))
+        Fail("U from %.9G to %.9G: no contours are drawn of a potential beyond 1E+300 (not the files of a KAVOR run?)",
+             p.lo, p.hi);
+    p.flat = Flat(p.lo, p.hi);
+    p.v = ChooseLevels(p.lo, p.hi, k);
+    if (p.v.empty())
+        Fail("no contour levels between U = %.9G and %.9G", p.lo, p.hi);
+    return p;
+}
+
+/* the key of a flat field: its one colour, and what U is */
+static void PutFlatKey(cairo_t *c, double x, double y0, double y1, const Plan &p)
+{
+    const Rgb black = {0, 0, 0};
+    cairo_rectangle(c, x, y0, 20, y1 - y0);
+    Fill(c, BandColour(0, 1));
+    double m = (y0 + y1) / 2;
+    if (p.lo == p.hi) {
+        Text(c, x + 30, m - 4, "U constant", 0, black);
+        Text(c, x + 30, m + 12, Value("%.9g", p.lo), 0, black);
+        return;
+    }
+    /* the range, which nine digits would not tell apart */
+    Text(c, x + 30, m - 20, "U nearly", 0, black);
+    Text(c, x + 30, m - 4, "constant", 0, black);
+    Text(c, x + 30, m + 12, Value("%.9g", p.lo + (p.hi - p.lo) / 2), 0, black);
+    Font(c, 10, 0);
+    Text(c, x + 30, m + 26, Value("range %.3g", p.hi - p.lo), 0, Rgb{85, 85, 85});
+    Font(c, 12, 0);
+}
+
+int DrawContours(const char *name, const Win &e, const std::vector<Ring> &r, const Plan &pl, const std::vector<Tri> &all,
                  const Look &lk)
 {
     Frame fr = MakeFrame(e, lk.title != nullptr, lk.zoom);
     std::vector<Tri> t = lk.zoom ? InWindow(all, fr.w) : all;
-    double lo, hi;
-    Range(t, r, fr.w, lo, hi);
-    std::vector<double> v = t.empty() ? std::vector<double>{l.umin} : ChooseLevels(lo, hi, lk.ask);
+    const std::vector<double> &v = pl.v;
+    assert(!v.empty());
     int across = fr.ph < KeyLow;
     double kx = fr.ox + fr.pw + 28, kh = across ? fr.bottom + Across : std::max(fr.bottom, 240.0);
     Pic p;
@@ -520,19 +595,24 @@ int DrawContours(const char *name, const Win &e, const std::vector<Ring> &r, con
     cairo_set_fill_rule(c, CAIRO_FILL_RULE_EVEN_ODD);
     cairo_clip(c);
     cairo_set_fill_rule(c, CAIRO_FILL_RULE_WINDING);
-    if (lk.fill)
+    /* a flat field is one colour, without lines, whatever was asked */
+    if (lk.fill || pl.flat)
         PutFill(c, fr, v, t);
-    PutLines(c, fr, r, v, t, lk.fill, lk.labels);
+    if (!pl.flat)
+        PutLines(c, fr, r, v, t, lk.fill, lk.labels);
     cairo_restore(c);
     PutOutlines(c, fr, r);
     PutAxes(c, fr, lk.title);
-    if (across)
-        PutKey(c, fr.ox, fr.ox + std::min(fr.pw, 600.0), fr.bottom + 4, 0, 1, v, Span{lo, hi}, lk.fill, t.size());
+    if (pl.flat)
+        PutFlatKey(c, across ? fr.ox : kx, across ? fr.bottom + 4 : fr.oy + 12, across ? kh - 4 : kh - 24, pl);
+    else if (across)
+        PutKey(c, fr.ox, fr.ox + std::min(fr.pw, 600.0), fr.bottom + 4, 0, 1, v, Span{pl.lo, pl.hi}, lk.fill, t.size());
     else
-        PutKey(c, kx, 0, fr.oy + 12, kh - 24, 0, v, Span{lo, hi}, lk.fill, t.size());
+        PutKey(c, kx, 0, fr.oy + 12, kh - 24, 0, v, Span{pl.lo, pl.hi}, lk.fill, t.size());
     double x = PutOutlineLegend(c, r, kh + 17);
-    std::string cap = "contours of U";
-    if (v.size() > 1)
+    std::string cap = pl.flat ? (pl.lo == pl.hi ? "U constant, no contours" : "U nearly constant, no contours")
+                              : "contours of U";
+    if (!pl.flat && v.size() > 1)
         cap += Value(" every %.4g", v[1] - v[0]);
     Text(c, x, kh + 17, cap, 0, Rgb{0, 0, 0});
     ClosePic(p);

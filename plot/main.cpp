@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -249,6 +250,16 @@ static void Count(long n, const char *one, const char *many)
     std::printf("%ld %s", n, n == 1 ? one : many);
 }
 
+/* the line of a boundary's or a group's sums, after its name; a flux
+   beyond the doubles' range is said so, not printed as INF or NAN */
+static void Sums(const char *what, const Flux &f)
+{
+    char fl[40] = "beyond 1.8E+308";
+    if (std::isfinite(f.flux))
+        std::snprintf(fl, sizeof fl, "%.9G", f.flux);
+    std::printf("%s: length %.9G, net flux %s, U from %.9G to %.9G\n", what, f.len, fl, f.umin, f.umax);
+}
+
 int main(int argc, char **argv)
 {
     Opts op = Options(argc, argv);
@@ -273,21 +284,24 @@ int main(int argc, char **argv)
     int hasv = ReadVelocity("KAVOR.V2D", v);
     Levels l;
     int grid = ReadContourCommand("KAV0R.QM4", l);
+    CheckRows("KAVOR.V2D", v, r);
     Stale("KAVOR.V2D");
+    Stale("KAV0R.QM4");
     Stale("KAVOR.TRI");
 
-    for (const Flux &f : NetFlux(a))
-        std::printf("boundary %d: length %.9G, net flux %.9G, U from %.9G to %.9G\n", f.b, f.len, f.flux, f.umin,
-                    f.umax);
-    std::vector<Flux> gf = GroupFlux(a, gr);
-    for (size_t i = 0; i < gf.size(); i++)
-        std::printf("group \"%s\": length %.9G, net flux %.9G, U from %.9G to %.9G\n", gr[i].name.c_str(), gf[i].len,
-                    gf[i].flux, gf[i].umin, gf[i].umax);
     /* after a grid run, the region's own triangles over the grid points
        and the boundary nodes */
     std::vector<Tri> t;
     if (grid)
         t = Triangulate(r, v);
+    Plan pl;
+    if (grid)
+        pl = PlanContours(r, l, t, op.ask, op.zoom ? &op.w : nullptr);
+    for (const Flux &f : NetFlux(a))
+        Sums(("boundary " + std::to_string(f.b)).c_str(), f);
+    std::vector<Flux> gf = GroupFlux(a, gr);
+    for (size_t i = 0; i < gf.size(); i++)
+        Sums(("group \"" + gr[i].name + "\"").c_str(), gf[i]);
     Win e = op.zoom ? op.w : Bounds(r);
     std::string vn = PicName(op.name ? std::string(op.name) + "-vectors" : "KAVOR", op.fmt),
                 cn = PicName(op.name ? std::string(op.name) + "-contours" : "KAV0R", op.fmt);
@@ -307,12 +321,16 @@ int main(int argc, char **argv)
     if (!grid)
         std::printf("%s: not written, no contour command file KAV0R.QM4 (no grid in this run)\n", cn.c_str());
     else {
-        int m = DrawContours(cn.c_str(), e, r, l, t, Look{op.fill, op.labels, op.ask, op.fmt, op.title, op.zoom});
+        int m = DrawContours(cn.c_str(), e, r, pl, t, Look{op.fill, op.labels, op.ask, op.fmt, op.title, op.zoom});
         std::printf("%s: ", cn.c_str());
         Count((long)t.size(), "triangle", "triangles");
-        std::printf(", ");
-        Count(m, "level", "levels");
-        std::printf("\n");
+        if (pl.flat)
+            std::printf(", U %sconstant\n", pl.lo == pl.hi ? "" : "nearly ");
+        else {
+            std::printf(", ");
+            Count(m, "level", "levels");
+            std::printf("\n");
+        }
     }
     if (op.vtk) {
         VtkCounts c = WriteVtk("KAVOR.VTK", r, v, t);

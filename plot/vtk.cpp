@@ -107,9 +107,8 @@ VtkCounts WriteVtk(const char *name, const std::vector<Ring> &r, const std::vect
     if (size > INT32_MAX)
         Fail("too many cells for %s", name);
 
-    FILE *f = std::fopen(name, "wb");
-    if (!f)
-        Fail("can't create %s: %s", name, std::strerror(errno));
+    Out out;
+    FILE *f = OpenOut(out, name);
     std::fprintf(f, "# vtk DataFile Version 3.0\nKAVOR results: U, velocity and grad U\nBINARY\nDATASET UNSTRUCTURED_GRID\n");
     std::fprintf(f, "POINTS %ld double\n", c.points);
     for (Pt q : m.p) {
@@ -165,8 +164,7 @@ VtkCounts WriteVtk(const char *name, const std::vector<Ring> &r, const std::vect
         Real(f, std::isnan(m.u[i]) ? NAN : 0);
     }
     std::fprintf(f, "\n");
-    int err = std::ferror(f);
-    if (std::fclose(f) != 0 || err)
+    if (!CloseOut(out, 1))
         Fail("error writing %s", name);
     return c;
 }
@@ -189,10 +187,8 @@ static const char *Shortest(double x)
 
 void WriteFieldCsv(const char *name, const std::vector<Vel> &v)
 {
-    std::string tmp = std::string(name) + ".tmp";
-    FILE *f = std::fopen(tmp.c_str(), "wb");
-    if (!f)
-        Fail("can't create %s: %s", tmp.c_str(), std::strerror(errno));
+    Out out;
+    FILE *f = OpenOut(out, name);
     Fprint(f, "x,y,U,dU/dx,dU/dy\n");
     for (const Vel &a : v) {
         /* the row holds dU/dy and -dU/dx */
@@ -202,9 +198,6 @@ void WriteFieldCsv(const char *name, const std::vector<Vel> &v)
             Fprint(f, k < 4 ? "," : "\n");
         }
     }
-    int err = std::ferror(f);
-    if (std::fclose(f) != 0 || err || std::rename(tmp.c_str(), name) != 0) {
-        std::remove(tmp.c_str());
+    if (!CloseOut(out, 1))
         Fail("error writing %s", name);
-    }
 }

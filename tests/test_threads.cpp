@@ -3,6 +3,7 @@
  */
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <sched.h>
 #include <string>
@@ -184,4 +185,43 @@ TEST(Threads, WavesHandTheirChunksOverInOrder)
             for (long k = 0; k < nchunk; k++)
                 EXPECT_EQ(w.order[k], k * k) << threads << " threads, chunk " << k << " of " << nchunk;
         }
+}
+
+/* chunks that fail: the caller gets the error of the lowest failing chunk,
+   as one thread meets it first, whichever thread ran it, and the pool
+   takes the next job whole */
+TEST(Threads, AChunksErrorReachesTheCaller)
+{
+    struct Job {
+        std::atomic<long> ran{0};
+        long lo, hi; /* chunks lo and hi fail */
+    };
+    for (int n : ThreadCounts) {
+        Pooled p(n);
+        for (long lo : {0L, 5L, 37L}) {
+            Job j;
+            j.lo = lo, j.hi = lo + 3;
+            Failure e{0, ""};
+            try {
+                RunChunks(
+                    200,
+                    [](void *ctx, long k, int) {
+                        Job *j = (Job *)ctx;
+                        j->ran++;
+                        if (k == j->lo || k == j->hi)
+                            throw Failure{(int)k, "chunk " + std::to_string(k)};
+                    },
+                    &j);
+            } catch (const Failure &f) {
+                e = f;
+            }
+            EXPECT_EQ(e.code, (int)lo) << n << " threads";
+            EXPECT_EQ(e.msg, "chunk " + std::to_string(lo)) << n << " threads";
+            EXPECT_GE(j.ran.load(), lo + 1) << n << " threads"; /* every chunk below it ran */
+            Job all;
+            all.lo = all.hi = -1;
+            RunChunks(100, [](void *ctx, long, int) { ((Job *)ctx)->ran++; }, &all);
+            EXPECT_EQ(all.ran.load(), 100) << n << " threads";
+        }
+    }
 }
