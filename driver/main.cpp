@@ -1,4 +1,5 @@
-/* main.cpp: the run of one input file, phase after phase */
+/* main.cpp: the run of one input file, phase after phase; a numbered
+   error ends the run and comes back here to be shown */
 #include "base/diag.h"
 #include "base/threads.h"
 #include "field/field.h"
@@ -16,8 +17,9 @@ static const char *Version = KAVOR_VERSION;
 static const char *Usage =
     "usage: kavor [--solver dense|fast] INPUTFILE\n"
     "Solves the potential problem of INPUTFILE by boundary elements and writes\n"
-    "KAVOR.OUT, KAVOR.P2D, KAVOR.QM4 and, when the input asks for points or a\n"
-    "grid, KAVOR.V2D, KAVOR.TRI and KAV0R.QM4 into the current directory.\n"
+    "KAVOR.OUT, KAVOR.CSV, KAVOR.P2D, KAVOR.QM4 and, when the input asks for\n"
+    "points or a grid, KAVOR.V2D, KAVOR.TRI and KAV0R.QM4 into the current\n"
+    "directory.\n"
     "kavor-mesh makes INPUTFILE from a Gmsh mesh; kavor-plot draws the results.\n"
     "  --solver S dense: Gaussian elimination (the default up to 8000 nodes);\n"
     "             fast: the hierarchical solver, for large boundaries; the\n"
@@ -42,6 +44,20 @@ static void AnswerOption(int argc, char **argv)
     }
 }
 
+/* the phases of one run, the files named as the program always names them */
+static void RunPhases(Run *R, const char *input)
+{
+    ReadInput(R, input);
+    AssembleAndSolve(R);
+    WriteResults(R, "KAVOR.OUT");
+    WriteTable(R, "KAVOR.CSV");
+    WriteBoundaries(R, "KAVOR.P2D");
+    EvaluateField(R, "KAVOR.V2D");
+    if (R->Nx != 0)
+        WriteContours(R, "KAVOR.TRI", "KAV0R.QM4");
+    WriteVectorPlot(R, "KAVOR.QM4");
+}
+
 /* 1 for "dense", 2 for "fast", else 0 */
 static int SolverName(const char *s)
 {
@@ -54,10 +70,10 @@ int main(int argc, char **argv)
     AnswerOption(argc, argv);
     /* KAVOR_SOLVER of any other value counts as unset; the option holds
        over it, and an option of another value is a usage error */
-    SolverAsked = SolverName(std::getenv("KAVOR_SOLVER"));
+    int solver = SolverName(std::getenv("KAVOR_SOLVER"));
     if (argc == 4 && !std::strcmp(argv[1], "--solver")) {
-        SolverAsked = SolverName(argv[2]);
-        if (!SolverAsked) {
+        solver = SolverName(argv[2]);
+        if (!solver) {
             Fprint(stderr, "unknown solver %s: dense or fast\n", argv[2]);
             return 1;
         }
@@ -72,17 +88,19 @@ int main(int argc, char **argv)
         return 1;
     }
     StartPool(ThreadCount("", std::getenv("KAVOR_THREADS")));
-    ReadInput(argv[1]);
-    AssembleAndSolve();
-    WriteResults("KAVOR.OUT");
-    WriteTable("KAVOR.CSV");
-    WriteBoundaries("KAVOR.P2D");
-    EvaluateField("KAVOR.V2D");
-    if (Nx != 0)
-        WriteContours("KAVOR.TRI", "KAV0R.QM4");
-    WriteVectorPlot("KAVOR.QM4");
+    bool grid;
+    try {
+        Run R;
+        R.SolverAsked = solver;
+        RunPhases(&R, argv[1]);
+        grid = R.Nx != 0;
+    } catch (const Failure &e) { /* the run has ended: its files are closed */
+        std::fflush(stdout);
+        PrintFailure(stderr, e);
+        return 1;
+    }
     Fprint(stderr, "for velocity vectors run QM4 KAVOR.QM4\n");
-    if (Nx != 0)
+    if (grid)
         Fprint(stderr, "for potential contours run QM4 KAV0R.QM4\n");
     StopPool();
     return 0;

@@ -27,36 +27,34 @@ static const double TwoPi = 6.283185307179586;
 
 enum { MaxLanes = 8 }; /* the widest lanes */
 
-static long Shown; /* last percentage printed */
-
 /* prints the percentage of points handled when it grows */
-static void Progress(long n, double N)
+static void Progress(Run *R, long n, double N)
 {
     long P = (long)(n * 100.0 / N);
-    if (P > Shown) {
-        Fprint(stderr, "\r%li%% complete", P);
-        Shown = P;
+    if (P > R->Shown) {
+        Fprint(R->Err, "\r%li%% complete", P);
+        R->Shown = P;
     }
 }
 
-int InsideRegion(double x, double y)
+int InsideRegion(Run *R, double x, double y)
 {
-    if (!PointInPolygon(Xb, Yb, Ibnd[1], x, y))
+    if (!PointInPolygon(R->Xb, R->Yb, R->Ibnd[1], x, y))
         return 0;
-    for (int b = 1; b < Nbnd; b++)
-        if (PointInPolygon(Xb + Ibnd[b], Yb + Ibnd[b], Ibnd[b + 1] - Ibnd[b], x, y))
+    for (int b = 1; b < R->Nbnd; b++)
+        if (PointInPolygon(R->Xb + R->Ibnd[b], R->Yb + R->Ibnd[b], R->Ibnd[b + 1] - R->Ibnd[b], x, y))
             return 0;
     return 1;
 }
 
-int AtNode(double x, double y)
+int AtNode(Run *R, double x, double y)
 {
     /* closer than the model's resolution the integrals of the node's two
        elements have no value either, only rounding noise and NaN */
-    double r = NodeResolution(), r2 = r * r;
+    double r = NodeResolution(R), r2 = r * r;
     int near = 0; /* without an early exit: the loop runs in vector lanes */
-    for (int m = 0; m < Nb; m++) {
-        double dx = Xb[m] - x, dy = Yb[m] - y;
+    for (int m = 0; m < R->Nb; m++) {
+        double dx = R->Xb[m] - x, dy = R->Yb[m] - y;
         near |= dx * dx + dy * dy < r2;
     }
     return near;
@@ -67,25 +65,25 @@ int AtNode(double x, double y)
    width gives the same bits.  Each node is viewed once and serves the
    element that ends there and the one that starts there. */
 template <class V>
-static KAVOR_INLINE void FieldLanes(const ElementConst *E, const double *px, const double *py, double *U,
+static KAVOR_INLINE void FieldLanes(Run *R, const ElementConst *E, const double *px, const double *py, double *U,
                                     double *Ux, double *Uy)
 {
     V x, y, su = {}, sx = {}, sy = {};
     std::memcpy(&x, px, sizeof x);
     std::memcpy(&y, py, sizeof y);
-    for (int b = 0; b < Nbnd; b++) {
-        int s = Ibnd[b], e = Ibnd[b + 1] - 1;
+    for (int b = 0; b < R->Nbnd; b++) {
+        int s = R->Ibnd[b], e = R->Ibnd[b + 1] - 1;
         NodeView<V> n1, n2;
-        ViewNodeGrad(x, y, Xb[e], Yb[e], &n1);
+        ViewNodeGrad(x, y, R->Xb[e], R->Yb[e], &n1);
         for (int m = s, p = e; m <= e; p = m++) { /* elements (e,s), (s,s+1) .. */
-            ViewNodeGrad(x, y, Xb[m], Yb[m], &n2);
+            ViewNodeGrad(x, y, R->Xb[m], R->Yb[m], &n2);
             ElementView<V> w;
             Gradients<V> d;
             V g1, g2, h1, h2;
             ViewElement(&E[p], &n1, &n2, &w);
             WeightsFrom(&E[p], &n1, &n2, &w, &g1, &g2, &h1, &h2);
             GradientsFrom(&E[p], &n1, &n2, &w, &d);
-            double qp = dUdN[p], qm = dUdN[m], up = Ub[p], um = Ub[m];
+            double qp = R->dUdN[p], qm = R->dUdN[m], up = R->Ub[p], um = R->Ub[m];
             su += g1 * qp + g2 * qm - h1 * up - h2 * um;
             sx += d.G1x * qp + d.G2x * qm - d.H1x * up - d.H2x * um;
             sy += d.G1y * qp + d.G2y * qm - d.H1y * up - d.H2y * um;
@@ -101,30 +99,29 @@ static KAVOR_INLINE void FieldLanes(const ElementConst *E, const double *px, con
 /* U and its gradient at the points of one group of lanes */
 struct Field {
     template <class V>
-    static KAVOR_INLINE void Run(const ElementConst *E, const double *x, const double *y, double *U, double *Ux,
-                                 double *Uy)
+    static KAVOR_INLINE void Run(::Run *R, const ElementConst *E, const double *x, const double *y, double *U,
+                                 double *Ux, double *Uy)
     {
-        FieldLanes<V>(E, x, y, U, Ux, Uy);
+        FieldLanes<V>(R, E, x, y, U, Ux, Uy);
     }
 };
 
 /* U and its gradient at the LaneWidth() points x, y */
-static void FieldBatch(const ElementConst *E, const double *x, const double *y, double *U, double *Ux, double *Uy)
+static void FieldBatch(Run *R, const ElementConst *E, const double *x, const double *y, double *U, double *Ux,
+                       double *Uy)
 {
     assert(LaneWidth() <= MaxLanes);
-    RunOnLanes<Field>(E, x, y, U, Ux, Uy);
+    RunOnLanes<Field>(R, E, x, y, U, Ux, Uy);
 }
 
-static ElementTable Table; /* working storage of the field */
-
-void FieldAt(double x, double y, double *U, double *Ux, double *Uy)
+void FieldAt(Run *R, double x, double y, double *U, double *Ux, double *Uy)
 {
     /* called outside EvaluateField: the table is made for this one point */
-    const ElementConst *E = PrepareElements(&Table, 828);
+    const ElementConst *E = PrepareElements(R, &R->Field, 828);
     double px[MaxLanes], py[MaxLanes], u[MaxLanes], ux[MaxLanes], uy[MaxLanes];
     for (int i = 0; i < MaxLanes; i++)
         px[i] = x, py[i] = y;
-    FieldBatch(E, px, py, u, ux, uy);
+    FieldBatch(R, E, px, py, u, ux, uy);
     *U = u[0], *Ux = ux[0], *Uy = uy[0];
 }
 
@@ -132,14 +129,19 @@ void FieldAt(double x, double y, double *U, double *Ux, double *Uy)
    threads evaluate apart; each chunk's rows go to a buffer of its own, and
    the caller writes the buffers in chunk order after each wave, so the file
    is the same bytes at every thread count.  In grid mode visit v is column
-   v % Nx of row v / Nx, and its results go to Ing and Ug at v. */
+   v % Nx of row v / Nx, and its results go to Ing and Ug at v.  A job of
+   given points (px, py) leaves U and its gradient at visit v in U, Ux and
+   Uy, NaN where the field has no value, and writes no rows. */
 struct FieldJob {
+    Run *R;
     const ElementConst *E;
     int W;               /* lanes */
     long n, chunk, wave; /* points; points per chunk; chunks per wave */
     char *text;          /* wave buffers of cap bytes */
     size_t cap, *len;
     FILE *f;
+    const double *px, *py; /* the given points, or NULL */
+    double *U, *Ux, *Uy;   /* their results */
 };
 
 /* the inside points of a chunk waiting for their lanes */
@@ -151,7 +153,7 @@ struct Waiting {
 
 /* evaluates the waiting points, padded with copies of the last, and formats
    their rows at *p in visiting order */
-static void Flush(const FieldJob *J, Waiting *L, char **p)
+static void Flush(Run *R, const FieldJob *J, Waiting *L, char **p)
 {
     int n = L->n;
     assert(n >= 0 && n <= J->W);
@@ -160,12 +162,16 @@ static void Flush(const FieldJob *J, Waiting *L, char **p)
     for (int i = n; i < MaxLanes; i++)
         L->x[i] = L->x[n - 1], L->y[i] = L->y[n - 1];
     double U[MaxLanes], Ux[MaxLanes], Uy[MaxLanes];
-    FieldBatch(J->E, L->x, L->y, U, Ux, Uy);
-    for (int i = 0; i < n; i++) {
+    FieldBatch(R, J->E, L->x, L->y, U, Ux, Uy);
+    for (int i = 0; i < n && J->px; i++) {
+        long v = L->v[i];
+        J->U[v] = U[i], J->Ux[v] = Ux[i], J->Uy[v] = Uy[i];
+    }
+    for (int i = 0; i < n && !J->px; i++) {
         double row[5] = {L->x[i], L->y[i], Uy[i], -Ux[i], U[i]};
         *p += FormatRow(*p, row, 5);
-        if (Ni < 0)
-            Ing[L->v[i]] = 1, Ug[L->v[i]] = U[i];
+        if (R->Ni < 0)
+            R->Ing[L->v[i]] = 1, R->Ug[L->v[i]] = U[i];
     }
     L->n = 0;
 }
@@ -174,19 +180,27 @@ static void Flush(const FieldJob *J, Waiting *L, char **p)
 static void FieldChunk(void *ctx, long k, int)
 {
     const FieldJob *J = (const FieldJob *)ctx;
+    Run *R = J->R;
     long v0 = k * J->chunk, v1 = v0 + J->chunk < J->n ? v0 + J->chunk : J->n;
     char *p0 = J->text + (size_t)(k % J->wave) * J->cap, *p = p0;
     Waiting L;
     L.n = 0;
     for (long v = v0; v < v1; v++) {
-        double x = Ni > 0 ? Xi[v] : Xg[v % Nx], y = Ni > 0 ? Yi[v] : Yg[v / Nx];
-        if (!InsideRegion(x, y) || AtNode(x, y))
+        double x, y;
+        if (J->px)
+            x = J->px[v], y = J->py[v];
+        else
+            x = R->Ni > 0 ? R->Xi[v] : R->Xg[v % R->Nx], y = R->Ni > 0 ? R->Yi[v] : R->Yg[v / R->Nx];
+        if (!InsideRegion(R, x, y) || AtNode(R, x, y)) {
+            if (J->px)
+                J->U[v] = J->Ux[v] = J->Uy[v] = NAN;
             continue;
+        }
         L.x[L.n] = x, L.y[L.n] = y, L.v[L.n] = v;
         if (++L.n == J->W)
-            Flush(J, &L, &p);
+            Flush(R, J, &L, &p);
     }
-    Flush(J, &L, &p);
+    Flush(R, J, &L, &p);
     J->len[k % J->wave] = (size_t)(p - p0);
     assert(J->len[k % J->wave] <= J->cap);
 }
@@ -195,40 +209,59 @@ static void FieldChunk(void *ctx, long k, int)
 static void FieldDone(void *ctx, long k)
 {
     const FieldJob *J = (const FieldJob *)ctx;
-    std::fwrite(J->text + (size_t)(k % J->wave) * J->cap, 1, J->len[k % J->wave], J->f);
+    Run *R = J->R;
+    CheckStop(R);
+    if (J->f)
+        std::fwrite(J->text + (size_t)(k % J->wave) * J->cap, 1, J->len[k % J->wave], J->f);
     long v1 = (k + 1) * J->chunk < J->n ? (k + 1) * J->chunk : J->n;
     for (long v = k * J->chunk; v < v1; v++)
-        Progress(v, (double)J->n);
+        Progress(R, v, (double)J->n);
 }
 
-/* evaluates the n points and writes their rows to f, in visiting order */
-static void EvaluateAll(FILE *f, long n)
+/* evaluates the n points of J and writes their rows to J->f, in visiting
+   order */
+static void EvaluateAll(Run *R, FieldJob &J, long n)
 {
-    FieldJob J;
-    J.E = PrepareElements(&Table, 828);
+    J.R = R;
+    J.E = PrepareElements(R, &R->Field, 828);
     J.W = LaneWidth(); /* chosen here, before the threads ask */
     /* some 2^18 element views a chunk: long enough to hide the handing out,
        short enough to share a few hundred points among many threads */
-    J.chunk = (262144 / (Nb + 1) + MaxLanes) / MaxLanes * MaxLanes;
+    J.chunk = (262144 / (R->Nb + 1) + MaxLanes) / MaxLanes * MaxLanes;
     J.chunk = J.chunk > 1024 ? 1024 : J.chunk;
-    J.n = n, J.wave = WaveChunks(), J.f = f;
-    J.cap = (size_t)J.chunk * RowBytes(5);
-    J.text = (char *)AllocArray(829, (size_t)J.wave, J.cap);
-    J.len = (size_t *)AllocArray(829, (size_t)J.wave, sizeof(size_t));
+    J.n = n, J.wave = WaveChunks();
+    J.cap = J.px ? 0 : (size_t)J.chunk * RowBytes(5);
+    J.text = (char *)AllocArray(R, 829, (size_t)J.wave, J.cap);
+    J.len = (size_t *)AllocArray(R, 829, (size_t)J.wave, sizeof(size_t));
     RunWaves((n + J.chunk - 1) / J.chunk, J.wave, FieldChunk, FieldDone, &J);
-    FreeArray(J.text);
-    FreeArray(J.len);
+    FreeArray(R, J.text);
+    FreeArray(R, J.len);
 }
 
-int GridCount(double lo, double hi, double h)
+/* evaluates the listed points or the grid's into f */
+static void EvaluateInto(Run *R, FILE *f, long n)
+{
+    FieldJob J = {};
+    J.f = f;
+    EvaluateAll(R, J, n);
+}
+
+void FieldPoints(Run *R, long n, const double *x, const double *y, double *U, double *Ux, double *Uy)
+{
+    FieldJob J = {};
+    J.px = x, J.py = y, J.U = U, J.Ux = Ux, J.Uy = Uy;
+    EvaluateAll(R, J, n);
+}
+
+int GridCount(Run *R, double lo, double hi, double h)
 {
     if ((hi - lo) / h >= 2.0 * INT_MAX) /* far too many: don't count them */
-        ErrorExit(820, "grid too fine (spacing does not advance or too many grid points)");
+        Fail(R, 820, "grid too fine (spacing does not advance or too many grid points)");
     long n = 0;
     for (double x = lo; x <= hi; n++) {
         double next = x + h;
         if (next == x || n == INT_MAX)
-            ErrorExit(820, "grid too fine (spacing does not advance or too many grid points)");
+            Fail(R, 820, "grid too fine (spacing does not advance or too many grid points)");
         x = next;
     }
     return (int)n;
@@ -236,57 +269,62 @@ int GridCount(double lo, double hi, double h)
 
 /* sets to 0 the coordinate of every grid column and row that holds no
    inside point, as the grid leaves them */
-static void ClearUnused(void)
+static void ClearUnused(Run *R)
 {
-    char *col = (char *)AllocArray(829, (size_t)Nx, 1);
-    for (int r = 0; r < Ny; r++) {
-        const int *in = Ing + (size_t)r * Nx;
+    char *col = (char *)AllocArray(R, 829, (size_t)R->Nx, 1);
+    for (int r = 0; r < R->Ny; r++) {
+        const int *in = R->Ing + (size_t)r * R->Nx;
         int any = 0;
-        for (int c = 0; c < Nx; c++)
+        for (int c = 0; c < R->Nx; c++)
             any |= in[c], col[c] |= (char)in[c];
         if (!any)
-            Yg[r] = 0;
+            R->Yg[r] = 0;
     }
-    for (int c = 0; c < Nx; c++)
+    for (int c = 0; c < R->Nx; c++)
         if (!col[c])
-            Xg[c] = 0;
-    FreeArray(col);
+            R->Xg[c] = 0;
+    FreeArray(R, col);
 }
 
-/* a grid of spacing h over the boundaries' extents, row by row; a column
-   or row without an inside point keeps the coordinate 0 */
-static void EvaluateGrid(FILE *f)
+void MakeGrid(Run *R, int n)
 {
-    double h = std::sqrt(Anet / -(double)Ni);
-    Nx = GridCount(Xmin, Xmax, h);
-    Ny = GridCount(Ymin, Ymax, h);
-    if ((long long)Nx * Ny > INT_MAX)
-        ErrorExit(820, "grid too fine (spacing does not advance or too many grid points)");
-    size_t n = (size_t)Nx * (size_t)Ny;
-    Ing = (int *)AllocArray(824, n, sizeof(int));
-    Ug = (double *)AllocArray(825, n, sizeof(double));
-    Xg = (double *)AllocArray(826, (size_t)Nx, sizeof(double));
-    Yg = (double *)AllocArray(827, (size_t)Ny, sizeof(double));
+    double h = std::sqrt(R->Anet / (double)n);
+    R->Nx = GridCount(R, R->Xmin, R->Xmax, h);
+    R->Ny = GridCount(R, R->Ymin, R->Ymax, h);
+    if ((long long)R->Nx * R->Ny > INT_MAX)
+        Fail(R, 820, "grid too fine (spacing does not advance or too many grid points)");
+    size_t np = (size_t)R->Nx * (size_t)R->Ny;
+    R->Ing = (int *)AllocArray(R, 824, np, sizeof(int));
+    R->Ug = (double *)AllocArray(R, 825, np, sizeof(double));
+    R->Xg = (double *)AllocArray(R, 826, (size_t)R->Nx, sizeof(double));
+    R->Yg = (double *)AllocArray(R, 827, (size_t)R->Ny, sizeof(double));
     /* coordinates by repeated addition, exactly as they were counted */
-    double x = Xmin, y = Ymin;
-    for (int c = 0; c < Nx; c++, x += h)
-        Xg[c] = x;
-    for (int r = 0; r < Ny; r++, y += h)
-        Yg[r] = y;
-    EvaluateAll(f, (long)n);
-    ClearUnused();
+    double x = R->Xmin, y = R->Ymin;
+    for (int c = 0; c < R->Nx; c++, x += h)
+        R->Xg[c] = x;
+    for (int r = 0; r < R->Ny; r++, y += h)
+        R->Yg[r] = y;
 }
 
-void EvaluateField(const char *name)
+/* the grid of about -Ni points, row by row; a column or row without an
+   inside point keeps the coordinate 0 */
+static void EvaluateGrid(Run *R, FILE *f)
 {
-    if (Ni == 0)
+    MakeGrid(R, -R->Ni);
+    EvaluateInto(R, f, (long)R->Nx * R->Ny);
+    ClearUnused(R);
+}
+
+void EvaluateField(Run *R, const char *name)
+{
+    if (R->Ni == 0)
         return;
-    FILE *f = CreateOutput("velocity output file", name, 779);
-    Shown = 0;
-    if (Ni > 0)
-        EvaluateAll(f, Ni);
+    FILE *f = CreateOutput(R, "velocity output file", name, 779);
+    R->Shown = 0;
+    if (R->Ni > 0)
+        EvaluateInto(R, f, R->Ni);
     else
-        EvaluateGrid(f);
-    Fprint(stderr, "\r             \r");
-    CloseOutput(f, 779);
+        EvaluateGrid(R, f);
+    Fprint(R->Err, "\r             \r");
+    CloseOutput(R, f, 779);
 }

@@ -268,7 +268,7 @@ static double Given(const Mesh &m, const Elem &e, int fw, double x, double y)
     /* KAVOR reads magnitudes up to 1E+100 and no more */
     if (!std::isfinite(v) || std::fabs(v) > 1e100)
         BadAt(m.src, c.line, "physical curve %ld \"%s\" gives %g at (%.9g, %.9g) on element %ld", e.phys,
-              c.name.c_str(), v, x, y, e.id);
+              c.name.c_str(), v == v ? v : std::fabs(v), x, y, e.id); /* "nan", never "-nan" */
     return v;
 }
 
@@ -583,7 +583,7 @@ static std::vector<Bnode> Values(const Mesh &m, const std::vector<Spot> &sp, con
             v = 0.5 * (Given(m, e, s.fw, s.x, s.y) + Given(m, m.el[s.other], s.ofw, s.x, s.y));
         else
             v = Given(m, e, s.fw, s.x, s.y);
-        b.push_back(Bnode{s.x, s.y, kind, v});
+        b.push_back(Bnode{s.x, s.y, kind, v, m.el[s.end].phys});
     }
     for (size_t i = 0; i < sp.size(); i++)
         if (sp[i].start) {

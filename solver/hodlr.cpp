@@ -17,6 +17,7 @@
 
 #include "base/diag.h"
 #include "base/threads.h"
+#include "model/model.h"
 #include "solver/isa.h"
 
 typedef Lanes<1>::D V1;
@@ -31,35 +32,17 @@ enum { CodeTree = 222, CodeBlock = 223, CodeWork = 224, CodeLeaf = 225, CodeSmal
 
 /* ---- storage: counted blocks, with the bytes held now and at most ---- */
 
-/* the clusters of one depth are worked on by the threads at once, so the
-   counted allocations take a lock; Held counts what the kept blocks
-   (skeletons, bases, factors) hold, the same at every thread count */
-static std::mutex Lock;
-static uint64_t Held;
-
-static void *Take(int code, size_t n, size_t size)
+struct Fast;
+static void *Take(const Fast *f, int code, size_t n, size_t size);
+static double *Reals(const Fast *f, int code, size_t n)
 {
-    std::lock_guard<std::mutex> g(Lock);
-    if (code == CodeBlock || code == CodeTree)
-        Held += n * size;
-    return AllocArray(code, n ? n : 1, size);
+    return (double *)Take(f, code, n, sizeof(double));
 }
-
-static double *Reals(int code, size_t n)
+static int *Ints(const Fast *f, int code, size_t n)
 {
-    return (double *)Take(code, n, sizeof(double));
+    return (int *)Take(f, code, n, sizeof(int));
 }
-
-static int *Ints(int code, size_t n)
-{
-    return (int *)Take(code, n, sizeof(int));
-}
-
-static void Drop(void *p)
-{
-    std::lock_guard<std::mutex> g(Lock);
-    FreeArray(p);
-}
+static void Drop(const Fast *f, void *p);
 
 /* ---- small dense kernels, in one fixed order ---- */
 
@@ -164,12 +147,12 @@ static double Dot(const double *u, const double *v, int n)
    the first.  Returns the rank k; perm lists the candidates, the skeleton
    first; T (k x (n - k), row-major) gives candidate perm[k + j] as
    sum_i T[i][j] candidate perm[i].  W is destroyed. */
-static int Decompose(double *W, int f, int n, double tol, int *perm, double *T)
+static int Decompose(const Fast *fs, double *W, int f, int n, double tol, int *perm, double *T)
 {
     /* the squared norms of what is left of each candidate, brought down by
        each step and computed anew when they have fallen by 10^8, and their
        value at that computation */
-    double *norm = Reals(CodeWork, n), *base = Reals(CodeWork, n);
+    double *norm = Reals(fs, CodeWork, n), *base = Reals(fs, CodeWork, n);
     for (int c = 0; c < n; c++) {
         const double *v = W + (size_t)c * f;
         norm[c] = base[c] = Dot(v, v, f);
@@ -224,8 +207,8 @@ static int Decompose(double *W, int f, int n, double tol, int *perm, double *T)
             T[(size_t)i * (n - k) + j] = s / W[(size_t)i * f + i];
         }
     }
-    Drop(norm);
-    Drop(base);
+    Drop(fs, norm);
+    Drop(fs, base);
     return k;
 }
 
@@ -251,6 +234,11 @@ struct Cluster {
 
 struct Fast {
     const System *s;
+    Run *run;           /* whose blocks and failures these are */
+    std::mutex *lock;   /* held while a block is taken or given back: the
+                           clusters of a depth are worked on by the threads */
+    uint64_t *held;     /* what the kept blocks (skeletons, bases, factors)
+                           hold, the same at every thread count */
     double tol;                     /* of the skeletons */
     double ux[Proxies], uy[Proxies]; /* directions of the proxy points */
     int nit;
@@ -266,6 +254,20 @@ struct Fast {
     double *Yz, *Fz;   /* A'^-1 at the pin rows (nit x nz), and the LU of I + F^T Yz */
     int *Fpiv;
 };
+
+static void *Take(const Fast *f, int code, size_t n, size_t size)
+{
+    std::lock_guard<std::mutex> g(*f->lock);
+    if (code == CodeBlock || code == CodeTree)
+        *f->held += n * size;
+    return AllocArray(f->run, code, n ? n : 1, size);
+}
+
+static void Drop(const Fast *f, void *p)
+{
+    std::lock_guard<std::mutex> g(*f->lock);
+    FreeArray(f->run, p);
+}
 
 /* the scaled entry of row item a and column item b */
 static double Entry(const Fast *f, int a, int b)
@@ -347,24 +349,24 @@ struct ColumnWork {
     size_t n;
 };
 
-static void TakeWork(ColumnWork *w, size_t n)
+static void TakeWork(const Fast *f, ColumnWork *w, size_t n)
 {
     w->n = n ? n : 1;
-    w->px = Reals(CodeWork, w->n), w->py = Reals(CodeWork, w->n);
-    w->g = Reals(CodeWork, w->n), w->h = Reals(CodeWork, w->n);
+    w->px = Reals(f, CodeWork, w->n), w->py = Reals(f, CodeWork, w->n);
+    w->g = Reals(f, CodeWork, w->n), w->h = Reals(f, CodeWork, w->n);
 }
 
-static void DropWork(ColumnWork *w)
+static void DropWork(const Fast *f, ColumnWork *w)
 {
     for (double *p : {w->px, w->py, w->g, w->h})
-        Drop(p);
+        Drop(f, p);
 }
 
 /* the rows-by-columns block of entries into B at (a, b) = B[a * ra + b * cb] */
 static void Block(const Fast *f, const int *rows, int nr, const int *cols, int nc, double *B, size_t ra, size_t cb)
 {
     ColumnWork w;
-    TakeWork(&w, nr);
+    TakeWork(f, &w, nr);
     for (int b = 0; b < nc; b++) {
         int l = f->inode[cols[b]];
         /* the items of one node come together: its weights serve both */
@@ -374,7 +376,7 @@ static void Block(const Fast *f, const int *rows, int nr, const int *cols, int n
         for (int a = 0; a < nr; a++)
             B[a * ra + b * cb] = f->irow[rows[a]] == RowColl ? (q ? -w.g[a] : w.h[a]) : Entry(f, rows[a], cols[b]);
     }
-    DropWork(&w);
+    DropWork(f, &w);
 }
 
 struct Arc {
@@ -451,7 +453,7 @@ static void BuildTree(Fast *f)
         int n = m->ibnd[b + 1] - m->ibnd[b];
         na += (n + ArcNodes - 1) / ArcNodes;
     }
-    Arc *ar = (Arc *)Take(CodeWork, (size_t)na, sizeof(Arc));
+    Arc *ar = (Arc *)Take(f, CodeWork, (size_t)na, sizeof(Arc));
     int k = 0;
     for (int b = 0; b < m->nbnd; b++) {
         int s0 = m->ibnd[b], n = m->ibnd[b + 1] - s0, pieces = (n + ArcNodes - 1) / ArcNodes;
@@ -466,16 +468,16 @@ static void BuildTree(Fast *f)
         }
     }
     f->nit = s->neq;
-    f->inode = Ints(CodeTree, f->nit), f->irow = Ints(CodeTree, f->nit), f->icol = Ints(CodeTree, f->nit);
-    f->first = Ints(CodeTree, m->nb), f->cof = Ints(CodeTree, f->nit);
-    f->cl = (Cluster *)Take(CodeTree, (size_t)(2 * na), sizeof(Cluster));
+    f->inode = Ints(f, CodeTree, f->nit), f->irow = Ints(f, CodeTree, f->nit), f->icol = Ints(f, CodeTree, f->nit);
+    f->first = Ints(f, CodeTree, m->nb), f->cof = Ints(f, CodeTree, f->nit);
+    f->cl = (Cluster *)Take(f, CodeTree, (size_t)(2 * na), sizeof(Cluster));
     f->ncl = 0;
     int nit = 0;
     Build(f, ar, 0, na, -1, 0, &nit);
     assert(nit == f->nit);
-    Drop(ar);
+    Drop(f, ar);
     /* the clusters, deepest first */
-    f->order = Ints(CodeTree, f->ncl);
+    f->order = Ints(f, CodeTree, f->ncl);
     for (int c = 0; c < f->ncl; c++)
         f->order[c] = c;
     std::sort(f->order, f->order + f->ncl, [f](int p, int q) {
@@ -593,7 +595,7 @@ static int Candidates(const Fast *f, const Cluster *t, bool rows, int *out)
 static void ExpandBasis(const Fast *f, Cluster *t, bool rows, const double *Pc, int k)
 {
     int n = t->i1 - t->i0;
-    double *B = Reals(CodeBlock, (size_t)n * k);
+    double *B = Reals(f, CodeBlock, (size_t)n * k);
     if (t->c1 < 0) {
         if (rows)
             std::memcpy(B, Pc, sizeof(double) * n * k);
@@ -639,11 +641,11 @@ static void Skeleton(Fast *f, Cluster *t, bool rows)
     const System *s = f->s;
     const Boundaries *m = &s->m;
     int nmax = t->c1 < 0 ? t->i1 - t->i0 : (rows ? f->cl[t->c1].kr + f->cl[t->c2].kr : f->cl[t->c1].kc + f->cl[t->c2].kc);
-    int *cand = Ints(CodeWork, nmax);
+    int *cand = Ints(f, CodeWork, nmax);
     int nc = Candidates(f, t, rows, cand);
     /* the near items outside t, and the groups of near known nodes by the
        ancestor whose sibling holds them */
-    int *near = Ints(CodeWork, f->nit);
+    int *near = Ints(f, CodeWork, f->nit);
     int nn = 0;
     for (int a = 0; a < f->nit; a++) {
         if (a >= t->i0 && a < t->i1)
@@ -656,7 +658,7 @@ static void Skeleton(Fast *f, Cluster *t, bool rows)
     }
     int groups = rows ? t->depth : 0;
     int nf = nn + groups + 2 * Proxies;
-    double *W = Reals(CodeWork, (size_t)nf * nc);
+    double *W = Reals(f, CodeWork, (size_t)nf * nc);
     double R = ProxyRatio * t->r;
     /* the mean element length of t, the weight of the proxy sources */
     double wl = 0;
@@ -670,7 +672,7 @@ static void Skeleton(Fast *f, Cluster *t, bool rows)
     if (rows && groups) {
         /* the given values of the near nodes in the sibling of each ancestor */
         ColumnWork cw;
-        TakeWork(&cw, nc);
+        TakeWork(f, &cw, nc);
         for (int e = 0; e < nn; e++) {
             int b = near[e], l = f->inode[b];
             if (b != f->first[l] || s->cls[l] == 2)
@@ -684,7 +686,7 @@ static void Skeleton(Fast *f, Cluster *t, bool rows)
             for (int c = 0; c < nc; c++)
                 W[(size_t)c * nf + g] += s->cls[l] == 0 ? -cw.h[c] * m->val[l] : cw.g[c] * m->val[l];
         }
-        DropWork(&cw);
+        DropWork(f, &cw);
     }
     for (int c = 0; c < nc; c++) {
         double *v = W + (size_t)c * nf;
@@ -733,17 +735,17 @@ static void Skeleton(Fast *f, Cluster *t, bool rows)
                 for (int e = e0; e < nf && (kind >= groups || e == e0); e += step)
                     W[(size_t)c * nf + e] *= amax / fm;
     }
-    int *perm = Ints(CodeWork, nc);
-    double *T = Reals(CodeWork, (size_t)nc * nc);
-    int k = Decompose(W, nf, nc, f->tol, perm, T);
+    int *perm = Ints(f, CodeWork, nc);
+    double *T = Reals(f, CodeWork, (size_t)nc * nc);
+    int k = Decompose(f, W, nf, nc, f->tol, perm, T);
     /* the candidates' rows from the skeleton: identity on it, T off it */
-    double *Pc = Reals(CodeWork, (size_t)nc * (k ? k : 1));
+    double *Pc = Reals(f, CodeWork, (size_t)nc * (k ? k : 1));
     for (int i = 0; i < k; i++)
         Pc[(size_t)perm[i] * k + i] = 1;
     for (int j2 = 0; j2 < nc - k; j2++)
         for (int i = 0; i < k; i++)
             Pc[(size_t)perm[k + j2] * k + i] = T[(size_t)i * (nc - k) + j2];
-    int *sk = Ints(CodeBlock, k);
+    int *sk = Ints(f, CodeBlock, k);
     for (int i = 0; i < k; i++)
         sk[i] = cand[perm[i]];
     if (rows)
@@ -751,17 +753,18 @@ static void Skeleton(Fast *f, Cluster *t, bool rows)
     else
         t->cs = sk, t->kc = k;
     ExpandBasis(f, t, rows, Pc, k);
-    Drop(Pc);
-    Drop(T);
-    Drop(perm);
-    Drop(W);
-    Drop(near);
-    Drop(cand);
+    Drop(f, Pc);
+    Drop(f, T);
+    Drop(f, perm);
+    Drop(f, W);
+    Drop(f, near);
+    Drop(f, cand);
 }
 
 /* ---- progress on standard error, a line a phase ---- */
 
 struct Progress {
+    FILE *err; /* the run's standard error, NULL for none */
     const char *label;
     long shown;
 };
@@ -770,7 +773,7 @@ static void Show(Progress *p, double done, double total)
 {
     long pc = (long)(100.0 * done / total);
     if (pc != p->shown)
-        Fprint(stderr, "\r%s %li%%", p->label, pc), p->shown = pc;
+        Fprint(p->err, "\r%s %li%%", p->label, pc), p->shown = pc;
 }
 
 static void EndProgress(const Progress *p)
@@ -782,7 +785,7 @@ static void EndProgress(const Progress *p)
     assert(n < sizeof blank);
     std::memset(blank, ' ', n);
     blank[n] = 0;
-    Fprint(stderr, "\r%s\r", blank);
+    Fprint(p->err, "\r%s\r", blank);
 }
 
 /* ---- factorisation and solve ---- */
@@ -800,8 +803,8 @@ static void SolveCluster(const Fast *f, int ti, double *Y, int m)
     double *Y2 = Y + (size_t)n1 * m;
     SolveCluster(f, t->c1, Y, m);
     SolveCluster(f, t->c2, Y2, m);
-    double *u = Reals(CodeWork, (size_t)(q->kc + p->kc) * m);
-    double *w = Reals(CodeWork, (size_t)t->ns * m);
+    double *u = Reals(f, CodeWork, (size_t)(q->kc + p->kc) * m);
+    double *w = Reals(f, CodeWork, (size_t)t->ns * m);
     Gemm(q->kc, m, n2, 1.0, q->Q, n2, Y2, m, u, m);                      /* Q2 Y2 */
     Gemm(p->kc, m, n1, 1.0, p->Q, n1, Y, m, u + (size_t)q->kc * m, m);   /* Q1 Y1 */
     Gemm(p->kr, m, q->kc, 1.0, t->S12, q->kc, u, m, w, m);               /* S12 Q2 Y2 */
@@ -809,8 +812,8 @@ static void SolveCluster(const Fast *f, int ti, double *Y, int m)
     LuSolve(t->S, t->Spiv, t->ns, w, m);
     Gemm(n1, m, p->kr, -1.0, p->Z, p->kr, w, m, Y, m);
     Gemm(n2, m, q->kr, -1.0, q->Z, q->kr, w + (size_t)p->kr * m, m, Y2, m);
-    Drop(w);
-    Drop(u);
+    Drop(f, w);
+    Drop(f, u);
 }
 
 /* y (items of t) += A_t x */
@@ -826,15 +829,15 @@ static void ApplyCluster(const Fast *f, int ti, const double *x, double *y)
     int n1 = p->i1 - p->i0, n2 = q->i1 - q->i0;
     ApplyCluster(f, t->c1, x, y);
     ApplyCluster(f, t->c2, x + n1, y + n1);
-    double *u = Reals(CodeWork, q->kc + p->kc), *w = Reals(CodeWork, p->kr + q->kr);
+    double *u = Reals(f, CodeWork, q->kc + p->kc), *w = Reals(f, CodeWork, p->kr + q->kr);
     Gemm(q->kc, 1, n2, 1.0, q->Q, n2, x + n1, 1, u, 1);
     Gemm(p->kc, 1, n1, 1.0, p->Q, n1, x, 1, u + q->kc, 1);
     Gemm(p->kr, 1, q->kc, 1.0, t->S12, q->kc, u, 1, w, 1);
     Gemm(q->kr, 1, p->kc, 1.0, t->S21, p->kc, u + q->kc, 1, w + p->kr, 1);
     Gemm(n1, 1, p->kr, 1.0, p->P, p->kr, w, 1, y, 1);
     Gemm(n2, 1, q->kr, 1.0, q->P, q->kr, w + p->kr, 1, y + n1, 1);
-    Drop(u);
-    Drop(w);
+    Drop(f, u);
+    Drop(f, w);
 }
 
 /* the leaf's block and LU, or the coupling of t's children */
@@ -843,22 +846,22 @@ static void FactorCluster(Fast *f, int ti)
     Cluster *t = &f->cl[ti];
     int n = t->i1 - t->i0;
     if (t->c1 < 0) {
-        int *it = Ints(CodeWork, n);
+        int *it = Ints(f, CodeWork, n);
         for (int a = 0; a < n; a++)
             it[a] = t->i0 + a;
-        t->D = Reals(CodeBlock, (size_t)n * n), t->lu = Reals(CodeBlock, (size_t)n * n);
-        t->piv = Ints(CodeBlock, n);
+        t->D = Reals(f, CodeBlock, (size_t)n * n), t->lu = Reals(f, CodeBlock, (size_t)n * n);
+        t->piv = Ints(f, CodeBlock, n);
         Block(f, it, n, it, n, t->D, n, 1);
         std::memcpy(t->lu, t->D, sizeof(double) * n * n);
         if (!Factor(t->lu, n, t->piv))
             t->fault = CodeLeaf;
-        Drop(it);
+        Drop(f, it);
         return;
     }
     Cluster *p = &f->cl[t->c1], *q = &f->cl[t->c2];
     int n1 = p->i1 - p->i0, n2 = q->i1 - q->i0;
-    t->S12 = Reals(CodeBlock, (size_t)p->kr * q->kc);
-    t->S21 = Reals(CodeBlock, (size_t)q->kr * p->kc);
+    t->S12 = Reals(f, CodeBlock, (size_t)p->kr * q->kc);
+    t->S21 = Reals(f, CodeBlock, (size_t)q->kr * p->kc);
     Block(f, p->rs, p->kr, q->cs, q->kc, t->S12, q->kc, 1);
     Block(f, q->rs, q->kr, p->cs, p->kc, t->S21, p->kc, 1);
     /* Z of each child: its inverse times its P */
@@ -866,24 +869,24 @@ static void FactorCluster(Fast *f, int ti)
     for (int c = 0; c < 2; c++) {
         Cluster *u = ch[c];
         int nu = u->i1 - u->i0;
-        u->Z = Reals(CodeBlock, (size_t)nu * u->kr);
+        u->Z = Reals(f, CodeBlock, (size_t)nu * u->kr);
         std::memcpy(u->Z, u->P, sizeof(double) * nu * u->kr);
         SolveCluster(f, c == 0 ? t->c1 : t->c2, u->Z, u->kr);
     }
     /* S = I + [0, S12 Q2 Z2; S21 Q1 Z1, 0] */
     int ns = p->kr + q->kr;
     t->ns = ns;
-    t->S = Reals(CodeBlock, (size_t)ns * ns);
-    t->Spiv = Ints(CodeBlock, ns);
+    t->S = Reals(f, CodeBlock, (size_t)ns * ns);
+    t->Spiv = Ints(f, CodeBlock, ns);
     for (int i = 0; i < ns; i++)
         t->S[(size_t)i * ns + i] = 1;
-    double *u2 = Reals(CodeWork, (size_t)q->kc * q->kr), *u1 = Reals(CodeWork, (size_t)p->kc * p->kr);
+    double *u2 = Reals(f, CodeWork, (size_t)q->kc * q->kr), *u1 = Reals(f, CodeWork, (size_t)p->kc * p->kr);
     Gemm(q->kc, q->kr, n2, 1.0, q->Q, n2, q->Z, q->kr, u2, q->kr);
     Gemm(p->kc, p->kr, n1, 1.0, p->Q, n1, p->Z, p->kr, u1, p->kr);
     Gemm(p->kr, q->kr, q->kc, 1.0, t->S12, q->kc, u2, q->kr, t->S + p->kr, ns);
     Gemm(q->kr, p->kr, p->kc, 1.0, t->S21, p->kc, u1, p->kr, t->S + (size_t)p->kr * ns, ns);
-    Drop(u1);
-    Drop(u2);
+    Drop(f, u1);
+    Drop(f, u2);
     if (!Factor(t->S, ns, t->Spiv))
         t->fault = CodeSmall;
 }
@@ -917,26 +920,26 @@ static void RightSide(const Fast *f, double *b)
         const Cluster *t = &f->cl[c];
         if (t->c1 < 0) {
             int n = t->i1 - t->i0;
-            int *it = Ints(CodeWork, n);
+            int *it = Ints(f, CodeWork, n);
             for (int a = 0; a < n; a++)
                 it[a] = t->i0 + a;
             ColumnWork cw;
-            TakeWork(&cw, n);
+            TakeWork(f, &cw, n);
             add(it, n, t->i0, t->i1, b + t->i0, &cw);
-            DropWork(&cw);
-            Drop(it);
+            DropWork(f, &cw);
+            Drop(f, it);
             continue;
         }
         const Cluster *ch[2] = {&f->cl[t->c1], &f->cl[t->c2]};
         for (int side = 0; side < 2; side++) {
             const Cluster *u = ch[side], *o = ch[1 - side];
-            double *w = Reals(CodeWork, u->kr);
+            double *w = Reals(f, CodeWork, u->kr);
             ColumnWork cw;
-            TakeWork(&cw, u->kr);
+            TakeWork(f, &cw, u->kr);
             add(u->rs, u->kr, o->i0, o->i1, w, &cw);
-            DropWork(&cw);
+            DropWork(f, &cw);
             Gemm(u->i1 - u->i0, 1, u->kr, 1.0, u->P, u->kr, w, 1, b + u->i0, 1);
-            Drop(w);
+            Drop(f, w);
         }
     }
 }
@@ -948,18 +951,18 @@ static void SolveAll(const Fast *f, double *y)
     if (!f->nz)
         return;
     const System *s = f->s;
-    double *w = Reals(CodeWork, f->nz);
+    double *w = Reals(f, CodeWork, f->nz);
     for (int z = 0; z < f->nz; z++) {
         /* F_z^T y: the hole's net flux minus the pinned U */
         int a = f->zitem[z], bo = s->m.bou[f->inode[a]];
         double v = 0;
         for (int p = s->m.ibnd[bo]; p < s->m.ibnd[bo + 1]; p++)
-            v += s->m.lb[p] * y[f->first[p]];
+            v += FluxWeight(s, p) * y[f->first[p]];
         w[z] = v - y[a] * s->m.lb[f->inode[a]];
     }
     LuSolve(f->Fz, f->Fpiv, f->nz, w, 1);
     Gemm(f->nit, 1, f->nz, -1.0, f->Yz, f->nz, w, 1, y, 1);
-    Drop(w);
+    Drop(f, w);
 }
 
 /* the pin rows and the correction that puts the zero-net-flux rows back */
@@ -971,39 +974,39 @@ static void FluxRows(Fast *f)
         f->nz += f->irow[a] == RowPin;
     if (!f->nz)
         return;
-    f->zitem = Ints(CodeBlock, f->nz);
+    f->zitem = Ints(f, CodeBlock, f->nz);
     int z = 0;
     for (int a = 0; a < f->nit; a++)
         if (f->irow[a] == RowPin)
             f->zitem[z++] = a;
     /* Yz = A'^-1 E, E the unit columns at the pin rows */
-    f->Yz = Reals(CodeBlock, (size_t)f->nit * f->nz);
+    f->Yz = Reals(f, CodeBlock, (size_t)f->nit * f->nz);
     for (z = 0; z < f->nz; z++)
         f->Yz[(size_t)f->zitem[z] * f->nz + z] = 1;
     SolveCluster(f, 0, f->Yz, f->nz);
     /* I + F^T Yz, F_z the flux row (in the scale of the pin) minus the pin */
-    f->Fz = Reals(CodeBlock, (size_t)f->nz * f->nz);
-    f->Fpiv = Ints(CodeBlock, f->nz);
+    f->Fz = Reals(f, CodeBlock, (size_t)f->nz * f->nz);
+    f->Fpiv = Ints(f, CodeBlock, f->nz);
     for (z = 0; z < f->nz; z++) {
         int a = f->zitem[z], bo = s->m.bou[f->inode[a]];
         for (int c = 0; c < f->nz; c++) {
             double v = 0;
             for (int p = s->m.ibnd[bo]; p < s->m.ibnd[bo + 1]; p++)
-                v += s->m.lb[p] * f->Yz[(size_t)f->first[p] * f->nz + c];
+                v += FluxWeight(s, p) * f->Yz[(size_t)f->first[p] * f->nz + c];
             f->Fz[(size_t)z * f->nz + c] = (z == c) + v - f->Yz[(size_t)a * f->nz + c] * s->m.lb[f->inode[a]];
         }
     }
     if (!Factor(f->Fz, f->nz, f->Fpiv))
-        ErrorExit(CodeSmall, "simultaneous equations are singular (no solution)");
+        Fail(f->run, CodeSmall, "simultaneous equations are singular (no solution)");
 }
 
 /* ---- the checks ---- */
 
 /* the largest componentwise residual of x on 32 rows of the system, each
    computed in full */
-static double SampledResidual(const System *s, const double *x)
+static double SampledResidual(const Fast *f, const System *s, const double *x)
 {
-    double *a = Reals(CodeWork, s->neq), *gi = Reals(CodeWork, s->m.nb), *hi = Reals(CodeWork, s->m.nb);
+    double *a = Reals(f, CodeWork, s->neq), *gi = Reals(f, CodeWork, s->m.nb), *hi = Reals(f, CodeWork, s->m.nb);
     double worst = 0;
     int last = -1;
     for (int q = 0; q < 32; q++) {
@@ -1020,9 +1023,9 @@ static double SampledResidual(const System *s, const double *x)
         if (!(e <= worst))
             worst = e;
     }
-    Drop(a);
-    Drop(gi);
-    Drop(hi);
+    Drop(f, a);
+    Drop(f, gi);
+    Drop(f, hi);
     return worst;
 }
 
@@ -1039,7 +1042,7 @@ static double Norm(const double *v, int n)
 static double Condition(const Fast *f)
 {
     int n = f->nit;
-    double *v = Reals(CodeWork, n), *w = Reals(CodeWork, n);
+    double *v = Reals(f, CodeWork, n), *w = Reals(f, CodeWork, n);
     double big = 0, inv = 0;
     for (int pass = 0; pass < 2; pass++) {
         for (int i = 0; i < n; i++)
@@ -1060,19 +1063,19 @@ static double Condition(const Fast *f)
         }
         (pass == 0 ? big : inv) = nv;
     }
-    Drop(v);
-    Drop(w);
+    Drop(f, v);
+    Drop(f, w);
     return big * inv;
 }
 
 const FastLimits FastDefaults = {1e-12, 1e-11, 1e10};
 
-void CheckFast(const FastReport *rep, const FastLimits *lim)
+void CheckFast(const Run *R, const FastReport *rep, const FastLimits *lim)
 {
     if (!(rep->residual <= lim->residual))
-        ErrorExit(CodeResidual, "hierarchical solution inaccurate (residual %.2lE)", rep->residual);
+        Fail(R, CodeResidual, "hierarchical solution inaccurate (residual %.2lE)", rep->residual);
     if (!(rep->cond <= lim->cond))
-        ErrorExit(CodeCond, "simultaneous equations are ill-conditioned (condition estimate %.2lE)", rep->cond);
+        Fail(R, CodeCond, "simultaneous equations are ill-conditioned (condition estimate %.2lE)", rep->cond);
 }
 
 /* the clusters of a depth, for the threads */
@@ -1109,11 +1112,12 @@ static void Levels(Fast *f, Progress *pr, bool factor)
            here, on the caller's thread */
         for (int q = o; q < e; q++)
             if (f->cl[f->order[q]].fault)
-                ErrorExit(f->cl[f->order[q]].fault, "simultaneous equations are singular (no solution)");
+                Fail(f->run, f->cl[f->order[q]].fault, "simultaneous equations are singular (no solution)");
         for (int q = o; q < e; q++)
             if (factor || f->order[q] != 0)
                 done += f->cl[f->order[q]].i1 - f->cl[f->order[q]].i0;
         Show(pr, done, total);
+        CheckStop(f->run);
         o = e;
     }
 }
@@ -1126,12 +1130,12 @@ static void FreeFast(Fast *f)
         void *b[] = {t->rs, t->cs, t->P, t->Q, t->Z, t->D, t->lu, t->piv, t->S12, t->S21, t->S, t->Spiv};
         for (void *p : b)
             if (p)
-                Drop(p);
+                Drop(f, p);
     }
     void *b[] = {f->inode, f->irow, f->icol, f->first, f->cof, f->cl, f->order, f->zitem, f->Yz, f->Fz, f->Fpiv};
     for (void *p : b)
         if (p)
-            Drop(p);
+            Drop(f, p);
 }
 
 static double Seconds(void)
@@ -1144,17 +1148,21 @@ static double Seconds(void)
 void FastSolve(const System *s, const FastLimits *lim, double *x, FastReport *rep)
 {
     double t0 = Seconds();
-    Held = 0;
     Fast F;
     std::memset(&F, 0, sizeof F);
+    std::mutex lock;
+    uint64_t held = 0;
+    F.held = &held;
     F.s = s;
+    F.run = s->run;
+    F.lock = &lock;
     F.tol = lim->tol;
     ProxyDirections(F.ux, F.uy);
     BuildTree(&F);
     /* the skeletons, from the leaves up, a depth at a time: the clusters of
        one depth apart on the threads, each alone */
     Isa();
-    Progress pr = {"compressing", -1}, pf = {"factorising", -1};
+    Progress pr = {F.run->Err, "compressing", -1}, pf = {F.run->Err, "factorising", -1};
     Levels(&F, &pr, false);
     EndProgress(&pr);
     rep->seconds[0] = Seconds() - t0, t0 = Seconds();
@@ -1162,7 +1170,7 @@ void FastSolve(const System *s, const FastLimits *lim, double *x, FastReport *re
     EndProgress(&pf);
     FluxRows(&F);
     rep->seconds[1] = Seconds() - t0, t0 = Seconds();
-    double *y = Reals(CodeWork, F.nit);
+    double *y = Reals(&F, CodeWork, F.nit);
     RightSide(&F, y);
     SolveAll(&F, y);
     for (int a = 0; a < F.nit; a++) {
@@ -1171,15 +1179,15 @@ void FastSolve(const System *s, const FastLimits *lim, double *x, FastReport *re
     }
     for (int c = 0; c < s->neq; c++)
         if (!std::isfinite(x[c]))
-            ErrorExit(CodeFinite, "hierarchical solution is not finite");
+            Fail(F.run, CodeFinite, "hierarchical solution is not finite");
     int rank = 0;
     for (int c = 1; c < F.ncl; c++)
         rank = std::max(rank, std::max(F.cl[c].kr, F.cl[c].kc));
     rep->rank = rank;
-    rep->bytes = Held;
-    rep->residual = SampledResidual(s, x);
+    rep->bytes = held;
+    rep->residual = SampledResidual(&F, s, x);
     rep->cond = Condition(&F);
     rep->seconds[2] = Seconds() - t0;
-    Drop(y);
+    Drop(&F, y);
     FreeFast(&F);
 }

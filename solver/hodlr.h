@@ -55,7 +55,7 @@ extern const FastLimits FastDefaults; /* 1e-12, 1e-11, 1e10 */
    solution not finite */
 void FastSolve(const System *s, const FastLimits *lim, double *x, FastReport *rep);
 
-/* ends the run with a numbered error when the report breaks the limits */
-void CheckFast(const FastReport *rep, const FastLimits *lim);
+/* ends the run R with a numbered error when the report breaks the limits */
+void CheckFast(const Run *R, const FastReport *rep, const FastLimits *lim);
 
 #endif

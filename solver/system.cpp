@@ -8,9 +8,9 @@
 
 typedef Lanes<1>::D V1;
 
-static int *Ints(int code, int n)
+static int *Ints(Run *R, int code, int n)
 {
-    return (int *)AllocArray(code, (size_t)(n > 0 ? n : 1), sizeof(int));
+    return (int *)AllocArray(R, code, (size_t)(n > 0 ? n : 1), sizeof(int));
 }
 
 /* the node that precedes node m in the input order of its boundary */
@@ -21,14 +21,15 @@ static int InputPred(const Boundaries *m, int j)
     return n < s ? e : n > e ? s : n;
 }
 
-void BuildSystem(System *s, const Boundaries *m, int code)
+void BuildSystem(System *s, const Boundaries *m, Run *R, int code)
 {
+    s->run = R;
     const int nb = m->nb;
     s->m = *m;
-    s->cls = Ints(code, nb);
-    s->next = Ints(code, nb), s->prev = Ints(code, nb), s->pred = Ints(code, nb);
-    s->colQ = Ints(code, nb), s->colU = Ints(code, nb);
-    s->rowC = Ints(code, nb), s->rowT = Ints(code, nb);
+    s->cls = Ints(R, code, nb);
+    s->next = Ints(R, code, nb), s->prev = Ints(R, code, nb), s->pred = Ints(R, code, nb);
+    s->colQ = Ints(R, code, nb), s->colU = Ints(R, code, nb);
+    s->rowC = Ints(R, code, nb), s->rowT = Ints(R, code, nb);
     s->n02 = s->ntan = 0;
     for (int b = 0; b < m->nbnd; b++)
         for (int j = m->ibnd[b]; j < m->ibnd[b + 1]; j++) {
@@ -41,8 +42,8 @@ void BuildSystem(System *s, const Boundaries *m, int code)
             s->ntan += s->cls[j] == 2;
         }
     s->neq = nb + s->ntan;
-    s->rowNode = Ints(code, s->neq), s->rowKind = Ints(code, s->neq);
-    s->colNode = Ints(code, s->neq), s->colKind = Ints(code, s->neq);
+    s->rowNode = Ints(R, code, s->neq), s->rowKind = Ints(R, code, s->neq);
+    s->colNode = Ints(R, code, s->neq), s->colKind = Ints(R, code, s->neq);
     /* columns: Q of class 0 and 2, U of class 1, U of class 2; the
        collocation rows: class 0 and 2, then class 1 */
     int c = 0, r = 0;
@@ -72,7 +73,7 @@ void BuildSystem(System *s, const Boundaries *m, int code)
         }
     }
     assert(c == s->neq && r == s->neq);
-    s->E = (ElementConst *)AllocArray(code, (size_t)nb, sizeof(ElementConst));
+    s->E = (ElementConst *)AllocArray(R, code, (size_t)nb, sizeof(ElementConst));
     for (int j = 0; j < nb; j++) {
         int k = s->next[j];
         ComputeElement(m->x[j], m->y[j], m->x[k], m->y[k], &s->E[j]);
@@ -84,8 +85,8 @@ void FreeSystem(System *s)
     int *a[] = {s->cls, s->next, s->prev, s->pred, s->colQ, s->colU, s->rowC, s->rowT,
                 s->rowNode, s->rowKind, s->colNode, s->colKind};
     for (int *p : a)
-        FreeArray(p);
-    FreeArray(s->E);
+        FreeArray(s->run, p);
+    FreeArray(s->run, s->E);
 }
 
 /* the weights g1, g2, h1, h2 of element j at the point (x, y) */
@@ -124,7 +125,7 @@ void NodeWeights(const System *s, int i, int l, double *g, double *h)
         int j = side == 0 ? s->prev[l] : l, k = s->next[j];
         if (j == i || k == i) {
             double gn, gf;
-            SelfIntegrals(x[j], y[j], x[k], y[k], &gn, &gf);
+            SelfIntegrals(s->run, x[j], y[j], x[k], y[k], &gn, &gf);
             gs += l == i ? gn : gf;
         } else {
             double g1, g2, h1, h2;
@@ -135,6 +136,14 @@ void NodeWeights(const System *s, int i, int l, double *g, double *h)
     }
     *g = gs;
     *h = l == i ? RegionAngle(s, i) : hs;
+}
+
+double FluxWeight(const System *s, int p)
+{
+    const Boundaries *m = &s->m;
+    int b = m->bou[p], first = m->ibnd[b], e = m->ibnd[b + 1] - 1;
+    int q = m->pnt[p] >= 0 ? (p == e ? first : p + 1) : (p == first ? e : p - 1);
+    return 0.5 * (m->lb[p] + m->lb[q]);
 }
 
 double SystemEntry(const System *s, int r, int c)
@@ -151,7 +160,7 @@ double SystemEntry(const System *s, int r, int c)
             return 0;
         return l == i ? 1.0 / s->m.lb[i] : l == s->pred[i] ? -1.0 / s->m.lb[i] : 0.0;
     default: /* the zero net flux of the hole of node i */
-        return s->colKind[c] == ColQ && s->m.bou[l] == s->m.bou[i] ? s->m.lb[l] : 0.0;
+        return s->colKind[c] == ColQ && s->m.bou[l] == s->m.bou[i] ? FluxWeight(s, l) : 0.0;
     }
 }
 
@@ -184,7 +193,7 @@ static void InfluenceRow(const System *s, int i, double *gi, double *hi)
                 n2 = v0;
             if (j == i || k == i) {
                 double gn, gf;
-                SelfIntegrals(m->x[j], m->y[j], m->x[k], m->y[k], &gn, &gf);
+                SelfIntegrals(s->run, m->x[j], m->y[j], m->x[k], m->y[k], &gn, &gf);
                 gi[j] += j == i ? gn : gf;
                 gi[k] += j == i ? gf : gn;
             } else {
@@ -212,7 +221,7 @@ void SystemRow(const System *s, int r, double *a, double *b, double *gi, double 
     if (s->rowKind[r] == RowFlux) {
         int bo = m->bou[i];
         for (int p = m->ibnd[bo]; p < m->ibnd[bo + 1]; p++)
-            a[s->colQ[p]] = m->lb[p];
+            a[s->colQ[p]] = FluxWeight(s, p);
         *b = 0;
         return;
     }

@@ -37,7 +37,10 @@ struct Boundaries {
 enum { RowColl, RowTan, RowFlux }; /* collocation, tangential, zero net flux */
 enum { ColQ, ColU };               /* dU/dN or U of a node */
 
+struct Run;
+
 struct System {
+    Run *run;          /* whose blocks these are, and whose failures */
     Boundaries m;
     int neq;           /* equations: nb + ntan */
     int n02, ntan;     /* nodes of class 0 or 2; of class 2 */
@@ -52,14 +55,19 @@ struct System {
 };
 
 /* the maps and element constants of the boundaries m; its blocks are
-   counted under code */
-void BuildSystem(System *s, const Boundaries *m, int code);
+   counted by the run R under code */
+void BuildSystem(System *s, const Boundaries *m, Run *R, int code);
 
 /* releases what BuildSystem took */
 void FreeSystem(System *s);
 
 /* G(i,l) and H(i,l) of nodes i and l; H(i,i) is the region's angle at i */
 void NodeWeights(const System *s, int i, int l, double *g, double *h);
+
+/* the weight of node p's dU/dN in the zero-net-flux row of its hole: half
+   of each of its two elements, the one from its input predecessor and the
+   one to its input successor */
+double FluxWeight(const System *s, int p);
 
 /* the arranged matrix's entry in row r, column c, with H(i,i) as the angle */
 double SystemEntry(const System *s, int r, int c);

@@ -141,36 +141,35 @@ Outcome RunWith(const Scratch &d, const std::string &input, const std::string &s
    region's angle and agrees with the dense row sum to rounding. */
 TEST(ArrangedSystem, EntriesAreTheDensePaths)
 {
-    SolverAsked = 1;
     std::string holes = Star(0, 0, 0.4, 0.1, 37, true, [](int) { return 2; }) +
                         Star(0.9, 0.2, 0.15, 0, 23, true, [](int i) { return i % 5 == 0 ? 0 : 2; });
     LoadModel(Format("every class\n%d 0\n", 101 + 37 + 23) +
-              Star(0, 0, 1.5, 0.2, 101, false, [](int i) { return i < 40 ? 0 : i < 70 ? 2 : 1; }) + holes);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    AllocSystem();
-    AssembleInfluence();
-    ArrangeSystem();
-    testing::internal::GetCapturedStderr();
-    testing::internal::GetCapturedStdout();
-    Boundaries m = {Nb, Nbnd, Xb, Yb, Lb, Ub, Bc, Ibnd, Bou, Pnt};
+                  Star(0, 0, 1.5, 0.2, 101, false, [](int i) { return i < 40 ? 0 : i < 70 ? 2 : 1; }) + holes,
+              1);
+    ::Run *R = TheRun;
+    R->Out = R->Err = NULL;
+    AllocSystem(R);
+    AssembleInfluence(R);
+    ArrangeSystem(R);
+    const int Nb = R->Nb, Neq = R->Neq;
+    Boundaries m = {Nb, R->Nbnd, R->Xb, R->Yb, R->Lb, R->Ub, R->Bc, R->Ibnd, R->Bou, R->Pnt};
     System s;
-    BuildSystem(&s, &m, 221);
+    BuildSystem(&s, &m, R, 221);
     ASSERT_EQ(s.neq, Neq);
     std::vector<double> a(Neq), gi(Nb), hi(Nb);
     int diag = 0;
     for (int r = 0; r < Neq; r++) {
         double b;
         SystemRow(&s, r, a.data(), &b, gi.data(), hi.data());
-        ASSERT_EQ(std::memcmp(a.data(), Amat[r], sizeof(double) * Neq), 0) << "row " << r;
-        ASSERT_EQ(std::memcmp(&b, &Bvec[r], sizeof b), 0) << "row " << r;
+        ASSERT_EQ(std::memcmp(a.data(), R->Amat[r], sizeof(double) * Neq), 0) << "row " << r;
+        ASSERT_EQ(std::memcmp(&b, &R->Bvec[r], sizeof b), 0) << "row " << r;
         for (int c = 0; c < Neq; c++) {
             double e = SystemEntry(&s, r, c);
             if (s.rowKind[r] == RowColl && s.colNode[c] == s.rowNode[r] && s.colKind[c] == ColU) {
-                EXPECT_NEAR(e, Amat[r][c], 2e-14) << r << " " << c;
+                EXPECT_NEAR(e, R->Amat[r][c], 2e-14) << r << " " << c;
                 diag++;
             } else
-                ASSERT_EQ(e + 0.0, Amat[r][c] + 0.0) << r << " " << c;
+                ASSERT_EQ(e + 0.0, R->Amat[r][c] + 0.0) << r << " " << c;
         }
     }
     EXPECT_EQ(diag, Nb - s.n02 + s.ntan); /* every node whose U is unknown */
@@ -178,13 +177,12 @@ TEST(ArrangedSystem, EntriesAreTheDensePaths)
         for (int l = 0; l < Nb; l++) {
             double g, h;
             NodeWeights(&s, i, l, &g, &h);
-            ASSERT_EQ(g + 0.0, G[i][l] + 0.0) << i << " " << l;
+            ASSERT_EQ(g + 0.0, R->G[i][l] + 0.0) << i << " " << l;
             if (l != i) {
-                ASSERT_EQ(h + 0.0, H[i][l] + 0.0) << i << " " << l;
+                ASSERT_EQ(h + 0.0, R->H[i][l] + 0.0) << i << " " << l;
             }
         }
     FreeSystem(&s);
-    SolverAsked = 0;
 }
 
 /* The hierarchical solve against the dense one, every value within 1e-9 of
@@ -309,44 +307,40 @@ TEST(FastSolver, SingularInputsRefusedAlike)
 /* Planted faults: a tolerance far too loose fails the residual check, a
    condition limit of 1 the condition check, a tangential row of zeros a
    leaf's pivot, a given value that is not a number the finite check. */
-TEST(FastSolverDeathTest, PlantedFaults)
+TEST(FastSolver, PlantedFaults)
 {
-    testing::FLAGS_gtest_death_test_style = "threadsafe";
-    SolverAsked = 2;
-    LoadModel(Thirds(600));
-    std::vector<double> x(Nb + Ntan), lb(Lb, Lb + Nb), val(Ub, Ub + Nb);
-    Boundaries m = {Nb, Nbnd, Xb, Yb, lb.data(), val.data(), Bc, Ibnd, Bou, Pnt};
+    LoadModel(Thirds(600), 2);
+    ::Run *R = TheRun;
+    R->Out = R->Err = NULL;
+    const int Nb = R->Nb;
+    std::vector<double> x(Nb + R->Ntan), lb(R->Lb, R->Lb + Nb), val(R->Ub, R->Ub + Nb);
+    Boundaries m = {Nb, R->Nbnd, R->Xb, R->Yb, lb.data(), val.data(), R->Bc, R->Ibnd, R->Bou, R->Pnt};
     System s;
-    BuildSystem(&s, &m, 221);
+    BuildSystem(&s, &m, R, 221);
     FastReport r;
-    const FastLimits loose = {1e-4, 1e-11, 1e10};
-    EXPECT_EXIT(
-        {
-            FastSolve(&s, &loose, x.data(), &r);
-            CheckFast(&r, &FastDefaults);
-        },
-        testing::ExitedWithCode(1), "Fatal Error Code: 228\nhierarchical solution inaccurate \\(residual [0-9.]+E-0");
-    const FastLimits cond = {1e-12, 1e-11, 1};
-    EXPECT_EXIT(
-        {
-            FastSolve(&s, &FastDefaults, x.data(), &r);
-            CheckFast(&r, &cond);
-        },
-        testing::ExitedWithCode(1), "Fatal Error Code: 229\nsimultaneous equations are ill-conditioned");
-    testing::internal::CaptureStderr();
+    const FastLimits loose = {1e-4, 1e-11, 1e10}, cond = {1e-12, 1e-11, 1};
+    FastSolve(&s, &loose, x.data(), &r);
+    Failure e = FailureOf([&] { CheckFast(R, &r, &FastDefaults); });
+    EXPECT_EQ(e.code, 228);
+    EXPECT_TRUE(testing::internal::RE::FullMatch(e.msg, "hierarchical solution inaccurate \\(residual [0-9.]+E-0[0-9][0-9]\\)"))
+        << e.msg;
     FastSolve(&s, &FastDefaults, x.data(), &r);
-    testing::internal::GetCapturedStderr();
     EXPECT_LT(r.residual, 1e-12);
     EXPECT_GT(r.rank, 10);
+    EXPECT_EQ(FailureOf([&] { CheckFast(R, &r, &FastDefaults); }).code, 0);
+    e = FailureOf([&] { CheckFast(R, &r, &cond); });
+    EXPECT_EQ(e.code, 229);
+    EXPECT_EQ(e.msg.find("simultaneous equations are ill-conditioned (condition estimate "), 0u) << e.msg;
     int t = Nb / 2; /* a class 2 node */
-    ASSERT_EQ(Bc[t] % 3, 2);
+    ASSERT_EQ(R->Bc[t] % 3, 2);
     lb[t] = 0;
-    EXPECT_EXIT(FastSolve(&s, &FastDefaults, x.data(), &r), testing::ExitedWithCode(1),
-                "Fatal Error Code: 225\nsimultaneous equations are singular \\(no solution\\)");
-    lb[t] = Lb[t];
+    e = FailureOf([&] { FastSolve(&s, &FastDefaults, x.data(), &r); });
+    EXPECT_EQ(e.code, 225);
+    EXPECT_EQ(e.msg, "simultaneous equations are singular (no solution)");
+    lb[t] = R->Lb[t];
     val[0] = NAN;
-    EXPECT_EXIT(FastSolve(&s, &FastDefaults, x.data(), &r), testing::ExitedWithCode(1),
-                "Fatal Error Code: 227\nhierarchical solution is not finite");
+    e = FailureOf([&] { FastSolve(&s, &FastDefaults, x.data(), &r); });
+    EXPECT_EQ(e.code, 227);
+    EXPECT_EQ(e.msg, "hierarchical solution is not finite");
     FreeSystem(&s);
-    SolverAsked = 0;
 }
