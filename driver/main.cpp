@@ -14,11 +14,15 @@
 static const char *Version = KAVOR_VERSION;
 
 static const char *Usage =
-    "usage: kavor INPUTFILE\n"
+    "usage: kavor [--field direct|fast] INPUTFILE\n"
     "Solves the potential problem of INPUTFILE by boundary elements and writes\n"
     "KAVOR.OUT, KAVOR.P2D, KAVOR.QM4 and, when the input asks for points or a\n"
     "grid, KAVOR.V2D, KAVOR.TRI and KAV0R.QM4 into the current directory.\n"
     "kavor-mesh makes INPUTFILE from a Gmsh mesh; kavor-plot draws the results.\n"
+    "  --field direct|fast\n"
+    "             sum the field at the points or the grid directly, or by the\n"
+    "             fast multipole evaluation; without it (or KAVOR_FIELD) the\n"
+    "             direct sums up to 4E8 point-element pairs, the fast beyond\n"
     "  --help     print this text and exit\n"
     "  --version  print the version and exit\n";
 
@@ -39,14 +43,29 @@ static void AnswerOption(int argc, char **argv)
     }
 }
 
+/* the field method of --field NAME at the front of the arguments, which
+   it takes off, else of KAVOR_FIELD when that names one, else FieldAuto;
+   a --field without a method's name is a wrong argument: -1 */
+static int TakeFieldOption(int *argc, char ***argv)
+{
+    if (*argc >= 2 && !std::strcmp((*argv)[1], "--field")) {
+        int m = *argc >= 3 ? FieldMethodOf((*argv)[2]) : -1;
+        *argc -= 2, *argv += 2;
+        return m;
+    }
+    int m = FieldMethodOf(std::getenv("KAVOR_FIELD"));
+    return m < 0 ? FieldAuto : m;
+}
+
 int main(int argc, char **argv)
 {
     OpenStandardStreams();
     AnswerOption(argc, argv);
+    int method = TakeFieldOption(&argc, &argv);
     LimitMemory("");
     Fprint(stdout, "KAVOR/%s: Boundary Element Method for Potential Fields\n", Version);
     Fprint(stdout, "  written by the KAVOR developers\n");
-    if (argc != 2) {
+    if (argc != 2 || method < 0) {
         Fprint(stderr, "wrong number of parameters... try\nKAVOR d:\\path\\file.ext\n");
         return 1;
     }
@@ -56,7 +75,7 @@ int main(int argc, char **argv)
     WriteResults("KAVOR.OUT");
     WriteTable("KAVOR.CSV");
     WriteBoundaries("KAVOR.P2D");
-    EvaluateField("KAVOR.V2D");
+    EvaluateField("KAVOR.V2D", method);
     if (Nx != 0)
         WriteContours("KAVOR.TRI", "KAV0R.QM4");
     WriteVectorPlot("KAVOR.QM4");

@@ -17,6 +17,8 @@
 #include <cstring>
 
 #include "base/diag.h"
+#include "field/fmm.h"
+#include "field/region.h"
 #include "input/input.h"
 #include "model/model.h"
 #include "base/rows.h"
@@ -28,6 +30,7 @@ static const double TwoPi = 6.283185307179586;
 enum { MaxLanes = 8 }; /* the widest lanes */
 
 static long Shown; /* last percentage printed */
+static RegionIndex Index; /* the cells that tell which points are taken */
 
 /* prints the percentage of points handled when it grows */
 static void Progress(long n, double N)
@@ -180,7 +183,7 @@ static void FieldChunk(void *ctx, long k, int)
     L.n = 0;
     for (long v = v0; v < v1; v++) {
         double x = Ni > 0 ? Xi[v] : Xg[v % Nx], y = Ni > 0 ? Yi[v] : Yg[v / Nx];
-        if (!InsideRegion(x, y) || AtNode(x, y))
+        if (!TakesPoint(&Index, x, y))
             continue;
         L.x[L.n] = x, L.y[L.n] = y, L.v[L.n] = v;
         if (++L.n == J->W)
@@ -202,7 +205,7 @@ static void FieldDone(void *ctx, long k)
 }
 
 /* evaluates the n points and writes their rows to f, in visiting order */
-static void EvaluateAll(FILE *f, long n)
+static void EvaluateDirect(FILE *f, long n)
 {
     FieldJob J;
     J.E = PrepareElements(&Table, 828);
@@ -218,6 +221,113 @@ static void EvaluateAll(FILE *f, long n)
     RunWaves((n + J.chunk - 1) / J.chunk, J.wave, FieldChunk, FieldDone, &J);
     FreeArray(J.text);
     FreeArray(J.len);
+}
+
+int FieldMethodOf(const char *text)
+{
+    if (!text)
+        return -1;
+    if (!std::strcmp(text, "direct"))
+        return FieldDirect;
+    if (!std::strcmp(text, "fast"))
+        return FieldFast;
+    return -1;
+}
+
+enum { Checked = 64 }; /* points of the fast evaluation summed directly too */
+
+/* the fast evaluation's largest difference from the direct sums at Checked
+   points spread over the m taken, against the largest U and gradient */
+static void CheckFast(const ElementConst *E, long m, const double *x, const double *y, const double *U,
+                      const double *Ux, const double *Uy)
+{
+    double umax = 0, gmax = 0, du = 0, dg = 0;
+    for (long i = 0; i < m; i++) {
+        double g = std::sqrt(Ux[i] * Ux[i] + Uy[i] * Uy[i]);
+        umax = std::fabs(U[i]) > umax ? std::fabs(U[i]) : umax;
+        gmax = g > gmax ? g : gmax;
+    }
+    long k = m < (long)Checked ? m : (long)Checked;
+    for (long c = 0; c < k; c++) {
+        long i = c * m / k;
+        double px[MaxLanes], py[MaxLanes], u[MaxLanes], ux[MaxLanes], uy[MaxLanes];
+        for (int l = 0; l < MaxLanes; l++)
+            px[l] = x[i], py[l] = y[i];
+        FieldBatch(E, px, py, u, ux, uy);
+        double eu = std::fabs(u[0] - U[i]), ex = ux[0] - Ux[i], ey = uy[0] - Uy[i];
+        double eg = std::sqrt(ex * ex + ey * ey);
+        du = eu > du ? eu : du, dg = eg > dg ? eg : dg;
+    }
+    Fprint(stdout, "fast field: %li points checked against the direct sums, largest difference %.1E of the "
+                   "largest U, %.1E of the largest gradient\n",
+           k, umax > 0 ? du / umax : du, gmax > 0 ? dg / gmax : dg);
+}
+
+void FastFieldAt(long n, const double *x, const double *y, double *U, double *Ux, double *Uy)
+{
+    const ElementConst *E = PrepareElements(&Table, 828);
+    int *next = (int *)AllocArray(830, (size_t)Nb, sizeof(int));
+    for (int j = 0; j < Nb; j++)
+        next[j] = NextNode(j);
+    FmmBoundary B = {Nb, Xb, Yb, Ub, dUdN, next, E};
+    FastField(&B, n, x, y, FastTolerance, U, Ux, Uy);
+    FreeScratch(next, (size_t)Nb, sizeof(int));
+}
+
+/* the n points by the fast multipole evaluation: the points taken first,
+   then their field at once, then the rows in visiting order with the
+   progress over every point */
+static void EvaluateFast(FILE *f, long n)
+{
+    const ElementConst *E = PrepareElements(&Table, 828);
+    long m = 0;
+    for (long v = 0; v < n; v++) {
+        double x = Ni > 0 ? Xi[v] : Xg[v % Nx], y = Ni > 0 ? Yi[v] : Yg[v / Nx];
+        m += TakesPoint(&Index, x, y);
+    }
+    size_t cm = (size_t)(m ? m : 1);
+    double *x = (double *)AllocArray(830, cm, sizeof(double)), *y = (double *)AllocArray(830, cm, sizeof(double));
+    double *U = (double *)AllocArray(830, cm, sizeof(double)), *Ux = (double *)AllocArray(830, cm, sizeof(double));
+    double *Uy = (double *)AllocArray(830, cm, sizeof(double));
+    long *at = (long *)AllocArray(830, cm, sizeof(long));
+    long i = 0;
+    for (long v = 0; v < n; v++) {
+        double px = Ni > 0 ? Xi[v] : Xg[v % Nx], py = Ni > 0 ? Yi[v] : Yg[v / Nx];
+        if (TakesPoint(&Index, px, py))
+            x[i] = px, y[i] = py, at[i++] = v;
+    }
+    FastFieldAt(m, x, y, U, Ux, Uy);
+    char *text = (char *)AllocArray(829, 1024, RowBytes(5));
+    char *p = text;
+    i = 0;
+    for (long v = 0; v < n; v++) {
+        if (i < m && at[i] == v) {
+            double row[5] = {x[i], y[i], Uy[i], -Ux[i], U[i]};
+            p += FormatRow(p, row, 5);
+            if (Ni < 0)
+                Ing[v] = 1, Ug[v] = U[i];
+            if (++i % 1024 == 0)
+                std::fwrite(text, 1, (size_t)(p - text), f), p = text;
+        }
+        Progress(v, (double)n);
+    }
+    std::fwrite(text, 1, (size_t)(p - text), f);
+    CheckFast(E, m, x, y, U, Ux, Uy);
+    FreeArray(text);
+    FreeScratch(x, cm, sizeof(double)), FreeScratch(y, cm, sizeof(double));
+    FreeScratch(U, cm, sizeof(double)), FreeScratch(Ux, cm, sizeof(double)), FreeScratch(Uy, cm, sizeof(double));
+    FreeScratch(at, cm, sizeof(long));
+}
+
+static int Asked; /* the method the run asked for */
+
+static void EvaluateAll(FILE *f, long n)
+{
+    int fast = Asked == FieldFast || (Asked == FieldAuto && (double)Nb * n > FastPairs);
+    if (fast)
+        EvaluateFast(f, n);
+    else
+        EvaluateDirect(f, n);
 }
 
 int GridCount(double lo, double hi, double h)
@@ -277,16 +387,19 @@ static void EvaluateGrid(FILE *f)
     ClearUnused();
 }
 
-void EvaluateField(const char *name)
+void EvaluateField(const char *name, int method)
 {
     if (Ni == 0)
         return;
+    Asked = method;
     FILE *f = CreateOutput("velocity output file", name, 779);
     Shown = 0;
+    BuildRegionIndex(&Index);
     if (Ni > 0)
         EvaluateAll(f, Ni);
     else
         EvaluateGrid(f);
+    FreeRegionIndex(&Index);
     Fprint(stderr, "\r             \r");
     CloseOutput(f, 779);
 }

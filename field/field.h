@@ -2,9 +2,24 @@
 #ifndef KAVOR_FIELD_H
 #define KAVOR_FIELD_H
 
+/* how the field's sums are taken: by the method that suits the size (the
+   direct sums up to FastPairs point-element pairs, the fast multipole
+   evaluation beyond), or the one named */
+enum FieldMethod { FieldAuto, FieldDirect, FieldFast };
+
+/* the pairs (points to visit times nodes) up to which FieldAuto sums
+   directly */
+const double FastPairs = 4e8;
+
+/* the method of the name "direct" or "fast"; -1 for any other text */
+int FieldMethodOf(const char *text);
+
+/* the relative tolerance of the fast evaluation */
+const double FastTolerance = 1e-12;
+
 /* evaluates the listed internal points or the grid and writes the velocity
    file; does nothing when the input asked for neither */
-void EvaluateField(const char *name);
+void EvaluateField(const char *name, int method = FieldAuto);
 
 /* 1 if (x, y) lies inside the exterior boundary and inside no hole */
 int InsideRegion(double x, double y);
@@ -17,6 +32,10 @@ int AtNode(double x, double y);
    though only the tests and the benchmark call it, as the one way into the
    lane loops at a single point, which they hold to the literal form */
 void FieldAt(double x, double y, double *U, double *Ux, double *Uy);
+
+/* U and its gradient at the n points (x, y), none of them at a node, by
+   the fast multipole evaluation (field/fmm.h) to FastTolerance */
+void FastFieldAt(long n, const double *x, const double *y, double *U, double *Ux, double *Uy);
 
 /* counts the grid positions from lo to hi at spacing h by repeated addition;
    ends the run when h does not advance or the count passes 2147483647 */
