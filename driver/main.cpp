@@ -45,11 +45,12 @@ static void AnswerOption(int argc, char **argv)
 
 /* the field method of --field NAME at the front of the arguments, which
    it takes off, else of KAVOR_FIELD when that names one, else FieldAuto;
-   a --field without a method's name is a wrong argument: -1 */
+   --field followed by anything but a method's name is a wrong argument:
+   -1 (a lone --field stays the name of an input file) */
 static int TakeFieldOption(int *argc, char ***argv)
 {
-    if (*argc >= 2 && !std::strcmp((*argv)[1], "--field")) {
-        int m = *argc >= 3 ? FieldMethodOf((*argv)[2]) : -1;
+    if (*argc >= 3 && !std::strcmp((*argv)[1], "--field")) {
+        int m = FieldMethodOf((*argv)[2]);
         *argc -= 2, *argv += 2;
         return m;
     }

@@ -120,15 +120,24 @@ static void FieldBatch(const ElementConst *E, const double *x, const double *y, 
 
 static ElementTable Table; /* working storage of the field */
 
+void DirectFieldAt(long n, const double *x, const double *y, double *U, double *Ux, double *Uy)
+{
+    /* called outside EvaluateField: the table is made for these points */
+    const ElementConst *E = PrepareElements(&Table, 828);
+    int W = LaneWidth();
+    for (long i = 0; i < n; i += W) {
+        double px[MaxLanes], py[MaxLanes], u[MaxLanes], ux[MaxLanes], uy[MaxLanes];
+        for (long l = 0; l < MaxLanes; l++) /* padded with copies of the last */
+            px[l] = x[i + l < n ? i + l : n - 1], py[l] = y[i + l < n ? i + l : n - 1];
+        FieldBatch(E, px, py, u, ux, uy);
+        for (long l = 0; l < W && i + l < n; l++)
+            U[i + l] = u[l], Ux[i + l] = ux[l], Uy[i + l] = uy[l];
+    }
+}
+
 void FieldAt(double x, double y, double *U, double *Ux, double *Uy)
 {
-    /* called outside EvaluateField: the table is made for this one point */
-    const ElementConst *E = PrepareElements(&Table, 828);
-    double px[MaxLanes], py[MaxLanes], u[MaxLanes], ux[MaxLanes], uy[MaxLanes];
-    for (int i = 0; i < MaxLanes; i++)
-        px[i] = x, py[i] = y;
-    FieldBatch(E, px, py, u, ux, uy);
-    *U = u[0], *Ux = ux[0], *Uy = uy[0];
+    DirectFieldAt(1, &x, &y, U, Ux, Uy);
 }
 
 /* The points of a run in visiting order, cut into fixed chunks that the
@@ -238,7 +247,7 @@ enum { Checked = 64 }; /* points of the fast evaluation summed directly too */
 
 /* the fast evaluation's largest difference from the direct sums at Checked
    points spread over the m taken, against the largest U and gradient */
-static void CheckFast(const ElementConst *E, long m, const double *x, const double *y, const double *U,
+static void CheckFast(long m, const double *x, const double *y, const double *U,
                       const double *Ux, const double *Uy)
 {
     double umax = 0, gmax = 0, du = 0, dg = 0;
@@ -248,13 +257,13 @@ static void CheckFast(const ElementConst *E, long m, const double *x, const doub
         gmax = g > gmax ? g : gmax;
     }
     long k = m < (long)Checked ? m : (long)Checked;
+    double cx[Checked] = {}, cy[Checked] = {}, u[Checked], ux[Checked], uy[Checked];
+    for (long c = 0; c < k; c++)
+        cx[c] = x[c * m / k], cy[c] = y[c * m / k];
+    DirectFieldAt(k, cx, cy, u, ux, uy);
     for (long c = 0; c < k; c++) {
         long i = c * m / k;
-        double px[MaxLanes], py[MaxLanes], u[MaxLanes], ux[MaxLanes], uy[MaxLanes];
-        for (int l = 0; l < MaxLanes; l++)
-            px[l] = x[i], py[l] = y[i];
-        FieldBatch(E, px, py, u, ux, uy);
-        double eu = std::fabs(u[0] - U[i]), ex = ux[0] - Ux[i], ey = uy[0] - Uy[i];
+        double eu = std::fabs(u[c] - U[i]), ex = ux[c] - Ux[i], ey = uy[c] - Uy[i];
         double eg = std::sqrt(ex * ex + ey * ey);
         du = eu > du ? eu : du, dg = eg > dg ? eg : dg;
     }
@@ -279,7 +288,6 @@ void FastFieldAt(long n, const double *x, const double *y, double *U, double *Ux
    progress over every point */
 static void EvaluateFast(FILE *f, long n)
 {
-    const ElementConst *E = PrepareElements(&Table, 828);
     long m = 0;
     for (long v = 0; v < n; v++) {
         double x = Ni > 0 ? Xi[v] : Xg[v % Nx], y = Ni > 0 ? Yi[v] : Yg[v / Nx];
@@ -312,7 +320,7 @@ static void EvaluateFast(FILE *f, long n)
         Progress(v, (double)n);
     }
     std::fwrite(text, 1, (size_t)(p - text), f);
-    CheckFast(E, m, x, y, U, Ux, Uy);
+    CheckFast(m, x, y, U, Ux, Uy);
     FreeArray(text);
     FreeScratch(x, cm, sizeof(double)), FreeScratch(y, cm, sizeof(double));
     FreeScratch(U, cm, sizeof(double)), FreeScratch(Ux, cm, sizeof(double)), FreeScratch(Uy, cm, sizeof(double));

@@ -28,6 +28,10 @@ int InsideRegion(double x, double y);
    resolution, where the field has no value */
 int AtNode(double x, double y);
 
+/* U and its gradient at the n points (x, y) by the direct sums, the
+   points taken a lane's width at a time as in EvaluateField */
+void DirectFieldAt(long n, const double *x, const double *y, double *U, double *Ux, double *Uy);
+
 /* U and its gradient at (x, y) from the boundary solution; it stays here,
    though only the tests and the benchmark call it, as the one way into the
    lane loops at a single point, which they hold to the literal form */

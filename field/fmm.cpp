@@ -35,7 +35,7 @@
 #include "solver/isa.h"
 #include "solver/mathfn.h"
 
-enum { MaxOrder = 60, MaxLanes = 8, MaxDepth = 48, LeafElements = 32, LeafPoints = 32 };
+enum { MaxOrder = 60, MaxLanes = 8, MaxDepth = 48, LeafElements = 32, LeafPoints = 64 };
 
 static const double TwoPi = 6.283185307179586;
 
@@ -95,10 +95,13 @@ struct Fmm {
 
 int FmmOrder(double tol)
 {
-    /* the error of a pair falls as Theta^P; two more digits cover the sum
-       over the pairs of a point and the gradient's factor P */
+    /* the error of a pair falls as Theta^P: measured, the order where
+       Theta^P reaches tol leaves the fast sums within some 1e-13 of the
+       direct ones, where the rounding of the near sums is already as large;
+       three fewer digits (Theta^P = 100 tol) let the gradient through at
+       1.4e-13 (kavor_bench --parts fmm) */
     int P = 1;
-    for (double e = Theta; e > tol * 0.01 && P < MaxOrder; e *= Theta)
+    for (double e = Theta; e > tol && P < MaxOrder; e *= Theta)
         P++;
     return P;
 }

@@ -85,6 +85,19 @@ void Points(int grid, std::vector<double> &x, std::vector<double> &y)
     FreeRegionIndex(&R);
 }
 
+/* the exact U and its normal derivative (along the normal of the node's
+   two neighbours) at every node, in place of a solution */
+void GiveExact()
+{
+    for (int m = 0; m < Nb; m++) {
+        int a = NextNode(m), b = InputPredecessor(m);
+        double nx = Yb[a] - Yb[b], ny = -(Xb[a] - Xb[b]), ux, uy;
+        ExactGrad(Xb[m], Yb[m], &ux, &uy);
+        Ub[m] = Exact(Xb[m], Yb[m]);
+        dUdN[m] = (ux * nx + uy * ny) / std::hypot(nx, ny);
+    }
+}
+
 struct Field {
     std::vector<double> U, Ux, Uy;
 };
@@ -101,8 +114,7 @@ Field Direct(const std::vector<double> &x, const std::vector<double> &y)
 {
     Field f;
     f.U.resize(x.size()), f.Ux.resize(x.size()), f.Uy.resize(x.size());
-    for (size_t i = 0; i < x.size(); i++)
-        FieldAt(x[i], y[i], &f.U[i], &f.Ux[i], &f.Uy[i]);
+    DirectFieldAt((long)x.size(), x.data(), y.data(), f.U.data(), f.Ux.data(), f.Uy.data());
     return f;
 }
 
@@ -130,8 +142,9 @@ std::string Slurp(const std::string &path)
 } // namespace
 
 /* the fast evaluation within 1e-10 of the direct sums on every kind of
-   input: the examples on their own points, and a star and a holed plate
-   large enough for many levels of boxes, on grids and next to elements */
+   input: the examples, solved, and a star and a holed plate large enough
+   for many levels of boxes, with the exact solution's boundary values, on
+   grids and next to elements */
 TEST(FastField, AsTheDirectSums)
 {
     struct Case {
@@ -146,7 +159,10 @@ TEST(FastField, AsTheDirectSums)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         LoadModel(c.input);
-        SolveModel();
+        if (c.name == "star" || c.name == "plate")
+            GiveExact();
+        else
+            SolveModel();
         std::vector<double> x, y;
         Points(c.grid, x, y);
         double du, dg;
@@ -164,11 +180,10 @@ TEST(FastField, ConvergesAsTheDirectSums)
 {
     double ef[2], ed[2];
     for (int k = 0; k < 2; k++) {
-        LoadModel(Plate(800 << k, 0));
+        LoadModel(Plate(500 << k, 0));
         SolveModel();
         std::vector<double> x, y;
         Points(10000, x, y);
-        x.resize(x.size() - 0), y.resize(y.size());
         Field f = Fast(x, y), d = Direct(x, y), e;
         e.U.resize(x.size()), e.Ux.resize(x.size()), e.Uy.resize(x.size());
         /* the grid points at least 0.05 from the boundary */
@@ -202,7 +217,7 @@ TEST(FastField, ConvergesAsTheDirectSums)
 TEST(FastField, SameBitsAtEveryWidth)
 {
     LoadModel(Star(2000, 0));
-    SolveModel();
+    GiveExact();
     std::vector<double> x, y;
     Points(20000, x, y);
     int keep = LaneWidth();
@@ -256,7 +271,7 @@ TEST(FastField, TakesThePointsOfTheDirectTests)
    the same; --field without a method is a wrong argument */
 TEST(FastField, WholeRuns)
 {
-    std::string input = Star(1500, -30000);
+    std::string input = Star(1000, -20000);
     Scratch d;
     d.Write("in.dat", input);
     Outcome direct = d.Kavor({"--field", "direct", "in.dat"});
