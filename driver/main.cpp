@@ -22,7 +22,7 @@ static const char *Usage =
     "  --field direct|fast\n"
     "             sum the field at the points or the grid directly, or by the\n"
     "             fast multipole evaluation; without it (or KAVOR_FIELD) the\n"
-    "             direct sums up to 4E8 point-element pairs, the fast beyond\n"
+    "             direct sums up to 1E8 point-element pairs, the fast beyond\n"
     "  --help     print this text and exit\n"
     "  --version  print the version and exit\n";
 

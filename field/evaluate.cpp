@@ -283,16 +283,21 @@ void FastFieldAt(long n, const double *x, const double *y, double *U, double *Ux
     FreeScratch(next, (size_t)Nb, sizeof(int));
 }
 
+/* the points of the n visited that the evaluation takes */
+static long Taken(long n)
+{
+    long m = 0;
+    for (long v = 0; v < n; v++)
+        m += TakesPoint(&Index, Ni > 0 ? Xi[v] : Xg[v % Nx], Ni > 0 ? Yi[v] : Yg[v / Nx]);
+    return m;
+}
+
 /* the n points by the fast multipole evaluation: the points taken first,
    then their field at once, then the rows in visiting order with the
    progress over every point */
 static void EvaluateFast(FILE *f, long n)
 {
-    long m = 0;
-    for (long v = 0; v < n; v++) {
-        double x = Ni > 0 ? Xi[v] : Xg[v % Nx], y = Ni > 0 ? Yi[v] : Yg[v / Nx];
-        m += TakesPoint(&Index, x, y);
-    }
+    long m = Taken(n);
     size_t cm = (size_t)(m ? m : 1);
     double *x = (double *)AllocArray(830, cm, sizeof(double)), *y = (double *)AllocArray(830, cm, sizeof(double));
     double *U = (double *)AllocArray(830, cm, sizeof(double)), *Ux = (double *)AllocArray(830, cm, sizeof(double));
@@ -331,7 +336,7 @@ static int Asked; /* the method the run asked for */
 
 static void EvaluateAll(FILE *f, long n)
 {
-    int fast = Asked == FieldFast || (Asked == FieldAuto && (double)Nb * n > FastPairs);
+    int fast = Asked == FieldFast || (Asked == FieldAuto && (double)Nb * Taken(n) > FastPairs);
     if (fast)
         EvaluateFast(f, n);
     else

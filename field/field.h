@@ -2,14 +2,16 @@
 #ifndef KAVOR_FIELD_H
 #define KAVOR_FIELD_H
 
-/* how the field's sums are taken: by the method that suits the size (the
-   direct sums up to FastPairs point-element pairs, the fast multipole
-   evaluation beyond), or the one named */
+/* how the field's sums are taken: by the method that suits the size, or
+   the one named */
 enum FieldMethod { FieldAuto, FieldDirect, FieldFast };
 
-/* the pairs (points to visit times nodes) up to which FieldAuto sums
-   directly */
-const double FastPairs = 4e8;
+/* FieldAuto sums directly while the points taken times the nodes are at
+   most FastPairs, and by the fast multipole evaluation beyond: there the
+   direct sums take a second or more on one core, and the fast evaluation
+   is as fast or faster at every size measured, 4 times at 1000 nodes and
+   some 100 times at 32,000 (kavor_bench --parts fmm) */
+const double FastPairs = 1e8;
 
 /* the method of the name "direct" or "fast"; -1 for any other text */
 int FieldMethodOf(const char *text);

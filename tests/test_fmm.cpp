@@ -208,7 +208,7 @@ TEST(FastField, ConvergesAsTheDirectSums)
         EXPECT_NEAR(a, b, 1e-10);
     }
     double rf = ef[0] / ef[1], rd = ed[0] / ed[1];
-    testing::Test::RecordProperty("ratio", Format("%.4f %.4f", rf, rd));
+    testing::Test::RecordProperty("ratio", Format("%.4e %.4e", rf, rd));
     EXPECT_NEAR(rf, rd, 1e-3 * rd);
     EXPECT_GT(rd, 3.0);
 }
@@ -313,7 +313,26 @@ TEST(FastField, WholeRuns)
     EXPECT_EQ(diff[0] + diff[1], 0.0);
     for (int c = 2; c < 5; c++)
         EXPECT_LE(diff[c], 2e-9 * big[c]) << "column " << c + 1;
-    Outcome bad = d.Kavor({"--field", "quick", "in.dat"});
-    EXPECT_EQ(bad.rc, 1);
-    EXPECT_NE(bad.err.find("wrong number of parameters"), std::string::npos);
+    /* any other value of KAVOR_FIELD counts as unset, and --field wins */
+    for (const char *env : {"KAVOR_FIELD=quick", "KAVOR_FIELD=", "KAVOR_FIELD=fast"}) {
+        Outcome o = d.Kavor(env[12] == 'f' ? std::vector<std::string>{"--field", "direct", "in.dat"}
+                                           : std::vector<std::string>{"in.dat"},
+                            env);
+        EXPECT_EQ(o.out, direct.out) << env;
+        EXPECT_EQ(d.Read("KAVOR.V2D"), v2d) << env;
+    }
+}
+
+/* unasked, the fast evaluation takes over beyond 1e8 pairs: 2000 nodes and
+   50,001 listed points inside */
+TEST(FastField, BeyondTheThreshold)
+{
+    std::string pts;
+    for (int i = 0; i < 50001; i++)
+        pts += Format("%.17g %.17g\n", 0.37 + 0.8 * std::cos(i * 0.01) * (i % 997) / 997.0,
+                      -0.21 + 0.8 * std::sin(i * 0.01) * (i % 997) / 997.0);
+    Scratch d;
+    Outcome o = d.KavorOn(Star(2000, 50001) + pts);
+    ASSERT_EQ(o.rc, 0) << o.err;
+    EXPECT_NE(o.out.find("fast field: 64 points checked"), std::string::npos) << o.out;
 }
