@@ -16,6 +16,7 @@
 #include "field/field.h"
 #include "field/region.h"
 #include "harness.h"
+#include "input/input.h"
 #include "model/model.h"
 #include "tests/uselanes.h"
 
@@ -232,18 +233,27 @@ TEST(FastField, SameBitsAtEveryWidth)
 }
 
 /* the cells take exactly the points that InsideRegion and AtNode take:
-   grid points on edges and nodes, points a rounding off them */
+   grid points on edges and nodes, points a rounding off them, points
+   within the resolution of a node on the other side of a line of cells
+   (the square's nodes lie on the lines of its 5 x 5 cells) */
 TEST(FastField, TakesThePointsOfTheDirectTests)
 {
-    for (const std::string &input : {Plate(300, 0), std::string("holed square\n16 0\n") + HOLED_SQUARE}) {
+    std::string square = "square on the cells' lines\n20 0\n";
+    for (int k = 0; k < 20; k++) {
+        double t = 0.8 * (k % 5), x = k < 5 ? t : k < 10 ? 4 : k < 15 ? 4 - t : 0;
+        double y = k < 5 ? 0 : k < 10 ? t : k < 15 ? 4 : 4 - t;
+        square += Format("%.17g %.17g %d 1\n", x, y, k == 19 ? 3 : 0);
+    }
+    for (const std::string &input : {Plate(300, 0), std::string("holed square\n16 0\n") + HOLED_SQUARE, square}) {
         LoadModel(input);
         RegionIndex R;
         BuildRegionIndex(&R);
         std::vector<double> x, y;
+        double r = NodeResolution();
         for (int i = 0; i < Nb; i++) {
             int m = NextNode(i);
             for (double t : {0.0, 0.5, 1.0 / 3})
-                for (double off : {0.0, 1e-300, 1e-13, -1e-13, 1e-3}) {
+                for (double off : {0.0, 1e-300, 1e-13, -1e-13, 1e-3, 0.5 * r, -0.5 * r, 0.99 * r, -0.99 * r}) {
                     double px = Xb[i] + t * (Xb[m] - Xb[i]), py = Yb[i] + t * (Yb[m] - Yb[i]);
                     x.push_back(px + off), y.push_back(py);
                     x.push_back(px), y.push_back(py - off);
@@ -260,7 +270,7 @@ TEST(FastField, TakesThePointsOfTheDirectTests)
             taken += want;
             ASSERT_EQ(TakesPoint(&R, x[i], y[i]), want) << x[i] << " " << y[i];
         }
-        EXPECT_GT(taken, 1000);
+        EXPECT_GT(taken, 100);
         FreeRegionIndex(&R);
     }
 }
