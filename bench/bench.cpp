@@ -800,11 +800,14 @@ static void BenchFmm(const std::vector<int> &sizes, const std::vector<int> &grid
             double umax = 0, gmax = 0, du = 0, dg = 0;
             for (int i = 0; i < M; i++)
                 umax = std::max(umax, std::fabs(U[i])), gmax = std::max(gmax, std::hypot(Ux[i], Uy[i]));
-            for (int k = 0; k < std::min(S, 256); k++) {
-                size_t i = (size_t)k * M / std::min(S, 256);
-                double u, ux, uy;
-                FieldAt(x[i], y[i], &u, &ux, &uy);
-                du = std::max(du, std::fabs(u - U[i])), dg = std::max(dg, std::hypot(ux - Ux[i], uy - Uy[i]));
+            int C = std::min(S, 256);
+            std::vector<double> cx(C), cy(C), u(C), ux(C), uy(C);
+            for (int k = 0; k < C; k++)
+                cx[k] = x[(size_t)k * M / C], cy[k] = y[(size_t)k * M / C];
+            DirectFieldAt(C, cx.data(), cy.data(), u.data(), ux.data(), uy.data());
+            for (int k = 0; k < C; k++) {
+                size_t i = (size_t)k * M / C;
+                du = std::max(du, std::fabs(u[k] - U[i])), dg = std::max(dg, std::hypot(ux[k] - Ux[i], uy[k] - Uy[i]));
             }
             double mf = Median(tf), md = Median(td) * M / S, pairs = (double)n * M;
             fprintf(Out, "%7d %8d %11.2f %10.3f %12.3e %12.3e %8.1f %9.1e %9.1e\n", n, M, md, mf, pairs / md,
