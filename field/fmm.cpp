@@ -42,6 +42,11 @@ static const double TwoPi = 6.283185307179586;
 /* well separated: the two radii together at most Theta times the distance */
 static const double Theta = 0.5;
 
+/* and the half sides at most Reach times the distance (Reach^P stays far
+   inside the range of the reals), and an element at most Reach times as
+   long as the half side of its leaf */
+static const double Reach = 8;
+
 /* complex numbers with each product written out, rounded as it stands */
 struct Cx {
     double re, im;
@@ -136,8 +141,10 @@ static int AddBox(Tree *t, double cx, double cy, double h, int first, int count,
 }
 
 /* the tree of the n items at (kx, ky) in the root square, each leaf holding
-   at most cap items (or at the deepest level) */
-static void BuildTree(Tree *t, int n, const double *kx, const double *ky, double cx, double cy, double h, int cap)
+   at most cap items, or at the deepest level, or holding an item whose size
+   (when there are sizes) is beyond Reach times its children's half side */
+static void BuildTree(Tree *t, int n, const double *kx, const double *ky, const double *size, double cx, double cy,
+                      double h, int cap)
 {
     std::memset(t, 0, sizeof *t);
     t->item = (int *)AllocArray(830, (size_t)n, sizeof(int));
@@ -148,6 +155,11 @@ static void BuildTree(Tree *t, int n, const double *kx, const double *ky, double
     for (int b = 0; b < t->nbox; b++) {
         Box B = t->box[b];
         if (B.count <= cap || B.level >= MaxDepth)
+            continue;
+        double big = 0;
+        for (int i = B.first; size && i < B.first + B.count; i++)
+            big = size[t->item[i]] > big ? size[t->item[i]] : big;
+        if (big > Reach * 0.5 * B.h)
             continue;
         /* a stable split into the four quadrants, in the order
            (-,-), (+,-), (-,+), (+,+) */
@@ -232,7 +244,11 @@ static void Traverse(Fmm *F, int t, int s)
     const Box *T = &F->T.box[t], *S = &F->S.box[s];
     double dx = T->cx - S->cx, dy = T->cy - S->cy;
     double d = std::sqrt(dx * dx + dy * dy);
-    if (T->rho + S->rho <= Theta * d) {
+    /* the expansions are scaled by the boxes' half sides: a box whose
+       contents crowd its centre (a leaf of a few points, a tiny hole) is
+       taken so only from a distance of its half side, or the scaled
+       coefficients would leave the range of the reals */
+    if (T->rho + S->rho <= Theta * d && T->h <= Reach * d && S->h <= Reach * d) {
         AddPair(&F->far, t, s);
         return;
     }
@@ -544,12 +560,15 @@ void FastField(const FmmBoundary *B, long n, const double *px, const double *py,
     /* the elements by their midpoints */
     double *mx = (double *)AllocArray(830, (size_t)B->nb, sizeof(double));
     double *my = (double *)AllocArray(830, (size_t)B->nb, sizeof(double));
-    for (int j = 0; j < B->nb; j++)
+    double *len = (double *)AllocArray(830, (size_t)B->nb, sizeof(double));
+    for (int j = 0; j < B->nb; j++) {
         mx[j] = (B->x[j] + B->x[B->next[j]]) * 0.5, my[j] = (B->y[j] + B->y[B->next[j]]) * 0.5;
-    BuildTree(&F->S, B->nb, mx, my, cx, cy, h, LeafElements);
+        len[j] = B->E[j].L;
+    }
+    BuildTree(&F->S, B->nb, mx, my, len, cx, cy, h, LeafElements);
     ElementRadii(&F->S, B);
     assert(n <= 2147483647L);
-    BuildTree(&F->T, (int)n, px, py, cx, cy, h, LeafPoints);
+    BuildTree(&F->T, (int)n, px, py, NULL, cx, cy, h, LeafPoints);
     PointRadii(&F->T, px, py);
     Traverse(F, 0, 0);
     ListByBox(&F->far, F->T.nbox, &F->farAt, &F->farS);
@@ -580,5 +599,6 @@ void FastField(const FmmBoundary *B, long n, const double *px, const double *py,
     FreeScratch(F->T.box, (size_t)F->T.cap, sizeof(Box));
     FreeScratch(mx, (size_t)B->nb, sizeof(double));
     FreeScratch(my, (size_t)B->nb, sizeof(double));
+    FreeScratch(len, (size_t)B->nb, sizeof(double));
     FreeScratch(F, 1, sizeof(Fmm));
 }

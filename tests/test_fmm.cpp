@@ -214,6 +214,29 @@ TEST(FastField, ConvergesAsTheDirectSums)
     EXPECT_GT(rd, 3.0);
 }
 
+/* boxes whose contents crowd their centres stay in the range of the reals:
+   a square of side 10^5 of four long elements, three points within 2e-5
+   of its middle, which is the middle of the root square, a hole of radius
+   3e-5 2e-4 from them and another next to the middle of the bottom
+   element.  Next to the holes the gradient's sums cancel terms 10^4 times
+   their value: both evaluations round there at some 1e-9 of it */
+TEST(FastField, CrowdedBoxesAsTheDirectSums)
+{
+    std::string in = "crowded\n404 3\n0 0 0 0\n1e5 0 0 0\n1e5 1e5 0 0\n0 1e5 3 0\n" +
+                     Curve(200, 5e4, 5e4 + 2e-4, 3e-5, 0, 1, true) + Curve(200, 5e4, 5e-4, 3e-5, 0, 1, true) +
+                     "5e4 5e4\n50000.00001 49999.999985\n49999.999988 50000.000003\n";
+    LoadModel(in);
+    GiveExact();
+    std::vector<double> x(Xi, Xi + Ni), y(Yi, Yi + Ni);
+    Field f = Fast(x, y), d = Direct(x, y);
+    for (int i = 0; i < Ni; i++) {
+        double g = std::hypot(d.Ux[i], d.Uy[i]);
+        EXPECT_NEAR(f.U[i], d.U[i], 1e-10 * std::fabs(d.U[i])) << i;
+        EXPECT_NEAR(f.Ux[i], d.Ux[i], 1e-7 * g) << i;
+        EXPECT_NEAR(f.Uy[i], d.Uy[i], 1e-7 * g) << i;
+    }
+}
+
 /* the same bits at every lane width */
 TEST(FastField, SameBitsAtEveryWidth)
 {
