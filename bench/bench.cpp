@@ -767,14 +767,17 @@ static void BenchFmm(const std::vector<int> &sizes, const std::vector<int> &grid
             std::vector<double> x, y;
             RegionIndex R;
             BuildRegionIndex(&R);
+            RegionLine L;
+            StartLine(&R, &L);
             for (double f = 1.0; (int)x.size() < M; f *= 1.05) {
                 x.clear(), y.clear();
                 double h = std::sqrt(Anet / (M * f));
                 for (double py = Ymin + 0.31 * h; py <= Ymax && (int)x.size() < M; py += h)
                     for (double px = Xmin + 0.17 * h; px <= Xmax && (int)x.size() < M; px += h)
-                        if (TakesPoint(&R, px, py))
+                        if (TakesPoint(&R, &L, px, py))
                             x.push_back(px), y.push_back(py);
             }
+            EndLine(&R, &L);
             FreeRegionIndex(&R);
             std::vector<double> U(M), Ux(M), Uy(M);
             std::vector<double> tf;

@@ -190,15 +190,18 @@ static void FieldChunk(void *ctx, long k, int)
     char *p0 = J->text + (size_t)(k % J->wave) * J->cap, *p = p0;
     Waiting L;
     L.n = 0;
+    RegionLine line;
+    StartLine(&Index, &line);
     for (long v = v0; v < v1; v++) {
         double x = Ni > 0 ? Xi[v] : Xg[v % Nx], y = Ni > 0 ? Yi[v] : Yg[v / Nx];
-        if (!TakesPoint(&Index, x, y))
+        if (!TakesPoint(&Index, &line, x, y))
             continue;
         L.x[L.n] = x, L.y[L.n] = y, L.v[L.n] = v;
         if (++L.n == J->W)
             Flush(J, &L, &p);
     }
     Flush(J, &L, &p);
+    EndLine(&Index, &line);
     J->len[k % J->wave] = (size_t)(p - p0);
     assert(J->len[k % J->wave] <= J->cap);
 }
@@ -287,8 +290,11 @@ void FastFieldAt(long n, const double *x, const double *y, double *U, double *Ux
 static long Taken(long n)
 {
     long m = 0;
+    RegionLine line;
+    StartLine(&Index, &line);
     for (long v = 0; v < n; v++)
-        m += TakesPoint(&Index, Ni > 0 ? Xi[v] : Xg[v % Nx], Ni > 0 ? Yi[v] : Yg[v / Nx]);
+        m += TakesPoint(&Index, &line, Ni > 0 ? Xi[v] : Xg[v % Nx], Ni > 0 ? Yi[v] : Yg[v / Nx]);
+    EndLine(&Index, &line);
     return m;
 }
 
@@ -304,11 +310,14 @@ static void EvaluateFast(FILE *f, long n)
     double *Uy = (double *)AllocArray(830, cm, sizeof(double));
     long *at = (long *)AllocArray(830, cm, sizeof(long));
     long i = 0;
+    RegionLine line;
+    StartLine(&Index, &line);
     for (long v = 0; v < n; v++) {
         double px = Ni > 0 ? Xi[v] : Xg[v % Nx], py = Ni > 0 ? Yi[v] : Yg[v / Nx];
-        if (TakesPoint(&Index, px, py))
+        if (TakesPoint(&Index, &line, px, py))
             x[i] = px, y[i] = py, at[i++] = v;
     }
+    EndLine(&Index, &line);
     FastFieldAt(m, x, y, U, Ux, Uy);
     char *text = (char *)AllocArray(829, 1024, RowBytes(5));
     char *p = text;

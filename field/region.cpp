@@ -64,6 +64,9 @@ void BuildRegionIndex(RegionIndex *R)
         if (pass)
             FreeScratch(fill, (size_t)R->ny, sizeof(int));
     }
+    R->most = 1;
+    for (int r = 0; r < R->ny; r++)
+        R->most = R->rowAt[r + 1] - R->rowAt[r] > R->most ? R->rowAt[r + 1] - R->rowAt[r] : R->most;
     /* every node in its cell */
     size_t nc = (size_t)R->nx * R->ny;
     R->cellAt = (int *)AllocArray(830, nc + 1, sizeof(int));
@@ -92,14 +95,36 @@ void FreeRegionIndex(RegionIndex *R)
     FreeScratch(R->cellNode, (size_t)Nb, sizeof(int));
 }
 
-/* the ray test of InsideRegion over the edges of the point's row: the
-   exterior boundary's crossings odd, and no hole's */
-static int Inside(const RegionIndex *R, double x, double y)
+void StartLine(const RegionIndex *R, RegionLine *L)
+{
+    L->edge = (int *)AllocArray(830, (size_t)R->most, sizeof(int));
+    L->n = 0, L->set = 0, L->y = 0;
+}
+
+void EndLine(const RegionIndex *R, RegionLine *L)
+{
+    FreeScratch(L->edge, (size_t)R->most, sizeof(int));
+}
+
+/* the edges of y's row of cells that cross the line at y, in node order */
+static void MakeLine(const RegionIndex *R, RegionLine *L, double y)
 {
     int r = CellOf(y, R->y0, R->iy, R->ny);
-    int b = -1, count = 0, in = 0;
+    L->n = 0, L->y = y, L->set = 1;
     for (int k = R->rowAt[r]; k < R->rowAt[r + 1]; k++) {
         int i = R->rowEdge[k], j = EdgeStart(i);
+        if ((y < Yb[j]) != (y < Yb[i]))
+            L->edge[L->n++] = i;
+    }
+}
+
+/* the ray test of InsideRegion over the edges the point's line crosses:
+   the exterior boundary's crossings odd, and no hole's */
+static int Inside(const RegionLine *L, double x, double y)
+{
+    int b = -1, count = 0, in = 0;
+    for (int k = 0; k < L->n; k++) {
+        int i = L->edge[k], j = EdgeStart(i);
         if (Bou[i] != b) {
             if (b == 0)
                 in = count % 2;
@@ -132,7 +157,9 @@ static int NearNode(const RegionIndex *R, double x, double y)
     return 0;
 }
 
-int TakesPoint(const RegionIndex *R, double x, double y)
+int TakesPoint(const RegionIndex *R, RegionLine *L, double x, double y)
 {
-    return Inside(R, x, y) && !NearNode(R, x, y);
+    if (!L->set || !(L->y == y))
+        MakeLine(R, L, y);
+    return Inside(L, x, y) && !NearNode(R, x, y);
 }

@@ -20,6 +20,7 @@ struct RegionIndex {
     int *rowAt, *rowEdge;  /* row r's edges: rowEdge[rowAt[r] .. rowAt[r + 1] - 1],
                               each the node where it ends, ascending */
     long nedge;
+    int most;               /* the most edges of a row */
     int *cellAt, *cellNode; /* the nodes of cell k = r nx + c, ascending */
     double r2;              /* the squared resolution */
 };
@@ -30,7 +31,23 @@ void BuildRegionIndex(RegionIndex *R);
 /* gives its blocks back */
 void FreeRegionIndex(RegionIndex *R);
 
-/* 1 if the field is evaluated at (x, y): InsideRegion(x, y) && !AtNode(x, y) */
-int TakesPoint(const RegionIndex *R, double x, double y);
+/* the edges that one horizontal line crosses, kept for the points along
+   it (a grid's row): those of its row of cells with one end above the line
+   and one not */
+struct RegionLine {
+    double y;
+    int n, *edge; /* room for R->most */
+    int set;
+};
+
+/* a line with no edges yet, its room a counted block */
+void StartLine(const RegionIndex *R, RegionLine *L);
+
+/* gives the line's room back */
+void EndLine(const RegionIndex *R, RegionLine *L);
+
+/* 1 if the field is evaluated at (x, y): InsideRegion(x, y) && !AtNode(x, y);
+   the line L is made anew when y is not its own */
+int TakesPoint(const RegionIndex *R, RegionLine *L, double x, double y);
 
 #endif

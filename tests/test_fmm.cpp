@@ -68,10 +68,12 @@ void Points(int grid, std::vector<double> &x, std::vector<double> &y)
 {
     RegionIndex R;
     BuildRegionIndex(&R);
+    RegionLine L;
+    StartLine(&R, &L);
     double h = std::sqrt((Xmax - Xmin) * (Ymax - Ymin) / grid);
     for (double py = Ymin + 0.3 * h; py <= Ymax; py += h)
         for (double px = Xmin + 0.7 * h; px <= Xmax; px += h)
-            if (TakesPoint(&R, px, py))
+            if (TakesPoint(&R, &L, px, py))
                 x.push_back(px), y.push_back(py);
     std::mt19937_64 g(Nb);
     std::uniform_real_distribution<double> u(0, 1);
@@ -80,9 +82,10 @@ void Points(int grid, std::vector<double> &x, std::vector<double> &y)
         double t = u(g), off = std::pow(10.0, -9 * u(g));
         double ex = Xb[m] - Xb[j], ey = Yb[m] - Yb[j];
         double px = Xb[j] + t * ex - off * ey, py = Yb[j] + t * ey + off * ex;
-        if (TakesPoint(&R, px, py))
+        if (TakesPoint(&R, &L, px, py))
             x.push_back(px), y.push_back(py);
     }
+    EndLine(&R, &L);
     FreeRegionIndex(&R);
 }
 
@@ -288,12 +291,15 @@ TEST(FastField, TakesThePointsOfTheDirectTests)
             for (double px = Xmin - h; px <= Xmax + h; px += h)
                 x.push_back(px), y.push_back(py);
         int taken = 0;
+        RegionLine L;
+        StartLine(&R, &L);
         for (size_t i = 0; i < x.size(); i++) {
             int want = InsideRegion(x[i], y[i]) && !AtNode(x[i], y[i]);
             taken += want;
-            ASSERT_EQ(TakesPoint(&R, x[i], y[i]), want) << x[i] << " " << y[i];
+            ASSERT_EQ(TakesPoint(&R, &L, x[i], y[i]), want) << x[i] << " " << y[i];
         }
         EXPECT_GT(taken, 100);
+        EndLine(&R, &L);
         FreeRegionIndex(&R);
     }
 }
