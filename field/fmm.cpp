@@ -101,10 +101,10 @@ struct Fmm {
 int FmmOrder(double tol)
 {
     /* the error of a pair falls as Theta^P: measured, the order where
-       Theta^P reaches tol leaves the fast sums within some 1e-13 of the
-       direct ones, where the rounding of the near sums is already as large;
-       three fewer digits (Theta^P = 100 tol) let the gradient through at
-       1.4e-13 (kavor_bench --parts fmm) */
+       Theta^P reaches tol (40 for 1e-12) leaves the fast sums within some
+       1e-13 of the direct ones, where the rounding of the near sums is as
+       large already (order 47 gave the same); Theta^P = 100 tol (34) let
+       the gradient's difference grow to 1.4e-13 (kavor_bench --parts fmm) */
     int P = 1;
     for (double e = Theta; e > tol && P < MaxOrder; e *= Theta)
         P++;

@@ -4,7 +4,8 @@
  * The elements (by their midpoints) and the points each go into a quadtree
  * over one root square, leaves of a few dozen.  Every pair of a point box
  * and an element box is either well separated (the sum of their radii at
- * most half the distance of their centres), when the elements' complex
+ * most half the distance of their centres, and neither half side more
+ * than 8 times that distance), when the elements' complex
  * multipole expansion is turned into a local expansion about the points'
  * box, or is a pair of leaves close together, when the points take the
  * closed-form element weights of solver/terms.h, exactly as the direct sums
