@@ -11,21 +11,38 @@
  * A dU/dT node's value is the mean of the derivative over the segment from
  * the node written before it, the difference quotient KAVOR's condition is.
  *
- * Corners.  Where two physical groups meet, one node per side: the node
- * itself with the condition of the side that ends there, and a second one
- * moved a small fraction along the next element with that side's
+ * Corners.  A node is a corner where the flux may jump: where two curves of
+ * the geometry meet (a vertex of the Gmsh model), where two physical groups
+ * meet, or where the boundary turns by more than 25 degrees.  How the user
+ * grouped the curves does not matter.  A corner gets one node per side: the
+ * node itself with the condition of the side that ends there, and a second
+ * one moved a small fraction along the next element with that side's
  * condition, so that each side has its own values of U and dU/dN there;
  * not when the next side gives dU/dT, which has its own dU/dN at every node
  * anyway.  The second node lies clear of every node by KAVOR's resolution,
  * or the corner is refused.  Without splitting the node takes the U
  * condition when either side gives U, the mean of the two when both give
  * dU/dN, and otherwise the condition of the side that ends there.
+ *
+ * dU/dT runs.  KAVOR ties each dU/dT node to the node written before it, so
+ * a run of dU/dT nodes has its level of U from the node before the run.
+ * When that node gives U, the run is fixed.  When it gives dU/dN, its U is
+ * an unknown and nothing but the collocation rows would fix the run's
+ * level, which they do badly: so that node is written as a U node, with the
+ * U that makes the chain of differences end at the value given at the run's
+ * far end (the U side that begins there, or a physical point "U = value"),
+ * or at a physical point's value at the node itself; and, when splitting, a
+ * second node a small step back along the dU/dN side carries that side's
+ * flux.  A run with U at neither end fixes U only up to a constant and is
+ * refused, except all round a hole, where KAVOR's zero-net-flux row fixes
+ * it.  The exterior boundary needs U somewhere, or U is fixed nowhere.
  */
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <map>
 
+#include "base/hypot.h"
 #include "base/resolution.h"
 #include "mesh/mesh.h"
 
@@ -33,6 +50,12 @@
    the corner (the shift is far below the elements' own error), large enough
    to stay clear of rounding at ordinary coordinates */
 const double SplitFraction = 1e-5;
+
+/* the cosine of the turn, 25 degrees, beyond which a node between two
+   elements of one curve is a corner: above the turns of a curve drawn
+   smooth by Gmsh with 15 elements or more per full turn (24 degrees each),
+   well below the corners of drawn polygons */
+static const double CosTurn = 0.90630778703664994;
 
 /* a closed chain: element k runs from node v[k] to node v[k+1] (v[0] after
    the last), forward when fw[k] is set */
@@ -53,8 +76,16 @@ static const Loose *LooseAt(const Mesh &m, const Node &p)
     return nullptr;
 }
 
-/* fails at node n, which ends element e and no other */
-[[noreturn]] static void OpenAt(const Mesh &m, int n, const Elem &e)
+/* what to say of a wall of zero thickness */
+static const char *WallAdvice = "a wall of zero thickness, such as a sheet pile drawn as one line, cannot be modelled: "
+                                "kavor's boundaries are closed curves around the region. Draw the wall as a thin slot "
+                                "instead, a closed curve loop of small but non-zero thickness around it (a hole, or a "
+                                "notch in the exterior boundary where the wall meets it), with the wall's condition on "
+                                "its faces";
+
+/* fails at node n, which ends element e and no other; wall, when set, is
+   the advice for a curve inside the region */
+[[noreturn]] static void OpenAt(const Mesh &m, int n, const Elem &e, const std::string &wall)
 {
     const Node &p = m.node[n];
     if (const Loose *c = LooseAt(m, p))
@@ -62,38 +93,21 @@ static const Loose *LooseAt(const Mesh &m, const Node &p)
               "end (%.9g, %.9g) node %ld ends element %ld and no other element", c->curve, p.x, p.y, m.tag[n], e.id);
     std::string curve = e.curve ? " (curve " + std::to_string(e.curve) + ")" : "";
     BadAt(m.src, e.line, "open curve at (%.9g, %.9g): node %ld ends element %ld%s and no other element; is the "
-          "curve that goes on from there in no physical group? (Gmsh writes only curves in physical groups)", p.x, p.y,
-          m.tag[n], e.id, curve.c_str());
+          "curve that goes on from there in no physical group? (Gmsh writes only curves in physical groups)%s", p.x,
+          p.y, m.tag[n], e.id, curve.c_str(), wall.c_str());
 }
 
-/* the elements at each node; fails on a node of three elements or of one */
-static std::vector<std::vector<int>> Incidence(const Mesh &m)
-{
-    std::vector<std::vector<int>> inc(m.node.size());
-    for (size_t k = 0; k < m.el.size(); k++) {
-        const Elem &e = m.el[k];
-        for (int n : {e.a, e.b}) {
-            if (inc[n].size() == 2)
-                BadAt(m.src, e.line, "node %ld at (%.9g, %.9g) is shared by three elements (%ld, %ld and %ld): the "
-                      "curves must be closed and must not meet or branch", m.tag[n], m.node[n].x, m.node[n].y,
-                      m.el[inc[n][0]].id, m.el[inc[n][1]].id, e.id);
-            inc[n].push_back((int)k);
-        }
-    }
-    for (const Elem &e : m.el)
-        for (int n : {e.a, e.b})
-            if (inc[n].size() == 1)
-                OpenAt(m, n, e);
-    return inc;
-}
+static double Area(const Mesh &m, const Chain &ch);
 
-static std::vector<Chain> Chains(const Mesh &m)
+/* the closed chains of the elements whose nodes each end two of them (inc:
+   the elements at each node); elements left out of inc are passed over */
+static std::vector<Chain> Loops(const Mesh &m, const std::vector<std::vector<int>> &inc)
 {
-    std::vector<std::vector<int>> inc = Incidence(m);
     std::vector<char> done(m.el.size(), 0);
     std::vector<Chain> c;
     for (size_t k0 = 0; k0 < m.el.size(); k0++) {
-        if (done[k0])
+        const std::vector<int> &at = inc[m.el[k0].a];
+        if (done[k0] || std::find(at.begin(), at.end(), (int)k0) == at.end())
             continue;
         Chain ch;
         int k = (int)k0, n = m.el[k].a;
@@ -107,15 +121,122 @@ static std::vector<Chain> Chains(const Mesh &m)
             n = fw ? e.b : e.a;
             k = inc[n][0] == k ? inc[n][1] : inc[n][0];
         } while (k != (int)k0);
-        double a = 0;
-        for (size_t i = 0, j = ch.v.size() - 1; i < ch.v.size(); j = i++) {
-            const Node &p = m.node[ch.v[j]], &q = m.node[ch.v[i]];
-            a += (p.x - q.x) * (p.y + q.y);
-        }
-        ch.area = 0.5 * a;
+        ch.area = Area(m, ch);
         c.push_back(ch);
     }
     return c;
+}
+
+static int Inside(const Mesh &m, const Chain &c, double x, double y);
+
+/* a curve that runs into the region and ends there, from a free end to
+   another free end or to a node of three elements: a wall drawn as one
+   line.  Fails where that is certain (it branches off a boundary, or the
+   file lists every curve of the geometry and none is missing at its
+   ends); otherwise gives the advice to add to the message of an open
+   curve, or "" */
+static std::string Walls(const Mesh &m, const std::vector<std::vector<int>> &inc)
+{
+    std::vector<char> hang(m.el.size(), 0);
+    struct Path {
+        int from, to;
+        std::vector<int> e;
+    };
+    std::vector<Path> paths;
+    for (size_t n0 = 0; n0 < inc.size(); n0++) {
+        if (inc[n0].size() != 1)
+            continue;
+        Path p{(int)n0, (int)n0, {}};
+        for (int k = inc[n0][0]; !hang[k];) {
+            hang[k] = 1;
+            p.e.push_back(k);
+            p.to = m.el[k].a == p.to ? m.el[k].b : m.el[k].a;
+            if (inc[p.to].size() != 2)
+                break;
+            k = inc[p.to][0] == k ? inc[p.to][1] : inc[p.to][0];
+        }
+        if (!p.e.empty() && !LooseAt(m, m.node[p.from]) && !LooseAt(m, m.node[p.to]))
+            paths.push_back(p);
+    }
+    if (paths.empty())
+        return "";
+    /* the closed curves without them */
+    std::vector<std::vector<int>> rest(inc.size());
+    for (size_t k = 0; k < m.el.size(); k++)
+        if (!hang[k])
+            rest[m.el[k].a].push_back((int)k), rest[m.el[k].b].push_back((int)k);
+    for (const auto &r : rest)
+        if (!r.empty() && r.size() != 2)
+            return "";
+    std::vector<Chain> c = Loops(m, rest);
+    if (c.empty())
+        return "";
+    size_t ext = 0;
+    for (size_t i = 1; i < c.size(); i++)
+        if (std::fabs(c[i].area) > std::fabs(c[ext].area))
+            ext = i;
+    for (const Path &p : paths) {
+        const Elem &e = m.el[p.e[p.e.size() / 2]], &e0 = m.el[p.e[0]];
+        double x = 0.5 * (m.node[e.a].x + m.node[e.b].x), y = 0.5 * (m.node[e.a].y + m.node[e.b].y);
+        int in = Inside(m, c[ext], x, y);
+        for (size_t i = 0; i < c.size(); i++)
+            if (i != ext && Inside(m, c[i], x, y))
+                in = 0;
+        if (!in)
+            continue;
+        const Node &a = m.node[p.from], &b = m.node[p.to];
+        const Cond &cd = m.cond.at(e0.phys);
+        if (inc[p.to].size() > 2)
+            BadAt(m.src, e0.line, "a curve of physical group %ld \"%s\" runs from the boundary at (%.9g, %.9g) into "
+                  "the region and ends at (%.9g, %.9g) (element %ld): %s", e0.phys, cd.name.c_str(), b.x, b.y, a.x,
+                  a.y, e0.id, WallAdvice);
+        if (m.listed)
+            BadAt(m.src, e0.line, "a curve of physical group %ld \"%s\" lies inside the region, from (%.9g, %.9g) to "
+                  "(%.9g, %.9g) (element %ld), and is no closed boundary: %s", e0.phys, cd.name.c_str(), a.x, a.y,
+                  b.x, b.y, e0.id, WallAdvice);
+        return std::string(". Or, if the curve from (") + Short(a.x) + ", " + Short(a.y) + ") to (" + Short(b.x) + ", " +
+               Short(b.y) + ") is meant as a wall: " + WallAdvice;
+    }
+    return "";
+}
+
+/* the elements at each node; fails on a node of three elements or of one */
+static std::vector<std::vector<int>> Incidence(const Mesh &m)
+{
+    std::vector<std::vector<int>> inc(m.node.size());
+    for (size_t k = 0; k < m.el.size(); k++)
+        for (int n : {m.el[k].a, m.el[k].b})
+            inc[n].push_back((int)k);
+    std::string wall = Walls(m, inc);
+    for (size_t k = 0; k < m.el.size(); k++) {
+        const Elem &e = m.el[k];
+        for (int n : {e.a, e.b})
+            if (inc[n].size() > 2 && inc[n][2] == (int)k)
+                BadAt(m.src, e.line, "node %ld at (%.9g, %.9g) is shared by three elements (%ld, %ld and %ld): the "
+                      "curves must be closed and must not meet or branch", m.tag[n], m.node[n].x, m.node[n].y,
+                      m.el[inc[n][0]].id, m.el[inc[n][1]].id, e.id);
+    }
+    for (const Elem &e : m.el)
+        for (int n : {e.a, e.b})
+            if (inc[n].size() == 1)
+                OpenAt(m, n, e, wall);
+    return inc;
+}
+
+/* the signed area of the chain's polygon, positive counter-clockwise */
+static double Area(const Mesh &m, const Chain &ch)
+{
+    double a = 0;
+    for (size_t i = 0, j = ch.v.size() - 1; i < ch.v.size(); j = i++) {
+        const Node &p = m.node[ch.v[j]], &q = m.node[ch.v[i]];
+        a += (p.x - q.x) * (p.y + q.y);
+    }
+    return 0.5 * a;
+}
+
+static std::vector<Chain> Chains(const Mesh &m)
+{
+    return Loops(m, Incidence(m));
 }
 
 /* 1 when the ray from (x, y) in the direction of +x crosses the segment
@@ -174,10 +295,16 @@ static double MeanAlong(const Mesh &m, const Elem &e, int fw, double ax, double 
 
 /* a node to write: where it is, the element whose condition it takes and
    the boundary's direction along it; for --no-split, where two sides of
-   dU/dN meet, the other side's element (else -1) */
+   dU/dN meet, the other side's element (else -1); the element that ends at
+   it (a second node: the one it lies on), the mesh node it is (-1 for a
+   second node), and whether it starts a dU/dT run after a dU/dN side, to
+   be written as a U node */
 struct Spot {
     double x, y;
     int el, fw, other, ofw;
+    int end, efw;
+    int node;
+    int start;
 };
 
 /* points, each in the square cell of the given size it falls in, for
@@ -233,16 +360,17 @@ static Box MakeBox(const Mesh &m)
     return Box{x0, y0, NodeResolutionOf(std::max(x1 - x0, y1 - y0))};
 }
 
-/* the second node of the corner at chain node i, on the element from node
-   p to node q: SplitFraction of the element along, or 2^8 resolutions if
-   that is more, and further out, doubling, until the rounded point lies
-   two resolutions clear of every node and second node so far; within a
-   quarter of the element.  It joins the cells. */
-static Spot SplitNode(const Mesh &m, const Chain &ch, size_t i, const Box &bx, Cells &cells)
+/* the second node of the corner at chain node i, on the element k of the
+   chain, which joins it to chain node j (the next node, or the one before
+   it): SplitFraction of the element along, or 2^8 resolutions if that is
+   more, and further out, doubling, until the rounded point lies two
+   resolutions clear of every node and second node so far; within a quarter
+   of the element.  It joins the cells. */
+static Spot SplitNode(const Mesh &m, const Chain &ch, size_t i, size_t j, size_t k, const Box &bx, Cells &cells)
 {
-    const Elem &eb = m.el[ch.e[i]];
+    const Elem &eb = m.el[ch.e[k]];
     int n = ch.v[i];
-    const Node &p = m.node[n], &q = m.node[ch.v[(i + 1) % ch.v.size()]];
+    const Node &p = m.node[n], &q = m.node[ch.v[j]];
     double len = std::hypot(q.x - p.x, q.y - p.y);
     /* 2^8: far beyond the few roundings of the coordinates */
     double d = std::max(SplitFraction * len, 256 * bx.tau);
@@ -255,12 +383,27 @@ static Spot SplitNode(const Mesh &m, const Chain &ch, size_t i, const Box &bx, C
         double x = p.x + t * (q.x - p.x), y = p.y + t * (q.y - p.y);
         if (Near(cells, x, y, 2 * bx.tau, -1) < 0) {
             AddPoint(cells, x, y);
-            return Spot{x, y, ch.e[i], ch.fw[i], -1, 0};
+            return Spot{x, y, ch.e[k], ch.fw[k], -1, 0, ch.e[k], ch.fw[k], -1, 0};
         }
     }
     BadAt(m.src, eb.line, "the corner at (%.17g, %.17g) (node %ld) cannot be split: no point within a quarter of "
           "element %ld (length %g) is clear of the nodes by kavor's resolution, %g: use --no-split", p.x, p.y,
           m.tag[n], eb.id, len, bx.tau);
+}
+
+/* 1 when chain node i is a corner: two curves of the geometry or two
+   physical groups meet there, or the boundary turns there by more than 25
+   degrees */
+static int IsCorner(const Mesh &m, const Chain &ch, size_t i)
+{
+    size_t n = ch.v.size(), h = (i + n - 1) % n;
+    const Elem &ea = m.el[ch.e[h]], &eb = m.el[ch.e[i]];
+    if (ea.phys != eb.phys || ea.curve != eb.curve)
+        return 1;
+    const Node &o = m.node[ch.v[h]], &p = m.node[ch.v[i]], &q = m.node[ch.v[(i + 1) % n]];
+    double ax = p.x - o.x, ay = p.y - o.y, bx = q.x - p.x, by = q.y - p.y;
+    /* the angle between the two directions exceeds 25 degrees */
+    return ax * bx + ay * by < CosTurn * (Hypot(ax, ay) * Hypot(bx, by));
 }
 
 /* the nodes to write on one chain */
@@ -273,17 +416,28 @@ static std::vector<Spot> Spots(const Mesh &m, const Chain &ch, int split, const 
         const Elem &ea = m.el[ch.e[h]], &eb = m.el[ch.e[i]];
         const Node &p = m.node[ch.v[i]];
         int ka = m.cond.at(ea.phys).kind, kb = m.cond.at(eb.phys).kind;
-        Spot s{p.x, p.y, ch.e[h], ch.fw[h], -1, 0};
-        if (ea.phys != eb.phys && !split && ka != KindU && kb == KindU)
+        int corner = IsCorner(m, ch, i);
+        Spot s{p.x, p.y, ch.e[h], ch.fw[h], -1, 0, ch.e[h], ch.fw[h], ch.v[i], 0};
+        if (corner && !split && ka != KindU && kb == KindU)
             s.el = ch.e[i], s.fw = ch.fw[i];
-        if (ea.phys != eb.phys && !split && ka == KindN && kb == KindN)
+        if (corner && !split && ka == KindN && kb == KindN)
             s.other = ch.e[i], s.ofw = ch.fw[i];
+        /* a dU/dT run after a flux: the node is written as U, the flux
+           goes to a second node a step back along its side */
+        if (ka == KindN && kb == KindT) {
+            assert(corner);
+            s.start = 1;
+            if (split) {
+                b.push_back(SplitNode(m, ch, i, h, h, bx, cells));
+                ++*corners;
+            }
+        }
         b.push_back(s);
         /* no second node for a side that begins with dU/dT: its condition
            would tie that node to the corner across a sliver of an element,
            and leave its flux to two all but equal equations */
-        if (ea.phys != eb.phys && split && kb != KindT) {
-            b.push_back(SplitNode(m, ch, i, bx, cells));
+        if (corner && split && kb != KindT) {
+            b.push_back(SplitNode(m, ch, i, (i + 1) % n, i, bx, cells));
             ++*corners;
         }
     }
@@ -309,17 +463,121 @@ static void CheckApart(const Mesh &m, const Cells &c, const Box &bx)
     }
 }
 
+/* the class a node is written with */
+static int KindOf(const Mesh &m, const Spot &s)
+{
+    return s.start ? KindU : m.cond.at(m.el[s.el].phys).kind;
+}
+
+/* the physical names of the elements of spots i + 1 to k (cyclically), each
+   once, quoted */
+static std::string Names(const Mesh &m, const std::vector<Spot> &sp, size_t i, size_t k)
+{
+    std::vector<long> seen;
+    std::string s;
+    for (size_t j = i; j != k;) {
+        j = (j + 1) % sp.size();
+        long ph = m.el[sp[j].el].phys;
+        if (std::find(seen.begin(), seen.end(), ph) != seen.end())
+            continue;
+        seen.push_back(ph);
+        s += (s.empty() ? "\"" : ", \"") + m.cond.at(ph).name + "\"";
+    }
+    return s;
+}
+
+/* fails at a physical point that fixes nothing */
+[[noreturn]] static void NotNeeded(const Mesh &m, const Anchor &a)
+{
+    BadAt(m.src, a.line, "physical point %ld \"%s\" at (%.9g, %.9g) is not needed: kavor-mesh uses a point named "
+          "\"U = value\" only at an end of a dU/dT curve that has no U curve at either end, to fix U along it",
+          a.phys, a.c.name.c_str(), m.node[a.node].x, m.node[a.node].y);
+}
+
+/* the value of a physical point at its node */
+static double AnchorValue(const Mesh &m, const Anchor &a)
+{
+    const Node &p = m.node[a.node];
+    double v = EvalExpr(a.c.e, p.x, p.y);
+    if (!std::isfinite(v) || std::fabs(v) > 1e100)
+        BadAt(m.src, a.c.line, "physical point %ld \"%s\" gives %g at (%.9g, %.9g)", a.phys, a.c.name.c_str(), v, p.x,
+              p.y);
+    return v;
+}
+
+/* the U of the node that starts the dU/dT run at spot i of the chain: the
+   U at the run's far end, less the sum of each dU/dT value times its
+   element's length over the run; or a point's value at the node itself.
+   Marks the points used. */
+static double RunStart(const Mesh &m, const std::vector<Spot> &sp, const std::vector<Bnode> &b, size_t i,
+                       const std::map<int, size_t> &anchor, std::vector<char> &used)
+{
+    size_t n = sp.size(), k = i;
+    while (KindOf(m, sp[(k + 1) % n]) == KindT)
+        k = (k + 1) % n;
+    /* the node after the run, and the run's last (the start itself when,
+       without splitting, the run's one element ends at a corner that takes
+       U) */
+    const Spot &f = sp[(k + 1) % n], &e = sp[k];
+    double sum = 0;
+    for (size_t j = i; j != k;) {
+        size_t t = (j + 1) % n;
+        sum += Hypot(b[t].x - b[j].x, b[t].y - b[j].y) * b[t].v;
+        j = t;
+    }
+    auto ai = anchor.find(sp[i].node), ae = anchor.find(e.node);
+    const Anchor *pi = ai == anchor.end() ? nullptr : &m.anchor[ai->second];
+    const Anchor *pe = ae == anchor.end() || k == i ? nullptr : &m.anchor[ae->second];
+    /* a U side begins where the run ends: the node after it is the second
+       node of that corner, or the corner itself when it takes U (without
+       splitting; the dU/dT element then ends there) */
+    if (KindOf(m, f) == KindU && (f.node < 0 || m.cond.at(m.el[f.end].phys).kind == KindT)) {
+        if (pi || pe)
+            NotNeeded(m, pi ? *pi : *pe);
+        if (f.node < 0) /* the second node of the far corner: its side's U at the corner */
+            return Given(m, m.el[f.el], f.fw, e.x, e.y) - sum;
+        /* one node at the far corner, with U: the dU/dT element that ends
+           there carries no condition of its own */
+        double l = Hypot(f.x - e.x, f.y - e.y);
+        return b[(k + 1) % n].v - l * MeanAlong(m, m.el[f.end], f.efw, e.x, e.y, f.x, f.y) - sum;
+    }
+    if (!pi && !pe) {
+        std::string names = Names(m, sp, i, k);
+        int one = names.find("\", \"") == std::string::npos;
+        BadAt(m.src, m.el[sp[(i + 1) % n].el].line,
+              "the dU/dT curve%s %s from (%.9g, %.9g) to (%.9g, %.9g) %s no U curve at either end: U along %s is "
+              "fixed only up to a constant, and the problem has no unique solution. Give U on a curve that adjoins "
+              "%s, or add a Physical Point named \"U = value\" at (%.9g, %.9g) or (%.9g, %.9g)", one ? "" : "s",
+              names.c_str(), sp[i].x, sp[i].y, e.x, e.y, one ? "has" : "have", one ? "it" : "them",
+              one ? "it" : "them", sp[i].x, sp[i].y, e.x, e.y);
+    }
+    if (pi && pe)
+        BadAt(m.src, pe->line, "physical points %ld \"%s\" and %ld \"%s\" are both ends of the dU/dT run from "
+              "(%.9g, %.9g) to (%.9g, %.9g), whose own condition fixes the difference of U between them: keep one",
+              pi->phys, pi->c.name.c_str(), pe->phys, pe->c.name.c_str(), sp[i].x, sp[i].y, e.x, e.y);
+    if (pi) {
+        used[ai->second] = 1;
+        return AnchorValue(m, *pi);
+    }
+    used[ae->second] = 1;
+    return AnchorValue(m, *pe) - sum;
+}
+
 /* the boundary nodes of one chain with their given values; a dU/dT node
-   takes the mean over the segment from the node written before it */
-static std::vector<Bnode> Values(const Mesh &m, const std::vector<Spot> &sp)
+   takes the mean over the segment from the node written before it, and a
+   node that starts a dU/dT run after a flux the U that fixes the run */
+static std::vector<Bnode> Values(const Mesh &m, const std::vector<Spot> &sp, const std::map<int, size_t> &anchor,
+                                 std::vector<char> &used)
 {
     std::vector<Bnode> b;
     for (size_t i = 0; i < sp.size(); i++) {
         const Spot &s = sp[i], &r = sp[(i + sp.size() - 1) % sp.size()];
         const Elem &e = m.el[s.el];
-        int kind = m.cond.at(e.phys).kind;
-        double v;
-        if (kind == KindT)
+        int kind = KindOf(m, s);
+        double v = 0;
+        if (s.start)
+            ; /* below, once the run's values are known */
+        else if (kind == KindT)
             v = MeanAlong(m, e, s.fw, r.x, r.y, s.x, s.y);
         else if (s.other >= 0) /* one node for two fluxes: their mean */
             v = 0.5 * (Given(m, e, s.fw, s.x, s.y) + Given(m, m.el[s.other], s.ofw, s.x, s.y));
@@ -327,7 +585,28 @@ static std::vector<Bnode> Values(const Mesh &m, const std::vector<Spot> &sp)
             v = Given(m, e, s.fw, s.x, s.y);
         b.push_back(Bnode{s.x, s.y, kind, v});
     }
+    for (size_t i = 0; i < sp.size(); i++)
+        if (sp[i].start) {
+            double v = RunStart(m, sp, b, i, anchor, used);
+            if (!std::isfinite(v) || std::fabs(v) > 1e100)
+                BadAt(m.src, m.el[sp[i].el].line, "the U that fixes the dU/dT run from (%.9g, %.9g) comes to %g",
+                      sp[i].x, sp[i].y, v);
+            b[i].v = v;
+        }
     return b;
+}
+
+/* fails when the exterior boundary gives U on no curve and no physical
+   point fixes U on it: U would be fixed nowhere */
+static void CheckExterior(const Mesh &m, const Chain &ch, const std::map<int, size_t> &anchor)
+{
+    for (size_t i = 0; i < ch.e.size(); i++)
+        if (m.cond.at(m.el[ch.e[i]].phys).kind == KindU || anchor.count(ch.v[i]))
+            return;
+    const Node &p = m.node[ch.v[0]];
+    BadAt(m.src, m.el[ch.e[0]].line, "the exterior curve loop, through (%.9g, %.9g), gives U on none of its curves: "
+          "U given on holes alone does not fix it (kavor refuses such a problem, error 1228); the exterior curve "
+          "loop needs U on at least one curve", p.x, p.y);
 }
 
 std::vector<std::vector<Bnode>> MakeBoundaries(const Mesh &m, int split, int *corners)
@@ -347,6 +626,10 @@ std::vector<std::vector<Bnode>> MakeBoundaries(const Mesh &m, int split, int *co
                   m.el[c[ext].e[0]].id);
     }
     std::rotate(c.begin(), c.begin() + ext, c.begin() + ext + 1);
+    std::map<int, size_t> anchor; /* node -> its physical point */
+    for (size_t i = 0; i < m.anchor.size(); i++)
+        anchor[m.anchor[i].node] = i;
+    CheckExterior(m, c[0], anchor);
 
     Box bx = MakeBox(m);
     Cells cells{bx.x0, bx.y0, 2 * bx.tau, {}, {}};
@@ -358,8 +641,12 @@ std::vector<std::vector<Bnode>> MakeBoundaries(const Mesh &m, int split, int *co
     for (const Chain &ch : c)
         sp.push_back(Spots(m, ch, split, bx, cells, corners));
     std::vector<std::vector<Bnode>> out;
+    std::vector<char> used(m.anchor.size(), 0);
     for (const auto &s : sp)
-        out.push_back(Values(m, s));
+        out.push_back(Values(m, s, anchor, used));
+    for (size_t i = 0; i < m.anchor.size(); i++)
+        if (!used[i])
+            NotNeeded(m, m.anchor[i]);
     return out;
 }
 

@@ -5,6 +5,7 @@
  * writes the input file, to standard output or to the file of -o: a failure
  * leaves nothing written.
  */
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -16,19 +17,21 @@
 #include "mesh/mesh.h"
 
 static const char *Usage =
-    "usage: kavor-mesh [-o FILE] [--title TEXT] [--grid N | --points FILE] [--no-split] MESH.msh|SHAPE.geo\n"
+    "usage: kavor-mesh [-o FILE] [--title TEXT] [--grid N | --points FILE] [--no-split] MESH.msh\n"
+    "       kavor-mesh [options] [--setnumber NAME VALUE]... SHAPE.geo\n"
     "       kavor-mesh --help | --version\n"
     "Writes a KAVOR input file from an ASCII Gmsh mesh (format 2.2 or 4.1) of\n"
     "closed curves whose physical groups are named U=expr, dU/dN=expr or\n"
     "dU/dT=expr, to standard output or to FILE; a .geo file is meshed first\n"
-    "by gmsh -1. --grid N asks for a grid of about N points, --points FILE\n"
-    "for the points listed in FILE (x y a line). --no-split keeps one node\n"
-    "where two physical groups meet.\n";
+    "by gmsh -1, with each --setnumber passed to it. --grid N asks for a grid\n"
+    "of about N points, --points FILE for the points listed in FILE (x y a\n"
+    "line). --no-split keeps one node at each corner.\n";
 
 struct Options {
     const char *out = nullptr, *title = nullptr, *points = nullptr, *mesh = nullptr;
     long grid = 0;
     int split = 1;
+    std::string setnumber; /* gmsh's -setnumber arguments, quoted */
 };
 
 [[noreturn]] static void UsageFail(const char *what, const char *arg)
@@ -36,6 +39,13 @@ struct Options {
     std::fprintf(stderr, "kavor-mesh: %s%s\n", what, arg);
     std::fputs(Usage, stderr);
     std::exit(1);
+}
+
+/* 1 when the name ends in .geo */
+static int IsGeometry(const char *name)
+{
+    size_t n = std::strlen(name);
+    return n > 4 && !std::strcmp(name + n - 4, ".geo");
 }
 
 static Options Parse(int argc, char **argv)
@@ -52,6 +62,17 @@ static Options Parse(int argc, char **argv)
             std::exit(0);
         } else if (!std::strcmp(a, "--no-split")) {
             o.split = 0;
+        } else if (!std::strcmp(a, "--setnumber")) {
+            if (i + 2 >= argc)
+                UsageFail("--setnumber needs a name and a value", "");
+            const char *name = argv[++i], *value = argv[++i];
+            double v;
+            if (!*name || std::isdigit((unsigned char)name[0]) ||
+                std::strspn(name, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") != std::strlen(name))
+                UsageFail("--setnumber needs the name of a Gmsh constant (letters, digits and _), not ", name);
+            if (!ToReal(value, &v))
+                UsageFail("--setnumber needs a number as its value, not ", value);
+            o.setnumber += std::string(" -setnumber ") + name + " " + value;
         } else if (!std::strcmp(a, "-o") || !std::strcmp(a, "--title") || !std::strcmp(a, "--grid") ||
                    !std::strcmp(a, "--points")) {
             if (!more)
@@ -77,6 +98,8 @@ static Options Parse(int argc, char **argv)
         UsageFail("no mesh file", "");
     if (o.grid && o.points)
         UsageFail("--grid and --points exclude each other", "");
+    if (!o.setnumber.empty() && !IsGeometry(o.mesh))
+        UsageFail("--setnumber sets a constant of a .geo file, which gmsh meshes; a mesh is already made: ", o.mesh);
     return o;
 }
 
@@ -167,9 +190,9 @@ static std::string Quoted(const std::string &s)
     return q + "'";
 }
 
-/* meshes the geometry file by gmsh -1 and reads the mesh; gmsh's own
-   messages go to standard error */
-static void MeshGeometry(const char *geo, Mesh &m)
+/* meshes the geometry file by gmsh -1, with the given -setnumber
+   arguments, and reads the mesh; gmsh's own messages go to standard error */
+static void MeshGeometry(const char *geo, const std::string &setnumber, Mesh &m)
 {
     if (std::system("command -v gmsh >/dev/null 2>&1") != 0)
         Fail("%s is a Gmsh geometry, and gmsh is not on the PATH: install Gmsh (on Debian: apt install gmsh), or "
@@ -179,7 +202,7 @@ static void MeshGeometry(const char *geo, Mesh &m)
     if (fd < 0)
         Fail("can't create a temporary file for gmsh's mesh: %s", std::strerror(errno));
     close(fd);
-    std::string cmd = "gmsh -1 -v 2 -format msh41 -o " + Quoted(tmp) + " " + Quoted(geo) + " 1>&2";
+    std::string cmd = "gmsh -1 -v 2" + setnumber + " -format msh41 -o " + Quoted(tmp) + " " + Quoted(geo) + " 1>&2";
     /* a mesh written despite gmsh's errors is read: its faults are told
        in the mesh's terms */
     int rc = std::system(cmd.c_str());
@@ -190,13 +213,6 @@ static void MeshGeometry(const char *geo, Mesh &m)
         Fail("gmsh could not mesh %s (its messages are above)", geo);
     f.name = std::string("gmsh's mesh of ") + geo;
     ParseMsh(m);
-}
-
-/* 1 when the name ends in .geo */
-static int IsGeometry(const char *name)
-{
-    size_t n = std::strlen(name);
-    return n > 4 && !std::strcmp(name + n - 4, ".geo");
 }
 
 /* writes the whole text to the file; a failed write removes it */
@@ -220,7 +236,7 @@ int main(int argc, char **argv)
     std::string title = Title(o);
     Mesh m;
     if (IsGeometry(o.mesh))
-        MeshGeometry(o.mesh, m);
+        MeshGeometry(o.mesh, o.setnumber, m);
     else
         ReadMsh(o.mesh, m);
     int corners;

@@ -37,6 +37,9 @@ void NeedLine(Lines &f, const char *what);
    blanks and loses its quotes */
 std::vector<std::string> Fields(const std::string &s);
 
+/* a coordinate as messages give it, "%.9g" */
+std::string Short(double v);
+
 /* a whole field as an integer or as a finite real; 0 when it is not one */
 int ToLong(const std::string &t, long *v);
 int ToReal(const std::string &t, double *v);
@@ -73,6 +76,18 @@ struct Cond {
     long line; /* of its name in the file */
 };
 
+/* the longest physical name Gmsh keeps: it cuts a longer one there */
+const size_t GmshNameLimit = 128;
+
+/* a physical point named "U = value": the node it marks and the value of
+   U there, the anchor of a dU/dT run with no U curve at either end */
+struct Anchor {
+    int node;  /* index into the node list */
+    long phys; /* its physical group */
+    long line; /* of its element in the file */
+    Cond c;
+};
+
 /* a node's coordinates */
 struct Node {
     double x, y, z;
@@ -103,6 +118,8 @@ struct Mesh {
     std::vector<Elem> el;          /* the line elements in file order */
     std::map<long, Cond> cond;     /* the condition of each physical group of curves */
     std::vector<Loose> loose;      /* the curves in no physical group */
+    std::vector<Anchor> anchor;    /* the physical points named U = value */
+    int listed = 0;                /* the file lists every curve of the geometry (4.1's $Entities) */
 };
 
 /* reads the mesh file; fails on anything it cannot take */
@@ -111,7 +128,8 @@ void ReadMsh(const char *name, Mesh &m);
 /* reads the mesh file already loaded into m.src */
 void ParseMsh(Mesh &m);
 
-/* --- boundary.cpp: closed boundaries and their nodes */
+/* --- boundary.cpp: closed boundaries and their nodes, corners split and
+   dU/dT runs fixed */
 
 /* a boundary node as KAVOR takes it: coordinates, class and given value */
 struct Bnode {
@@ -121,8 +139,11 @@ struct Bnode {
 };
 
 /* the boundaries, exterior first, each in the direction of its first
-   element; at a node where two physical groups meet, split tells whether
-   a second node is added there; corners counts the nodes so added */
+   element; at a corner (two curves or two physical groups meet, or the
+   boundary turns), split tells whether a second node is added there;
+   corners counts the nodes so added.  A dU/dT run that follows a dU/dN
+   side starts at a U node fixed from its far end or a physical point; one
+   with U at neither end fails, and so does an exterior boundary without U */
 std::vector<std::vector<Bnode>> MakeBoundaries(const Mesh &m, int split, int *corners);
 
 /* the fraction of the next element by which the second node of a corner

@@ -3,12 +3,14 @@
  * Taken from the file: the physical names of dimension 1 (each names a
  * condition), the physical groups of the curves (4.1 keeps them with the
  * entities, 2.2 with each element), the nodes, and the line elements, a
- * 3-node line counting as two elements.  Points and surface elements are
- * passed over; so are sections kavor-mesh does not need.
+ * 3-node line counting as two elements; and the physical points named
+ * "U = value", each the anchor of a dU/dT run.  Other points and surface
+ * elements are passed over; so are sections kavor-mesh does not need.
  */
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -19,6 +21,12 @@
 /* a line element as read: the tags of its two nodes */
 struct RawElem {
     long a, b, phys, line, id, curve;
+};
+
+/* a point element as read: its physical group and node, the line of the
+   file */
+struct RawPoint {
+    long phys, node, line;
 };
 
 /* a node as read: where it is, and its line */
@@ -37,6 +45,9 @@ struct Reader {
     std::vector<RawElem> el;
     std::unordered_map<long, std::vector<long>> curvePhys; /* 4.1: curve tag -> physical tags */
     std::unordered_map<long, Node> point;                  /* 4.1: point tag -> where it is */
+    std::unordered_map<long, std::vector<long>> pointPhys; /* 4.1: point tag -> physical tags */
+    std::map<long, Cond> pointCond;                        /* physical points named U = value */
+    std::vector<RawPoint> pt;
     std::vector<Loose> &loose;
     Reader(Lines &l, std::map<long, Cond> &c, std::vector<Loose> &o) : f(l), cond(c), loose(o) {}
 };
@@ -119,28 +130,46 @@ static void MeshFormat(Reader &r)
     End(r, "MeshFormat");
 }
 
-/* the condition a name gives; fails when it gives none */
-static Cond MakeCond(Reader &r, long tag, const std::string &name)
+/* the name's side left of its first '=', without blanks around it; "" when
+   it has no '=' */
+static std::string Lhs(const std::string &name)
 {
-    Cond c;
-    c.name = name;
-    c.line = r.f.line;
     size_t eq = name.find('=');
     std::string lhs = name.substr(0, eq == std::string::npos ? 0 : eq);
     lhs.erase(0, lhs.find_first_not_of(" \t"));
     lhs.erase(lhs.find_last_not_of(" \t") + 1);
-    if (eq == std::string::npos || (lhs != "U" && lhs != "dU/dN" && lhs != "dU/dT"))
-        BadAt(r.f, r.f.line,
-              "physical curve %ld \"%s\" names no condition: name it U=expr, dU/dN=expr or dU/dT=expr", tag,
-              name.c_str());
+    return lhs;
+}
+
+/* the condition a name gives (what names the group: "physical curve" or
+   "physical point"); fails when it gives none */
+static Cond MakeCond(Reader &r, const char *what, long tag, const std::string &name)
+{
+    Cond c;
+    c.name = name;
+    c.line = r.f.line;
+    std::string lhs = Lhs(name);
+    /* Gmsh keeps the first GmshNameLimit characters of a name and drops
+       the rest without a word */
+    std::string cut = name.size() >= GmshNameLimit
+                          ? " (the name is " + std::to_string(name.size()) + " characters long, Gmsh's limit: Gmsh cut "
+                            "it there, so its end is missing; shorten the expression, for instance with fewer digits "
+                            "or a shorter form, or split the group into curves of simpler expressions)"
+                          : "";
+    if (lhs != "U" && lhs != "dU/dN" && lhs != "dU/dT")
+        BadAt(r.f, r.f.line, "%s %ld \"%s\" names no condition: name it U=expr, dU/dN=expr or dU/dT=expr%s", what,
+              tag, name.c_str(), cut.c_str());
     c.kind = lhs == "U" ? KindU : lhs == "dU/dN" ? KindN : KindT;
-    std::string rhs = name.substr(eq + 1);
+    std::string rhs = name.substr(name.find('=') + 1);
     rhs.erase(0, rhs.find_first_not_of(" \t"));
     rhs.erase(rhs.find_last_not_of(" \t") + 1);
     std::string err = ParseExpr(rhs, c.e);
     if (!err.empty())
-        BadAt(r.f, r.f.line, "physical curve %ld \"%s\": bad expression \"%s\": %s", tag, name.c_str(), rhs.c_str(),
-              err.c_str());
+        BadAt(r.f, r.f.line, "%s %ld \"%s\": bad expression \"%s\": %s%s", what, tag, name.c_str(), rhs.c_str(),
+              err.c_str(), cut.c_str());
+    if (!cut.empty())
+        std::fprintf(stderr, "kavor-mesh: warning: %s line %ld: %s %ld \"%s\"%s\n", r.f.name.c_str(), r.f.line, what,
+                     tag, name.c_str(), cut.c_str());
     return c;
 }
 
@@ -155,20 +184,38 @@ static void PhysicalNames(Reader &r)
         if (dim == 1) {
             if (r.cond.count(tag))
                 BadAt(r.f, r.f.line, "physical curve %ld is named twice", tag);
-            r.cond[tag] = MakeCond(r, tag, v[2]);
+            r.cond[tag] = MakeCond(r, "physical curve", tag, v[2]);
+        }
+        /* a point named U = value anchors a dU/dT run; other points are
+           passed over */
+        std::string lhs = dim == 0 ? Lhs(v[2]) : "";
+        if (lhs == "dU/dN" || lhs == "dU/dT")
+            BadAt(r.f, r.f.line, "physical point %ld \"%s\": a point can give only U, named \"U = value\", the "
+                  "anchor of a dU/dT curve that has no U curve at either end", tag, v[2].c_str());
+        if (lhs == "U") {
+            if (r.pointCond.count(tag))
+                BadAt(r.f, r.f.line, "physical point %ld is named twice", tag);
+            r.pointCond[tag] = MakeCond(r, "physical point", tag, v[2]);
         }
     }
     End(r, "PhysicalNames");
 }
 
-/* a point entity: its tag and place, kept for naming the ends of curves */
+/* a point entity: its tag and place, kept for naming the ends of curves,
+   and its physical groups */
 static void PointEntity(Reader &r)
 {
     std::vector<std::string> v = Need(r, 5, "a point entity");
-    long tag;
+    long tag, k, p;
     double x, y, z;
-    if (ToLong(v[0], &tag) && ToReal(v[1], &x) && ToReal(v[2], &y) && ToReal(v[3], &z))
+    if (!ToLong(v[0], &tag))
+        return;
+    if (ToReal(v[1], &x) && ToReal(v[2], &y) && ToReal(v[3], &z))
         r.point[tag] = Node{x, y, z};
+    if (ToLong(v[4], &k))
+        for (long j = 0; j < k && j < (long)v.size() - 5; j++)
+            if (ToLong(v[5 + j], &p))
+                r.pointPhys[tag].push_back(p);
 }
 
 /* a curve entity: its physical groups; the ends of one in none */
@@ -302,6 +349,8 @@ static void Elements22(Reader &r)
         if (nt > (long)v.size() - 3) /* not 3 + nt, which a huge count overflows */
             Bad(r, "an element gives %s tags and has fewer fields", std::to_string(nt));
         long phys = nt > 0 ? Long(r, v[3], what) : 0, curve = nt > 1 ? Long(r, v[4], what) : 0;
+        if (type == 15 && (long)v.size() > 3 + nt)
+            r.pt.push_back(RawPoint{phys, Long(r, v[3 + nt], "a node tag"), r.f.line});
         if (type == 15 || Surface(type))
             continue;
         int nn = LineNodes((int)type);
@@ -324,8 +373,13 @@ static void Elements41(Reader &r)
         if (dim == 1 && !nn)
             Bad(r, "element type %s: kavor-mesh takes lines of 2 or 3 nodes", std::to_string(type));
         if (dim != 1) { /* points and surfaces */
-            for (long i = 0; i < n; i++)
-                Need(r, 1, "an element");
+            auto ph = r.pointPhys.find(ent);
+            for (long i = 0; i < n; i++) {
+                v = Need(r, 1, "an element");
+                if (dim == 0 && type == 15 && v.size() > 1 && ph != r.pointPhys.end())
+                    for (long p : ph->second)
+                        r.pt.push_back(RawPoint{p, Long(r, v[1], "a node tag"), r.f.line});
+            }
             return;
         }
         long phys = 0;
@@ -392,6 +446,21 @@ static void Resolve(Reader &r, Mesh &m)
         first[key] = &e;
         m.el.push_back(Elem{ab[0], ab[1], e.phys, e.line, e.id, e.curve});
     }
+    /* the anchors: each a node of the boundary */
+    for (const RawPoint &p : r.pt) {
+        auto c = r.pointCond.find(p.phys);
+        if (c == r.pointCond.end())
+            continue;
+        auto it = at.find(p.node);
+        if (it == at.end()) {
+            auto n = r.node.find(p.node);
+            std::string where = n == r.node.end() ? std::string("")
+                                                  : " at (" + Short(n->second.p.x) + ", " + Short(n->second.p.y) + ")";
+            BadAt(r.f, p.line, "physical point %ld \"%s\"%s is on no boundary curve: a point named \"U = value\" "
+                  "must be an end of a dU/dT curve", p.phys, c->second.name.c_str(), where.c_str());
+        }
+        m.anchor.push_back(Anchor{it->second, p.phys, p.line, c->second});
+    }
 }
 
 void ReadMsh(const char *name, Mesh &m)
@@ -419,8 +488,10 @@ void ParseMsh(Mesh &m)
             Bad(r, "no $MeshFormat before this section: not a Gmsh mesh file");
         if (sec == "PhysicalNames")
             PhysicalNames(r);
-        else if (sec == "Entities" && r.version == 41)
+        else if (sec == "Entities" && r.version == 41) {
             Entities(r);
+            m.listed = 1;
+        }
         else if (sec == "Nodes" && !r.haveNodes) {
             r.version == 22 ? Nodes22(r) : Nodes41(r);
             r.haveNodes = 1;

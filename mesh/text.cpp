@@ -32,12 +32,19 @@ void Fail(const char *fmt, ...)
 
 void BadAt(const Lines &f, long line, const char *fmt, ...)
 {
-    char b[1024];
+    char b[4096];
     va_list a;
     va_start(a, fmt);
     std::vsnprintf(b, sizeof b, fmt, a);
     va_end(a);
     Fail("%s line %ld: %s", f.name.c_str(), line, b);
+}
+
+std::string Short(double v)
+{
+    char b[40];
+    std::snprintf(b, sizeof b, "%.9g", v);
+    return b;
 }
 
 void LoadLines(Lines &f, const char *name)

@@ -85,22 +85,28 @@ static const char *Msh41 = "$MeshFormat\r\n4.1 0 8\r\n$EndMeshFormat\r\n"
                            "1 5 1 3\r\n8 7 8\r\n9 9 8\r\n10 9 7\r\n"
                            "$EndElements\r\n";
 
-/* The exterior runs from node 1 along its first element.  At (0, 0) the
-   side dU/dN = 0 ends and U = 2x + y begins: a node with the first and one
-   1e-5 of the next element along with the second; the same at (2, 1).  On
-   the hole dU/dT belongs to the element that ends at a node; the one from
-   node 9 runs against the boundary, so its value is negated. */
+/* The exterior runs from node 1 along its first element.  Each corner of
+   the square is split, whether or not its sides share a physical group: a
+   node with the condition of the side that ends there, and one 1e-5 of the
+   next element along with the next side's; the same at (2, 1), where two
+   groups meet on a straight side.  On the hole dU/dT belongs to the element
+   that ends at a node; the one from node 9 runs against the boundary, so
+   its value is negated; its corners have no second node, since dU/dT goes
+   on after them. */
 static const char *Split = "square\r\n"
-                           "11 0\r\n"
+                           "14 0\r\n"
                            "* exterior boundary\r\n"
                            "0 0 1 0\r\n"
                            "1.0000000000000001e-05 0 0 2.0000000000000002e-05\r\n"
                            "1 0 0 2\r\n"
                            "2 0 0 4\r\n"
+                           "2 1.0000000000000001e-05 0 4.0000099999999996\r\n"
                            "2 1 0 5\r\n"
                            "2 1.0000100000000001 1 0\r\n"
                            "2 2 1 0\r\n"
-                           "0 2 4 0\r\n"
+                           "1.9999800000000001 2 1 0\r\n"
+                           "0 2 1 0\r\n"
+                           "0 1.9999800000000001 4 0\r\n"
                            "* hole 1\r\n"
                            "0.5 0.5 2 0.75\r\n"
                            "1.5 0.5 2 1\r\n"
@@ -210,9 +216,15 @@ TEST(MeshRead, FailuresNameTheFileAndLineAndWriteNothing)
          "character 1"},
         {"infinite", Replace(a, "U = 2*x + y", "U = 1/(x-1)"),
          "line 10: physical curve 1 \"U = 1/(x-1)\" gives inf at (1, 0) on element 2"},
+        /* a file of format 2.2 does not list the curves: the open curve
+           inside the region may be a wall too */
         {"open curve", Replace(Replace(a, "10\n1 15", "9\n1 15"), "10 1 2 3 5 9 7\n", ""),
          "line 35: open curve at (0.5, 0.5): node 7 ends element 8 (curve 5) and no other element; is the curve "
-         "that goes on from there in no physical group? (Gmsh writes only curves in physical groups)"},
+         "that goes on from there in no physical group? (Gmsh writes only curves in physical groups). Or, if the "
+         "curve from (0.5, 0.5) to (1, 1.5) is meant as a wall: a wall of zero thickness, such as a sheet pile drawn "
+         "as one line, cannot be modelled: kavor's boundaries are closed curves around the region. Draw the wall as "
+         "a thin slot instead, a closed curve loop of small but non-zero thickness around it (a hole, or a notch in "
+         "the exterior boundary where the wall meets it), with the wall's condition on its faces"},
         {"branch", Replace(Replace(a, "10\n1 15", "11\n1 15"), "$EndElements", "11 1 2 3 5 8 1\n$EndElements"),
          "line 38: node 8 at (1.5, 0.5) is shared by three elements (8, 9 and 11): the curves must be closed and "
          "must not meet or branch"},
@@ -267,7 +279,7 @@ TEST(MeshOptions, GridPointsTitleAndOutputFile)
     EXPECT_EQ(o.out, "in.dat: 9 boundary points on 2 boundaries, 0 corners split\n");
     EXPECT_EQ(d.Read("in.dat"), "in the square\r\n9 3\r\n" + body + "0.25 1.75\r\n0 0\r\n1.5 0.0025000000000000001\r\n");
     o = Mesh(d, "-o in.dat a.msh");
-    EXPECT_EQ(o.out, "in.dat: 11 boundary points on 2 boundaries, 2 corners split\n");
+    EXPECT_EQ(o.out, "in.dat: 14 boundary points on 2 boundaries, 5 corners split\n");
 
     struct Case {
         std::string args, err;
@@ -296,7 +308,9 @@ TEST(MeshOptions, GridPointsTitleAndOutputFile)
 
     /* usage errors give the usage; --help gives it on standard output */
     for (std::string args : {"", "--grid 0 a.msh", "--grid x a.msh", "--grid 2147483648 a.msh", "--frob a.msh",
-                             "a.msh a.msh", "--grid 5 --points p.txt a.msh", "a.msh -o"}) {
+                             "a.msh a.msh", "--grid 5 --points p.txt a.msh", "a.msh -o", "--setnumber h a.geo",
+                             "--setnumber 1h 2 a.geo", "--setnumber 'h;' 2 a.geo", "--setnumber h x a.geo",
+                             "--setnumber h 1 a.msh"}) {
         Outcome r = Mesh(d, args);
         EXPECT_EQ(r.rc, 1) << args;
         EXPECT_NE(r.err.find("\nusage: kavor-mesh [-o FILE]"), std::string::npos) << args << r.err;
@@ -454,12 +468,14 @@ TEST(MeshCorners, SecondNodeStaysClearOfTheResolution)
     EXPECT_EQ(o.rc, 1);
     EXPECT_NE(o.err.find("Fatal Error Code: 1232"), std::string::npos) << o.err;
 
-    /* so the second node goes 2^-32 of the extent along instead */
+    /* so the second node goes 2^-32 of the extent along instead; the
+       corner (1, 0), inside one group, is split too */
     d.Write("m.msh", ShortElement("1e-8"));
     o = Mesh(d, "--title t -o in.dat m.msh");
     EXPECT_EQ(o.rc, 0) << o.err;
-    EXPECT_EQ(d.Read("in.dat"), "t\r\n6 0\r\n* exterior boundary\r\n0 0 0 0\r\n2.3283064365386963e-10 0 1 0\r\n"
-                                "1e-08 0 1 0\r\n1 0 1 0\r\n0 1 1 0\r\n0 0.99999000000000005 3 0\r\n");
+    EXPECT_EQ(d.Read("in.dat"), "t\r\n7 0\r\n* exterior boundary\r\n0 0 0 0\r\n2.3283064365386963e-10 0 1 0\r\n"
+                                "1e-08 0 1 0\r\n1 0 1 0\r\n0.99999000000000005 1.0000000000000001e-05 1 0\r\n"
+                                "0 1 1 0\r\n0 0.99999000000000005 3 0\r\n");
     o = d.Kavor({"in.dat"});
     EXPECT_EQ(o.rc, 0) << o.err;
 
@@ -499,12 +515,14 @@ TEST(MeshCorners, WhichCornersSplitAndWhatOneNodeTakes)
 {
     Scratch d;
     /* the square 0..2: U = x below, dU/dT = y up the right side, dU/dN = 1
-       along the top, U = x down the left side.  No second node where dU/dT
+       along the top, U = x down the left side.  The corner (0, 0) between
+       the two sides of U = x is split too; no second node where dU/dT
        begins; dU/dT at (2, 2) is the mean of y up the side, 1. */
     d.Write("a.msh", Polygon({{"0 0", "2 0", "2 2", "0 2"}}, {"U=x", "dU/dT=y", "dU/dN=1"}, {1, 2, 3, 1}));
     Outcome o = Mesh(d, "--title t a.msh");
-    EXPECT_EQ(o.out, "t\r\n6 0\r\n* exterior boundary\r\n0 0 0 0\r\n2 0 0 2\r\n2 2 2 1\r\n"
-                     "1.9999800000000001 2 1 1\r\n0 2 1 1\r\n0 1.9999800000000001 3 0\r\n") << o.err;
+    EXPECT_EQ(o.out, "t\r\n7 0\r\n* exterior boundary\r\n0 0 0 0\r\n2.0000000000000002e-05 0 0 2.0000000000000002e-05\r\n"
+                     "2 0 0 2\r\n2 2 2 1\r\n1.9999800000000001 2 1 1\r\n0 2 1 1\r\n0 1.9999800000000001 3 0\r\n")
+        << o.err;
     o = Mesh(d, "--no-split --title t a.msh");
     EXPECT_EQ(o.out, "t\r\n4 0\r\n* exterior boundary\r\n0 0 0 0\r\n2 0 0 2\r\n2 2 2 1\r\n0 2 3 0\r\n") << o.err;
 
@@ -610,5 +628,127 @@ TEST(MeshFuzzRegressions, InputsThatOnceFoundAFaultEndInAMessage)
         Expr e;
         if (ParseExpr(s, e).empty())
             (void)EvalExpr(e, x, y);
+    }
+}
+
+/* the mesh file with a physical point more: its name (dimension 0, tag
+   phys) and a point element on the node of the given tag */
+static std::string WithPoint(std::string msh, int phys, const std::string &name, int node)
+{
+    size_t a = msh.find("$PhysicalNames\n") + 15, b = msh.find('\n', a);
+    msh.replace(a, b - a, std::to_string(std::stoi(msh.substr(a, b - a)) + 1) + "\n0 " + std::to_string(phys) + " \"" +
+                              name + "\"");
+    a = msh.find("$Elements\n") + 10, b = msh.find('\n', a);
+    int n = std::stoi(msh.substr(a, b - a));
+    msh.replace(a, b - a, std::to_string(n + 1) + "\n" + std::to_string(n + 1) + " 15 2 " + std::to_string(phys) +
+                              " 1 " + std::to_string(node));
+    return msh;
+}
+
+TEST(MeshRuns, ARunAfterAFluxTakesItsUFromTheFarEndOrAPoint)
+{
+    Scratch d;
+    /* the rectangle [0, 2] x [0, 1]: dU/dN = 0 along the bottom (two
+       elements) and down the left side, dU/dT = 3 up the right side (two
+       elements), U = x + 3y along the top.  The run up the right side
+       begins after a flux and ends at U: its first node (2, 0) is written
+       as U, 5 - 0.5*3 - 0.5*3 = 2, and the flux goes to a node 1e-5 of an
+       element back along the bottom; without splitting the corner (2, 1)
+       takes U, 5, and the element that ends there still counts */
+    d.Write("a.msh", Polygon({{"0 0", "1 0", "2 0", "2 0.5", "2 1", "0 1"}}, {"dU/dN=0", "dU/dT=3", "U=x+3*y"},
+                             {1, 1, 2, 2, 3, 1}));
+    Outcome o = Mesh(d, "--title t a.msh");
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out, "t\r\n10 0\r\n* exterior boundary\r\n0 0 1 0\r\n1.0000000000000001e-05 0 1 0\r\n1 0 1 0\r\n"
+                     "1.9999899999999999 0 1 0\r\n2 0 0 2\r\n2 0.5 2 3\r\n2 1 2 3\r\n"
+                     "1.9999800000000001 1 0 4.9999799999999999\r\n0 1 0 3\r\n0 0.99999000000000005 4 0\r\n");
+    d.Write("in.dat", o.out);
+    EXPECT_EQ(d.Kavor({"in.dat"}).rc, 0);
+    o = Mesh(d, "--no-split --title t a.msh");
+    EXPECT_EQ(o.out, "t\r\n6 0\r\n* exterior boundary\r\n0 0 1 0\r\n1 0 1 0\r\n2 0 0 2\r\n2 0.5 2 3\r\n2 1 0 5\r\n"
+                     "0 1 3 3\r\n");
+
+    /* a run of one element, without splitting: the corner (2, 1) takes U,
+       and (2, 0) takes 5 - 1*3 */
+    d.Write("b.msh", Polygon({{"0 0", "2 0", "2 1", "0 1"}}, {"dU/dN=0", "dU/dT=3", "U=x+3*y"}, {1, 2, 3, 1}));
+    o = Mesh(d, "--no-split --title t b.msh");
+    EXPECT_EQ(o.out, "t\r\n4 0\r\n* exterior boundary\r\n0 0 1 0\r\n2 0 0 2\r\n2 1 0 5\r\n0 1 3 3\r\n") << o.err;
+
+    /* the same run between two fluxes, dU/dN = 0 along the top (one
+       element) and U down the left side, fixes U only up to a constant:
+       refused, with and without splitting, unless a physical point gives U
+       at one end of it: U = 7 at (2, 1) (node 5) gives 7 - 3 = 4 at
+       (2, 0); at (2, 0) (node 3) it gives 7 there */
+    const std::string b = Polygon({{"0 0", "1 0", "2 0", "2 0.5", "2 1", "0 1"}}, {"dU/dN=0", "dU/dT=3", "U=x+3*y"},
+                                  {1, 1, 2, 2, 1, 3});
+    const std::string head = "t\r\n10 0\r\n* exterior boundary\r\n0 0 0 0\r\n1.0000000000000001e-05 0 1 0\r\n"
+                             "1 0 1 0\r\n1.9999899999999999 0 1 0\r\n2 0 0 ";
+    const std::string tail = "\r\n2 0.5 2 3\r\n2 1 2 3\r\n1.9999800000000001 1 1 0\r\n0 1 1 0\r\n"
+                             "0 0.99999000000000005 3 2.9999700000000002\r\n";
+    struct Case {
+        std::string msh, args, out, err;
+    } cases[] = {
+        {b, "", "", "line 23: the dU/dT curve \"dU/dT=3\" from (2, 0) to (2, 1) has no U curve at either end: U along "
+                    "it is fixed only up to a constant, and the problem has no unique solution. Give U on a curve that "
+                    "adjoins it, or add a Physical Point named \"U = value\" at (2, 0) or (2, 1)"},
+        {b, "--no-split ", "", "line 23: the dU/dT curve \"dU/dT=3\" from (2, 0) to (2, 1) has no U curve at either "
+                               "end: U along it is fixed only up to a constant, and the problem has no unique "
+                               "solution. Give U on a curve that adjoins it, or add a Physical Point named \"U = "
+                               "value\" at (2, 0) or (2, 1)"},
+        {WithPoint(b, 4, "U = 7", 5), "", head + "4" + tail, ""},
+        {WithPoint(b, 4, "U=x+5*y", 3), "", head + "2" + tail, ""},
+        /* a point where a U curve fixes the run, or off the run's ends */
+        {WithPoint(Polygon({{"0 0", "1 0", "2 0", "2 0.5", "2 1", "0 1"}}, {"dU/dN=0", "dU/dT=3", "U=x+3*y"},
+                           {1, 1, 2, 2, 3, 1}), 4, "U = 7", 3),
+         "", "", "line 22: physical point 4 \"U = 7\" at (2, 0) is not needed: kavor-mesh uses a point named \"U = "
+                 "value\" only at an end of a dU/dT curve that has no U curve at either end, to fix U along it"},
+        {WithPoint(Polygon({{"0 0", "1 0", "2 0", "2 0.5", "2 1", "0 1"}}, {"dU/dN=0", "dU/dT=3", "U=x+3*y"},
+                           {1, 1, 2, 2, 3, 1}), 4, "U = 7", 2),
+         "", "", "line 22: physical point 4 \"U = 7\" at (1, 0) is not needed: "
+                                              "kavor-mesh uses a point named \"U = value\" only at an end of a dU/dT "
+                                              "curve that has no U curve at either end, to fix U along it"},
+        {WithPoint(WithPoint(b, 4, "U = 7", 5), 5, "U = 4", 3), "", "",
+         "line 24: physical points 5 \"U = 4\" and 4 \"U = 7\" are both ends of the dU/dT run from (2, 0) to (2, 1), "
+         "whose own condition fixes the difference of U between them: keep one"},
+        {WithPoint(b, 4, "dU/dN = 7", 5), "", "",
+         "line 6: physical point 4 \"dU/dN = 7\": a point can give only U, named \"U = value\", the anchor of a "
+         "dU/dT curve that has no U curve at either end"},
+        /* U on the hole alone */
+        {Polygon({{"0 0", "3 0", "3 3", "0 3"}, {"1 1", "2 1", "1 2"}}, {"dU/dN=0", "dU/dT=1", "U=1"},
+                 {1, 2, 1, 1, 3, 3, 3}),
+         "", "", "line 22: the exterior curve loop, through (0, 0), gives U on none of its curves: U given on holes "
+                 "alone does not fix it (kavor refuses such a problem, error 1228); the exterior curve loop needs U "
+                 "on at least one curve"},
+    };
+    for (const Case &c : cases) {
+        d.Write("c.msh", c.msh);
+        o = Mesh(d, c.args + "--title t c.msh");
+        EXPECT_EQ(o.rc, c.out.empty() ? 1 : 0) << c.err;
+        EXPECT_EQ(o.out, c.out) << c.err;
+        EXPECT_EQ(o.err, c.err.empty() ? "" : "kavor-mesh: c.msh " + c.err + "\n");
+        if (!c.out.empty()) {
+            d.Write("in.dat", o.out);
+            EXPECT_EQ(d.Kavor({"in.dat"}).rc, 0);
+        }
+    }
+}
+
+TEST(MeshCorners, ATurnOfMoreThan25DegreesInsideOneCurveIsACorner)
+{
+    /* regular polygons of radius 1, one curve and one group: the 14-gon
+       turns 25.7 degrees at each node, a corner, the 15-gon 24 degrees */
+    Scratch d;
+    const double pi = 3.141592653589793;
+    for (int n : {14, 15}) {
+        std::vector<std::string> p;
+        for (int i = 0; i < n; i++) {
+            char b[80];
+            std::snprintf(b, sizeof b, "%.17g %.17g", std::cos(2 * pi * i / n), std::sin(2 * pi * i / n));
+            p.push_back(b);
+        }
+        d.Write("p.msh", Polygon({p}, {"U=x"}, std::vector<int>(n, 1)));
+        Outcome o = Mesh(d, "-o in.dat p.msh");
+        EXPECT_EQ(o.out, "in.dat: " + std::to_string(n == 14 ? 28 : 15) + " boundary points on 1 boundary, " +
+                             (n == 14 ? "14 corners" : "0 corners") + " split\n");
     }
 }

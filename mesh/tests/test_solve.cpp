@@ -220,8 +220,8 @@ TEST(MeshSolve, TangentialConditionsConvergeAtSecondOrder)
         EXPECT_GT(t[k].u / t[k + 1].u, 3.5) << k; /* h^2 */
         EXPECT_GT(n[k].u / n[k + 1].u, 3.5) << k;
     }
-    /* measured: U 4.43e-3, 1.17e-3, 3.00e-4 with dU/dT; 8.55e-4, 2.40e-4,
-       6.31e-5 with dU/dN only.  The derivative along the arcs costs a few
+    /* measured: U 2.39e-3, 6.16e-4, 1.56e-4 with dU/dT; 8.60e-4, 2.41e-4,
+       6.33e-5 with dU/dN only.  The derivative along the arcs costs a few
        times the error, not an order: each condition is the mean along a
        chord of the derivative along the circle */
     EXPECT_LT(t[2].u, 8 * n[2].u);
@@ -397,4 +397,275 @@ TEST(MeshGmsh, GeometryMeshedDirectly)
         EXPECT_EQ(at == std::string::npos ? o.err : o.err.substr(at), c.err);
         EXPECT_FALSE(d.Exists("in.dat"));
     }
+}
+
+/* The rectangle [0, 2] x [0, 1] with a hole of radius 1/4 at (1, 0.5), and
+   u = exp(x) cos(y).  The sides are the curves 1 (bottom), 2 (right), 3
+   (top) and 4 (left), drawn counter-clockwise, or clockwise when cw is set;
+   the hole is four quarter circles 5 to 8, drawn counter-clockwise from
+   (1.25, 0.5).  Each curve is a physical group of its own, named "side1"
+   to "side4" and "hole5" to "hole8", for the conditions to be put in the
+   mesh file in their place; the corner (2, 1) is the physical point
+   "anchor".  Elements of about h. */
+static std::string BoxGeo(int cw)
+{
+    std::string s = "DefineConstant[ h = 0.1 ];\n"
+                    "Point(1) = {0, 0, 0, h}; Point(2) = {2, 0, 0, h}; Point(3) = {2, 1, 0, h}; "
+                    "Point(4) = {0, 1, 0, h};\n"
+                    "Point(5) = {1, 0.5, 0, h}; Point(6) = {1.25, 0.5, 0, h}; Point(7) = {1, 0.75, 0, h}; "
+                    "Point(8) = {0.75, 0.5, 0, h}; Point(9) = {1, 0.25, 0, h};\n";
+    s += cw ? "Line(1) = {2, 1}; Line(2) = {3, 2}; Line(3) = {4, 3}; Line(4) = {1, 4};\n"
+            : "Line(1) = {1, 2}; Line(2) = {2, 3}; Line(3) = {3, 4}; Line(4) = {4, 1};\n";
+    s += "Circle(5) = {6, 5, 7}; Circle(6) = {7, 5, 8}; Circle(7) = {8, 5, 9}; Circle(8) = {9, 5, 6};\n";
+    for (int c = 1; c <= 8; c++)
+        s += "Physical Curve(\"" + std::string(c <= 4 ? "side" : "hole") + std::to_string(c) + "\") = {" +
+             std::to_string(c) + "};\n";
+    return s + "Physical Point(\"anchor\") = {3};\n";
+}
+
+/* the condition of kind k (U, N or T) on side s (0 bottom, 1 right, 2 top,
+   3 left) drawn counter-clockwise or clockwise, for u = exp(x) cos(y);
+   on the hole (s = 4) drawn counter-clockwise */
+static std::string BoxCond(char k, int s, int cw)
+{
+    static const char *n[5] = {"exp(x)*sin(y)", "exp(x)*cos(y)", "-exp(x)*sin(y)", "-exp(x)*cos(y)",
+                               "-((x-1)*exp(x)*cos(y)-(y-0.5)*exp(x)*sin(y))/0.25"};
+    static const char *t[5] = {"exp(x)*cos(y)", "-exp(x)*sin(y)", "-exp(x)*cos(y)", "exp(x)*sin(y)",
+                               "(-(y-0.5)*exp(x)*cos(y)-(x-1)*exp(x)*sin(y))/0.25"};
+    if (k == 'U')
+        return "U=exp(x)*cos(y)";
+    if (k == 'N')
+        return std::string("dU/dN=") + n[s];
+    return std::string("dU/dT=") + (cw && s < 4 ? "-(" + std::string(t[s]) + ")" : std::string(t[s]));
+}
+
+/* the mesh file with the conditions of the layout in place of the
+   placeholder names: sides (bottom, right, top, left), the four quarters
+   of the hole, and U at the corner (2, 1) when anchor is set */
+static std::string BoxMesh(std::string msh, const std::string &sides, const std::string &hole, int cw, int anchor)
+{
+    for (int c = 1; c <= 8; c++) {
+        std::string from = "\"" + std::string(c <= 4 ? "side" : "hole") + std::to_string(c) + "\"";
+        std::string to = "\"" + (c <= 4 ? BoxCond(sides[c - 1], c - 1, cw) : BoxCond(hole[c - 5], 4, cw)) + "\"";
+        msh.replace(msh.find(from), from.size(), to);
+    }
+    if (anchor)
+        msh.replace(msh.find("\"anchor\""), 8, "\"U=exp(x)*cos(y)\"");
+    return msh;
+}
+
+/* 1 when the sides fix U: U on one side at least, and every run of dU/dT
+   sides has a U side at one end */
+static int Posed(const std::string &s)
+{
+    if (s.find('U') == std::string::npos)
+        return 0;
+    for (int i = 0; i < 4; i++)
+        if (s[i] == 'T' && s[(i + 3) % 4] != 'T') {
+            int j = i;
+            while (s[j % 4] == 'T')
+                j++;
+            if (s[(i + 3) % 4] != 'U' && s[j % 4] != 'U')
+                return 0;
+        }
+    return 1;
+}
+
+TEST(MeshSolve, EveryCornerLayoutOfTheRectangleConvergesAtSecondOrder)
+{
+    NEED_GMSH();
+    Scratch d;
+    /* points of spacing 0.1 inside, clear of the hole */
+    Points p;
+    for (int i = 1; i < 20; i++)
+        for (int j = 1; j < 10; j++)
+            if ((i - 10) * (i - 10) + (j - 5) * (j - 5) > 12.25) /* r > 0.35 */
+                p.Add(i / 10.0, j / 10.0);
+    d.Write("p.txt", p.s);
+    const char *hs[3] = {"0.1", "0.05", "0.025"};
+    std::string msh[2][3];
+    for (int cw = 0; cw < 2; cw++) {
+        d.Write("box.geo", BoxGeo(cw));
+        for (int k = 0; k < 3; k++) {
+            Outcome o = Shell(d, std::string("gmsh -1 box.geo -setnumber h ") + hs[k] + " -format msh41 -o box.msh");
+            ASSERT_EQ(o.rc, 0) << o.err;
+            msh[cw][k] = d.Read("box.msh");
+        }
+    }
+    auto exact = [](double x, double y, double *u, double *ux, double *uy) {
+        *u = std::exp(x) * std::cos(y);
+        *ux = *u;
+        *uy = -std::exp(x) * std::sin(y);
+    };
+    /* the errors of U at three sizes, or the refusal */
+    auto run = [&](const std::string &sides, const std::string &hole, int cw, int anchor, double e[3]) -> Outcome {
+        for (int k = 0; k < 3; k++) {
+            d.Write("m.msh", BoxMesh(msh[cw][k], sides, hole, cw, anchor));
+            std::remove(d.Path("in.dat").c_str());
+            Outcome o = Mesh(d, "--points p.txt -o in.dat m.msh");
+            if (o.rc != 0)
+                return o;
+            o = d.Kavor({"in.dat"});
+            EXPECT_EQ(o.rc, 0) << sides << " " << hole << o.err;
+            Errors r = Compare(d, exact);
+            EXPECT_EQ(r.rows, 134) << sides << " " << hole;
+            e[k] = r.u;
+        }
+        return Outcome{0, "", ""};
+    };
+    auto second = [](const std::string &what, const double e[3]) {
+        std::printf("%-24s %.2e %.2e %.2e  %.2f %.2f\n", what.c_str(), e[0], e[1], e[2], e[0] / e[1], e[1] / e[2]);
+        EXPECT_GT(e[0] / e[1], 3.2) << what; /* h^2 */
+        EXPECT_GT(e[1] / e[2], 3.2) << what;
+        EXPECT_LT(e[2], 1e-3) << what;
+    };
+
+    /* every assignment of U, dU/dN and dU/dT to the four sides, drawn
+       either way, with dU/dN on the hole: U fixed and second order, or
+       refused with the reason */
+    const char kinds[3] = {'U', 'N', 'T'};
+    int posed = 0;
+    for (int code = 0; code < 81; code++) {
+        std::string s = {kinds[code % 3], kinds[code / 3 % 3], kinds[code / 9 % 3], kinds[code / 27]};
+        for (int cw = 0; cw < 2; cw++) {
+            std::string what = s + (cw ? " cw" : " ccw");
+            double e[3];
+            Outcome o = run(s, "NNNN", cw, 0, e);
+            if (!Posed(s)) {
+                EXPECT_EQ(o.rc, 1) << what;
+                const char *why = s.find('U') == std::string::npos ? "the exterior curve loop needs U on at least one "
+                                                                     "curve\n"
+                                                                   : "no U curve at either end: U along";
+                EXPECT_NE(o.err.find(why), std::string::npos) << what << o.err;
+                EXPECT_FALSE(d.Exists("in.dat")) << what;
+                continue;
+            }
+            ASSERT_EQ(o.rc, 0) << what << o.err;
+            posed++;
+            second(what, e);
+        }
+    }
+    EXPECT_EQ(posed, 2 * 61);
+
+    /* the hole: dU/dT all round (kavor's zero-net-flux row fixes it), U,
+       and a dU/dT half that begins after dU/dN and ends at U; a dU/dT half
+       between two fluxes is refused */
+    struct Case {
+        std::string sides, hole;
+        int cw, anchor, ok;
+    } holes[] = {
+        {"UNUN", "TTTT", 0, 0, 1}, {"UNUN", "UUUU", 1, 0, 1}, {"UNUN", "TTUN", 0, 0, 1}, {"UNUN", "TTUN", 1, 0, 1},
+        {"NNNN", "UUUU", 0, 0, 0}, {"UNUN", "TTNN", 0, 0, 0},
+        /* a run between two fluxes, fixed by the point U = value at its
+           end (2, 1) */
+        {"UNTN", "NNNN", 0, 1, 1}, {"UNTN", "NNNN", 1, 1, 1},
+        /* the point where a U side already fixes the run */
+        {"UNTU", "NNNN", 0, 1, 0},
+    };
+    for (const Case &c : holes) {
+        std::string what = c.sides + " " + c.hole + (c.cw ? " cw" : " ccw") + (c.anchor ? " point" : "");
+        double e[3];
+        Outcome o = run(c.sides, c.hole, c.cw, c.anchor, e);
+        EXPECT_EQ(o.rc, c.ok ? 0 : 1) << what << o.err;
+        if (!c.ok) {
+            EXPECT_FALSE(d.Exists("in.dat")) << what;
+        } else if (o.rc == 0) {
+            second(what, e);
+        }
+    }
+}
+
+TEST(MeshGmsh, OneGroupOrFourGiveTheSameFile)
+{
+    NEED_GMSH();
+    Scratch d;
+    /* the rectangle with its hole: U on the four sides and dU/dN on the
+       two halves of the hole, grouped three ways; Gmsh refuses two groups
+       of one name, so the names differ by blanks */
+    std::string shape = "Point(1) = {0, 0, 0, 0.1}; Point(2) = {2, 0, 0, 0.1}; Point(3) = {2, 1, 0, 0.1}; "
+                        "Point(4) = {0, 1, 0, 0.1};\n"
+                        "Point(5) = {1, 0.5, 0, 0.05}; Point(6) = {1.25, 0.5, 0, 0.05}; "
+                        "Point(7) = {0.75, 0.5, 0, 0.05};\n"
+                        "Line(1) = {1, 2}; Line(2) = {2, 3}; Line(3) = {3, 4}; Line(4) = {4, 1};\n"
+                        "Circle(5) = {6, 5, 7}; Circle(6) = {7, 5, 6};\n";
+    const char *u = "U=exp(x)*cos(y)", *n = "dU/dN=-((x-1)*exp(x)*cos(y)-(y-0.5)*exp(x)*sin(y))/0.25";
+    auto group = [](const std::string &name, const std::string &curves) {
+        return "Physical Curve(\"" + name + "\") = {" + curves + "};\n";
+    };
+    d.Write("one.geo", shape + group(u, "1:4") + group(n, "5, 6"));
+    d.Write("four.geo", shape + group(u, "1") + group(std::string(" ") + u, "2") + group(std::string("  ") + u, "3") +
+                            group(std::string("   ") + u, "4") + group(n, "5") + group(std::string(" ") + n, "6"));
+    d.Write("two.geo", shape + group(u, "2, 4") + group(std::string(" ") + u, "3, 1") + group(n, "6, 5"));
+    for (const char *opt : {"", "--no-split "}) {
+        Outcome one = Mesh(d, std::string(opt) + "--title t one.geo");
+        ASSERT_EQ(one.rc, 0) << one.err;
+        for (const char *geo : {"four.geo", "two.geo"}) {
+            Outcome o = Mesh(d, std::string(opt) + "--title t " + geo);
+            EXPECT_EQ(o.rc, 0) << o.err;
+            EXPECT_EQ(o.out, one.out) << opt << geo;
+        }
+    }
+    Outcome o = Mesh(d, "-o in.dat one.geo");
+    /* the four corners and the two ends of the half circles */
+    EXPECT_NE(o.out.find(", 6 corners split\n"), std::string::npos) << o.out;
+}
+
+TEST(MeshGmsh, WallsCutNamesAndGmshConstants)
+{
+    NEED_GMSH();
+    Scratch d;
+    std::string box = "Point(1) = {0, 0, 0, 0.1}; Point(2) = {2, 0, 0, 0.1}; Point(3) = {2, 1, 0, 0.1}; "
+                      "Point(4) = {0, 1, 0, 0.1}; Point(5) = {1, 1, 0, 0.1};\n"
+                      "Point(6) = {1, 0.4, 0, 0.1}; Point(7) = {0.5, 0.3, 0, 0.1}; Point(8) = {0.5, 0.7, 0, 0.1};\n"
+                      "Line(1) = {1, 2}; Line(2) = {2, 3}; Line(3) = {3, 5}; Line(4) = {5, 4}; Line(5) = {4, 1};\n"
+                      "Line(6) = {5, 6}; Line(7) = {7, 8};\n";
+    /* a sheet pile from the top side down into the region, and one
+       standing free in it */
+    d.Write("pile.geo", box + "Physical Curve(\"U=x\") = {1:5};\nPhysical Curve(\"dU/dN=0\") = {6};\n");
+    d.Write("free.geo", box + "Physical Curve(\"U=x\") = {1:5};\nPhysical Curve(\"dU/dN=0\") = {7};\n");
+    /* names of 140 characters, which Gmsh cuts at 128: the cut one is no
+       expression any more, or another one */
+    std::string ones;
+    for (int i = 0; i < 68; i++)
+        ones += "1+";
+    d.Write("cut.geo", box + "Physical Curve(\"U=" + ones + "x\") = {1:5};\n");
+    d.Write("still.geo", box + "Physical Curve(\"U=" + ones.substr(0, 120) + "1 + 222222222222222\") = {1:5};\n");
+    const std::string slot = "a wall of zero thickness, such as a sheet pile drawn as one line, cannot be modelled: "
+                             "kavor's boundaries are closed curves around the region. Draw the wall as a thin slot "
+                             "instead, a closed curve loop of small but non-zero thickness around it (a hole, or a "
+                             "notch in the exterior boundary where the wall meets it), with the wall's condition on "
+                             "its faces\n";
+    const std::string cut = " (the name is 128 characters long, Gmsh's limit: Gmsh cut it there, so its end is missing; "
+                            "shorten the expression, for instance with fewer digits or a shorter form, or split the "
+                            "group into curves of simpler expressions)";
+    struct Case {
+        std::string geo, err;
+    } bad[] = {
+        {"pile.geo", "a curve of physical group 2 \"dU/dN=0\" runs from the boundary at (1, 1) into the region and "
+                     "ends at (1, 0.4) (element 66): " + slot},
+        {"free.geo", "a curve of physical group 2 \"dU/dN=0\" lies inside the region, from (0.5, 0.3) to (0.5, 0.7) "
+                     "(element 61), and is no closed boundary: " + slot},
+        {"cut.geo", "physical curve 1 \"U=" + ones.substr(0, 126) + "\": bad expression \"" + ones.substr(0, 126) +
+                    "\": expected a number, x, y, a function or ( but the text ends at character 127" + cut + "\n"},
+    };
+    for (const Case &c : bad) {
+        Outcome o = Mesh(d, "-o in.dat " + c.geo);
+        EXPECT_EQ(o.rc, 1) << c.geo;
+        size_t at = o.err.find(": ", o.err.find(" line "));
+        EXPECT_EQ(at == std::string::npos ? o.err : o.err.substr(at + 2), c.err) << c.geo;
+        EXPECT_FALSE(d.Exists("in.dat"));
+    }
+    Outcome o = Mesh(d, "-o in.dat still.geo");
+    EXPECT_EQ(o.rc, 0) << o.err;
+    EXPECT_NE(o.err.find("kavor-mesh: warning: gmsh's mesh of still.geo line "), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(": physical curve 1 \"U=" + ones.substr(0, 120) + "1 + 22\"" + cut + "\n"),
+              std::string::npos) << o.err;
+
+    /* --setnumber, repeated, passes gmsh's constants on */
+    Gmsh(d, Geo("sinh-square.geo"), 13, "msh41", "m.msh");
+    Outcome a = Mesh(d, "--title t m.msh");
+    Outcome b = Mesh(d, "--title t --setnumber N 5 --setnumber N 13 " + Quote(Geo("sinh-square.geo")));
+    EXPECT_EQ(b.rc, 0) << b.err;
+    EXPECT_EQ(b.out, a.out);
+    EXPECT_NE(b.out.find("\r\n56 0\r\n"), std::string::npos); /* 4 x 13 nodes and the 4 corners' second nodes */
 }

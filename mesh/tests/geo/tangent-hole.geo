@@ -5,6 +5,8 @@
 // boundary) and on the top (drawn left to right, against it), and on two
 // quarters of the hole, one drawn counter-clockwise and one clockwise;
 // dU/dN on the other two.  With T = 0 those curves give dU/dN instead.
+// The hole's dU/dT half lies between two dU/dN quarters, so it fixes U
+// only up to a constant: the point (0.4, 0) at its end gives U.
 // Elements of about H on every curve.
 DefineConstant[ H = 0.1, T = 1 ];
 Point(1) = {-1.5, -1, 0};
@@ -34,6 +36,7 @@ If (T)
   Physical Curve("dU/dT=2*x+0.3") = {3};
   Physical Curve("dU/dT=r*(0.3*cos(2*theta)-2*sin(2*theta))") = {5};
   Physical Curve("dU/dT=r*(2*sin(2*theta)-0.3*cos(2*theta))") = {6};
+  Physical Point("U=x^2-y^2+0.3*x*y") = {6};
 Else
   Physical Curve("dU/dN=2*x+0.3*y") = {2};
   Physical Curve("dU/dN=-2*y+0.3*x") = {3};
