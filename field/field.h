@@ -23,11 +23,14 @@ const double FastTolerance = 1e-12;
    file; does nothing when the input asked for neither */
 void EvaluateField(const char *name, int method = FieldAuto);
 
-/* 1 if (x, y) lies inside the exterior boundary and inside no hole */
+/* 1 if (x, y) lies inside the exterior boundary and inside no hole; the
+   plain form over every boundary, which the cells of field/region.h,
+   through which the evaluation takes its points, are held to */
 int InsideRegion(double x, double y);
 
 /* 1 if (x, y) is a boundary node, or closer to one than the model's
-   resolution, where the field has no value */
+   resolution, where the field has no value; the plain form over every
+   node, as InsideRegion */
 int AtNode(double x, double y);
 
 /* U and its gradient at the n points (x, y) by the direct sums, the
