@@ -1,73 +1,130 @@
-/* diag.cpp: fatal errors, counted allocation, progress labels, open files */
+/* diag.cpp: a run's errors, counted allocation, progress labels, open files.
+ *
+ * Each counted block carries a header that links it into the run's list,
+ * so that the run's end frees whatever an error left behind.
+ */
 #include "base/diag.h"
 
+#include <cassert>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
-uint64_t Nbytes = 0;
+#include "model/model.h"
 
-enum { MAXFILES = 8 };
-static FILE *Open[MAXFILES]; /* files that ErrorExit must close */
-static const char *NoteFmt, *NoteArg; /* the line after the message, if any */
+/* the header before every counted block: 16 bytes, so that the block keeps
+   the alignment calloc gives */
+struct alignas(16) Block {
+    Block *prev, *next;
+};
 
-void SetErrorNote(const char *fmt, const char *arg)
+/* the text of fmt and its arguments */
+static std::string Text(const char *fmt, va_list ap)
 {
-    NoteFmt = fmt;
-    NoteArg = arg;
+    std::string s;
+    Vformat([](void *ctx, const char *p, size_t n) { ((std::string *)ctx)->append(p, n); }, &s, fmt, ap);
+    return s;
 }
 
-void ErrorExit(int code, const char *fmt, ...)
+void Fail(const Run *R, int code, const char *fmt, ...)
 {
-    std::fflush(stdout);
-    Fprint(stderr, "\nFatal Error Code: %i\n", code);
     va_list ap;
     va_start(ap, fmt);
-    Vfprint(stderr, fmt, ap);
+    Failure e{code, Text(fmt, ap)};
     va_end(ap);
-    Fprint(stderr, "\n");
-    if (NoteFmt) {
-        Fprint(stderr, NoteFmt, NoteArg);
-        Fprint(stderr, "\n");
-    }
-    for (int i = 0; i < MAXFILES; i++)
-        if (Open[i]) {
-            std::fclose(Open[i]);
-            Open[i] = NULL;
-        }
-    std::exit(1);
+    if (R && !R->Note.empty())
+        e.msg += "\n" + R->Note;
+    throw e;
 }
 
-void *AllocArray(int code, size_t count, size_t size)
+void PrintFailure(FILE *f, const Failure &e)
+{
+    Fprint(f, "\nFatal Error Code: %i\n%s\n", e.code, e.msg.c_str());
+}
+
+static std::string Format1(const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    std::string s = Text(fmt, ap);
+    va_end(ap);
+    return s;
+}
+
+void SetErrorNote(Run *R, const char *fmt, const char *arg)
+{
+    R->Note = Format1(fmt, arg);
+}
+
+void CheckStop(const Run *R)
+{
+    if (R->Stop && R->Stop(R->StopCtx))
+        throw Stopped();
+}
+
+void *AllocArray(Run *R, int code, size_t count, size_t size)
 {
     size_t n = count * size; /* cannot wrap for the program's counts, < 2^31 */
-    void *p = n ? std::calloc(count, size) : std::calloc(1, 1);
-    if (!p)
-        ErrorExit(code, "can't allocate memory [%lux%u=%lu]", (unsigned long)count, (unsigned)size,
-                  (unsigned long)n);
-    Nbytes += n;
-    return p;
+    Block *b = n <= SIZE_MAX - sizeof(Block) ? (Block *)std::calloc(1, sizeof(Block) + n) : NULL;
+    if (!b)
+        Fail(R, code, "can't allocate memory [%lux%u=%lu]", (unsigned long)count, (unsigned)size, (unsigned long)n);
+    b->next = R->Blocks;
+    if (R->Blocks)
+        R->Blocks->prev = b;
+    R->Blocks = b;
+    R->Nbytes += n;
+    return b + 1;
 }
 
-double **AllocSquare(int code, int rowcode, size_t n)
+double **AllocSquare(Run *R, int code, int rowcode, size_t n)
 {
-    double **a = (double **)AllocArray(code, n, sizeof(double *));
+    double **a = (double **)AllocArray(R, code, n, sizeof(double *));
     for (size_t i = 0; i < n; i++)
-        a[i] = (double *)AllocArray(rowcode, n, sizeof(double));
+        a[i] = (double *)AllocArray(R, rowcode, n, sizeof(double));
     return a;
 }
 
-void FreeArray(void *p)
+void FreeArray(Run *R, void *p)
 {
-    std::free(p);
+    if (!p)
+        return;
+    Block *b = (Block *)p - 1;
+    if (b->prev)
+        b->prev->next = b->next;
+    else {
+        assert(R->Blocks == b);
+        R->Blocks = b->next;
+    }
+    if (b->next)
+        b->next->prev = b->prev;
+    std::free(b);
 }
 
-void FreeScratch(void *p, size_t count, size_t size)
+void FreeScratch(Run *R, void *p, size_t count, size_t size)
 {
-    Nbytes -= count * size;
-    std::free(p);
+    R->Nbytes -= count * size;
+    FreeArray(R, p);
+}
+
+void EndRun(Run *R)
+{
+    for (int i = 0; i < Run::MAXFILES; i++)
+        if (R->Open[i]) {
+            std::fclose(R->Open[i]);
+            R->Open[i] = NULL;
+        }
+    while (Block *b = R->Blocks) {
+        R->Blocks = b->next;
+        std::free(b);
+    }
+}
+
+Run::~Run()
+{
+    EndRun(this);
 }
 
 void PrintLabel(FILE *f, const char *fmt, ...)
@@ -85,52 +142,57 @@ uint64_t KBytes(uint64_t n)
     return (n + 1023) / 1024;
 }
 
-void PrintMemory(void)
+void PrintMemory(const Run *R)
 {
-    Fprint(stdout, "%lu KB\n", (unsigned long)KBytes(Nbytes));
+    Fprint(R->Out, "%lu KB\n", (unsigned long)KBytes(R->Nbytes));
 }
 
-FILE *OpenFile(const char *name, const char *mode)
+FILE *OpenFile(Run *R, const char *name, const char *mode)
 {
     FILE *f = std::fopen(name, mode);
     if (!f)
         return NULL;
-    for (int i = 0; i < MAXFILES; i++)
-        if (!Open[i]) {
-            Open[i] = f;
+    for (int i = 0; i < Run::MAXFILES; i++)
+        if (!R->Open[i]) {
+            R->Open[i] = f;
             return f;
         }
-    return f; /* the program never holds more than two files open */
-}
-
-void CloseFile(FILE *f)
-{
-    for (int i = 0; i < MAXFILES; i++)
-        if (Open[i] == f)
-            Open[i] = NULL;
-    std::fclose(f);
-}
-
-FILE *CreateOutput(const char *label, const char *name, int code)
-{
-    if (label) {
-        PrintLabel(stdout, "%s", label);
-        Fprint(stdout, "%s\n", name);
-    }
-    FILE *f = OpenFile(name, "wb");
-    if (!f)
-        ErrorExit(code, "can't create output file");
+    assert(!"more files open than a run holds");
     return f;
 }
 
-void CloseOutput(FILE *f, int code)
+/* takes f off the run's open files */
+static void Forget(Run *R, FILE *f)
+{
+    for (int i = 0; i < Run::MAXFILES; i++)
+        if (R->Open[i] == f)
+            R->Open[i] = NULL;
+}
+
+void CloseFile(Run *R, FILE *f)
+{
+    Forget(R, f);
+    std::fclose(f);
+}
+
+FILE *CreateOutput(Run *R, const char *label, const char *name, int code)
+{
+    if (label) {
+        PrintLabel(R->Out, "%s", label);
+        Fprint(R->Out, "%s\n", name);
+    }
+    FILE *f = OpenFile(R, name, "wb");
+    if (!f)
+        Fail(R, code, "can't create output file");
+    return f;
+}
+
+void CloseOutput(Run *R, FILE *f, int code)
 {
     bool bad = std::fflush(f) != 0 || std::ferror(f);
-    for (int i = 0; i < MAXFILES; i++)
-        if (Open[i] == f)
-            Open[i] = NULL;
+    Forget(R, f);
     if (std::fclose(f) != 0 || bad)
-        ErrorExit(code, "can't write output file");
+        Fail(R, code, "can't write output file");
 }
 
 void OpenStandardStreams(void)

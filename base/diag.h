@@ -1,7 +1,10 @@
-/* diag.h: fatal errors, counted allocation, progress labels, open files.
+/* diag.h: a run's errors, counted allocation, progress labels, open files.
  *
- * Every failure of a run ends in ErrorExit with a fixed code; every array is
- * obtained zero-filled through AllocArray, which counts the bytes in Nbytes.
+ * Every failure of a run ends it with Fail, a fixed code and a message: a
+ * Failure travels back to the entry, which shows it; the run's end
+ * (~Run) closes its files and frees its blocks.  Every array is obtained
+ * zero-filled through AllocArray, which counts the bytes in the run's
+ * Nbytes and holds the block for the run.
  */
 #ifndef KAVOR_DIAG_H
 #define KAVOR_DIAG_H
@@ -9,32 +12,56 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "base/format.h"
 
-extern uint64_t Nbytes; /* bytes obtained through counted allocations */
+struct Run;
 
-/* prints the numbered message to stderr, closes every open file, exits 1 */
-[[noreturn]] void ErrorExit(int code, const char *fmt, ...) KAVOR_PRINTF(2, 3);
+/* a numbered error: the code and the message, the note that follows
+   it included, as the console shows them */
+struct Failure {
+    int code;
+    std::string msg;
+};
 
-/* a line that ErrorExit prints after its message, fmt taking the one string
-   arg: the advice that follows one particular failure */
-void SetErrorNote(const char *fmt, const char *arg);
+/* a run stopped by its Stop hook */
+struct Stopped {};
 
-/* count*size zero bytes, counted in Nbytes; ErrorExit(code) if they don't fit */
-void *AllocArray(int code, size_t count, size_t size);
+/* ends the run with the numbered message, followed by the run's note when
+   it has one: throws a Failure */
+[[noreturn]] void Fail(const Run *R, int code, const char *fmt, ...) KAVOR_PRINTF(3, 4);
+
+/* the error's text on the console's standard error: "\nFatal Error Code: ",
+   the code, the message and a line end */
+void PrintFailure(FILE *f, const Failure &e);
+
+/* a line shown after the message of the run's next error, fmt taking the
+   one string arg: the advice that follows one particular failure */
+void SetErrorNote(Run *R, const char *fmt, const char *arg);
+
+/* ends the run with Stopped when its Stop hook asks: called between rows,
+   on the caller's thread */
+void CheckStop(const Run *R);
+
+/* count*size zero bytes, counted in R->Nbytes and held by the run;
+   Fail(code) if they don't fit.  Called on the run's own thread. */
+void *AllocArray(Run *R, int code, size_t count, size_t size);
 
 /* an n x n matrix of zero reals, counted: its row pointers under code, then
    each row in turn under rowcode */
-double **AllocSquare(int code, int rowcode, size_t n);
+double **AllocSquare(Run *R, int code, int rowcode, size_t n);
 
-/* releases a counted block; Nbytes keeps counting it */
-void FreeArray(void *p);
+/* releases a counted block of the run; Nbytes keeps counting it */
+void FreeArray(Run *R, void *p);
 
 /* releases a counted block of count*size bytes and takes them off Nbytes:
    scratch given back before the next memory report, which shows the model
    alone */
-void FreeScratch(void *p, size_t count, size_t size);
+void FreeScratch(Run *R, void *p, size_t count, size_t size);
+
+/* releases every block the run holds and closes its files: the run's end */
+void EndRun(Run *R);
 
 /* prints a label and its dot leader so that the value starts in column 52 */
 void PrintLabel(FILE *f, const char *fmt, ...) KAVOR_PRINTF(2, 3);
@@ -42,21 +69,21 @@ void PrintLabel(FILE *f, const char *fmt, ...) KAVOR_PRINTF(2, 3);
 /* Nbytes in whole kilobytes, rounded up */
 uint64_t KBytes(uint64_t n);
 
-/* prints the memory report "%lu KB" of everything allocated so far */
-void PrintMemory(void);
+/* prints the memory report "%lu KB" of everything the run allocated so far */
+void PrintMemory(const Run *R);
 
-/* opens a file that ErrorExit will close; NULL on failure */
-FILE *OpenFile(const char *name, const char *mode);
-void CloseFile(FILE *f);
+/* opens a file that the run's end will close; NULL on failure */
+FILE *OpenFile(Run *R, const char *name, const char *mode);
+void CloseFile(Run *R, FILE *f);
 
 /* prints the label and the name of an output file (nothing for a NULL
    label, a file the console does not list), then creates it;
-   ErrorExit(code) when it cannot be created */
-FILE *CreateOutput(const char *label, const char *name, int code);
+   Fail(code) when it cannot be created */
+FILE *CreateOutput(Run *R, const char *label, const char *name, int code);
 
-/* completes an output file; ErrorExit(code) when any of its writes, the
-   flush or the close failed, so that a full disk is never taken for success */
-void CloseOutput(FILE *f, int code);
+/* completes an output file; Fail(code) when any of its writes, the flush
+   or the close failed, so that a full disk is never taken for success */
+void CloseOutput(Run *R, FILE *f, int code);
 
 /* opens /dev/null on any of the descriptors 0, 1 and 2 that is closed, so
    that no file the run creates takes the place of a standard stream */

@@ -188,9 +188,12 @@ static void PutFile(void *f, const char *s, size_t n)
     std::fwrite(s, 1, n, (FILE *)f);
 }
 
+/* a console that shows nothing */
+static void PutNothing(void *, const char *, size_t) {}
+
 size_t Vfprint(FILE *f, const char *fmt, va_list ap)
 {
-    return Vformat(f == stdout || f == stderr ? PutStream : PutFile, f, fmt, ap);
+    return Vformat(!f ? PutNothing : f == stdout || f == stderr ? PutStream : PutFile, f, fmt, ap);
 }
 
 void Fprint(FILE *f, const char *fmt, ...)

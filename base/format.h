@@ -23,8 +23,8 @@ typedef void (*PutText)(void *ctx, const char *s, size_t n);
    d i u c s E e G g */
 size_t Vformat(PutText put, void *ctx, const char *fmt, va_list ap);
 
-/* writes the formatted text to f; a file gets "\r\n" for every "\n";
-   returns the number of characters formatted */
+/* writes the formatted text to f, nowhere when f is NULL; a file gets
+   "\r\n" for every "\n"; returns the number of characters formatted */
 size_t Vfprint(FILE *f, const char *fmt, va_list ap);
 void Fprint(FILE *f, const char *fmt, ...) KAVOR_PRINTF(2, 3);
 

@@ -9,16 +9,18 @@
 #ifndef KAVOR_FUZZ_H
 #define KAVOR_FUZZ_H
 
+struct Run;
+
 #ifdef KAVOR_FUZZ
 /* ends the run (error 99) when the problem is too large for the fuzzing
    build: called once the counts are read, and again once the boundaries are
    prepared (prepared = 1), when the size of a grid is known */
-void FuzzLimit(int prepared);
+void FuzzLimit(const Run *R, int prepared);
 
 /* aborts when v is not finite */
 void FuzzNumber(double v);
 #else
-inline void FuzzLimit(int) {}
+inline void FuzzLimit(const Run *, int) {}
 inline void FuzzNumber(double) {}
 #endif
 

@@ -5,9 +5,17 @@
  * takes chunks by a shared counter under the mutex until none is left, and
  * the last to finish wakes the caller.  Which thread runs a chunk varies;
  * what a chunk computes does not, so results never depend on the count.
+ *
+ * A chunk that ends its run with an error hands it to the job: no chunk
+ * starts after it, those already started finish, and the caller rethrows
+ * the error of the lowest chunk that failed, which is the one a single
+ * thread would have met first (chunks start in order, so every chunk below
+ * a failed one has started).  The runs of a process share the pool, one
+ * job at a time.
  */
 #include "base/threads.h"
 
+#include <atomic>
 #include <cassert>
 #include <cerrno>
 #include <climits>
@@ -15,11 +23,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <new>
 #include <sched.h>
+#include <system_error>
 #include <thread>
 
+#include "base/cgroup.h"
 #include "base/diag.h"
 
 enum { MAXTHREADS = 1024, LINE = 4096 };
@@ -55,83 +66,46 @@ static int QuotaCpus(long long q, long long p)
     return n > MAXTHREADS ? MAXTHREADS : (int)n;
 }
 
-/* the quota in the files of the group directory dir: cpu.max ("max" or a
-   quota, then a period) or cpu.cfs_quota_us and cpu.cfs_period_us */
-static int DirCpus(const char *dir)
+/* lowers *ctx (0 while no quota is known) to the processors of the quota
+   in the group directory dir: cpu.max ("max" or a quota, then a period) in
+   version 2, cpu.cfs_quota_us over cpu.cfs_period_us in version 1 */
+static void DirCpus(const char *dir, int v2, void *ctx)
 {
     char path[LINE + 32], word[32];
     long long q = 0, p = 0;
-    std::snprintf(path, sizeof path, "%s/cpu.max", dir);
-    if (FILE *f = std::fopen(path, "r")) {
-        int n = std::fscanf(f, "%31s %lld", word, &p);
-        std::fclose(f);
-        return n == 2 && std::strcmp(word, "max") != 0 ? QuotaCpus(std::atoll(word), p) : 0;
+    if (v2) {
+        std::snprintf(path, sizeof path, "%s/cpu.max", dir);
+        if (FILE *f = std::fopen(path, "r")) {
+            if (std::fscanf(f, "%31s %lld", word, &p) == 2 && std::strcmp(word, "max") != 0)
+                q = std::atoll(word);
+            std::fclose(f);
+        }
+    } else {
+        std::snprintf(path, sizeof path, "%s/cpu.cfs_quota_us", dir);
+        if (FILE *f = std::fopen(path, "r")) {
+            if (std::fscanf(f, "%lld", &q) != 1)
+                q = 0;
+            std::fclose(f);
+        }
+        std::snprintf(path, sizeof path, "%s/cpu.cfs_period_us", dir);
+        if (FILE *f = std::fopen(path, "r")) {
+            if (std::fscanf(f, "%lld", &p) != 1)
+                p = 0;
+            std::fclose(f);
+        }
     }
-    std::snprintf(path, sizeof path, "%s/cpu.cfs_quota_us", dir);
-    if (FILE *f = std::fopen(path, "r")) {
-        if (std::fscanf(f, "%lld", &q) != 1)
-            q = 0;
-        std::fclose(f);
-    }
-    std::snprintf(path, sizeof path, "%s/cpu.cfs_period_us", dir);
-    if (FILE *f = std::fopen(path, "r")) {
-        if (std::fscanf(f, "%lld", &p) != 1)
-            p = 0;
-        std::fclose(f);
-    }
-    return QuotaCpus(q, p);
-}
-
-/* 1 when the comma-separated list of controllers names "cpu" */
-static int HasCpu(const char *list)
-{
-    for (const char *p = list; p; p = std::strchr(p, ',')) {
-        p += *p == ',';
-        if (std::strncmp(p, "cpu", 3) == 0 && (p[3] == ',' || p[3] == '\0'))
-            return 1;
-    }
-    return 0;
+    int *best = (int *)ctx, n = QuotaCpus(q, p);
+    if (n > 0 && (*best == 0 || n < *best))
+        *best = n;
 }
 
 int CgroupCpus(const char *root)
 {
-    /* the group of the process: the version 2 line "0::path", or the
-       version 1 line of the cpu controller, which wins; its directory under
-       the usual mount point (/sys/fs/cgroup, /sys/fs/cgroup/cpu), and the
-       smallest quota on the way up */
-    char path[LINE], line[LINE], group[LINE] = "";
-    const char *mount = NULL;
-    std::snprintf(path, LINE, "%s/proc/self/cgroup", root);
-    FILE *f = std::fopen(path, "r");
-    if (!f)
-        return 0;
-    while (std::fgets(line, LINE, f)) {
-        line[std::strcspn(line, "\n")] = '\0';
-        char *c = std::strchr(line, ':'), *p = c ? std::strchr(c + 1, ':') : NULL;
-        if (!p)
-            continue;
-        *p++ = '\0';
-        if (std::strcmp(line, "0:") == 0 && !mount)
-            mount = "/sys/fs/cgroup", std::snprintf(group, LINE, "%s", p);
-        else if (HasCpu(c + 1))
-            mount = "/sys/fs/cgroup/cpu", std::snprintf(group, LINE, "%s", p);
-    }
-    std::fclose(f);
-    if (!mount)
-        return 0;
-    char dir[LINE];
-    std::snprintf(dir, LINE, "%s%s%s", root, mount, group);
-    size_t top = std::strlen(root) + std::strlen(mount);
+    /* the smallest quota of the process's group and the groups above it,
+       in either hierarchy */
     int best = 0;
-    for (;;) {
-        int n = DirCpus(dir);
-        if (n > 0 && (best == 0 || n < best))
-            best = n;
-        char *slash = std::strrchr(dir + top, '/');
-        if (!slash)
-            return best;
-        *slash = '\0';
-    }
+    VisitCgroup(root, "cpu", DirCpus, &best);
+    return best;
 }
 
 int ThreadCount(const char *root, const char *env)
@@ -144,31 +118,43 @@ int ThreadCount(const char *root, const char *env)
     return q > 0 && q < n ? q : n;
 }
 
-/* the pool: its threads, the job in hand and the counts under the lock.
-   It lives in static storage that no destructor visits: a run that ends
-   in ErrorExit leaves its workers asleep on the condition variable, which
-   must not be destroyed under them. */
+/* the pool: its threads, the job in hand and the counts under the lock,
+   and the lock of the callers, which take the pool one job at a time.  It
+   lives in static storage that no destructor visits: a process that exits
+   with its workers asleep on the condition variable must not destroy it
+   under them. */
 struct PoolState {
-    std::mutex m;
+    std::mutex m, caller;
     std::condition_variable work, done;
-    std::thread *worker = NULL; /* n - 1 of them once started */
-    int n = 1, busy = 0;
+    std::thread worker[MAXTHREADS - 1]; /* n - 1 of them once started */
+    std::atomic<int> n{1}; /* threads, the caller counted: set between jobs */
+    int busy = 0;
     bool started = false, stop = false;
     long gen = 0, next = 0, nchunk = 0;
     ChunkFn fn = NULL;
     void *ctx = NULL;
+    long failed = -1;           /* the lowest chunk that failed, -1 none */
+    std::exception_ptr error;   /* and its error */
 };
 alignas(PoolState) static unsigned char PoolBytes[sizeof(PoolState)];
 static PoolState &Pool = *new (PoolBytes) PoolState;
 
-/* takes chunks of the current job until none is left; t the thread */
+/* takes chunks of the current job until none is left or one has failed;
+   t the thread */
 static void TakeChunks(std::unique_lock<std::mutex> &lk, int t)
 {
-    while (Pool.next < Pool.nchunk) {
+    while (Pool.next < Pool.nchunk && Pool.failed < 0) {
         long k = Pool.next++;
         lk.unlock();
-        Pool.fn(Pool.ctx, k, t);
+        std::exception_ptr e;
+        try {
+            Pool.fn(Pool.ctx, k, t);
+        } catch (...) {
+            e = std::current_exception();
+        }
         lk.lock();
+        if (e && (Pool.failed < 0 || k < Pool.failed))
+            Pool.failed = k, Pool.error = e;
     }
 }
 
@@ -188,19 +174,44 @@ static void Work(int t, long seen)
     }
 }
 
+/* ends the workers and waits for them; the caller holds the pool */
+static void StopWorkers(void)
+{
+    if (!Pool.started)
+        return;
+    {
+        std::lock_guard<std::mutex> lk(Pool.m);
+        Pool.stop = true;
+    }
+    Pool.work.notify_all();
+    for (int t = 1; t < Pool.n; t++)
+        Pool.worker[t - 1].join();
+    Pool.started = false;
+}
+
 void StartPool(int n)
 {
-    StopPool();
+    std::lock_guard<std::mutex> turn(Pool.caller);
+    StopWorkers();
     Pool.n = n < 1 ? 1 : n > MAXTHREADS ? MAXTHREADS : n;
 }
 
-/* starts the n - 1 workers, each waiting for the job after the current one */
+/* starts the n - 1 workers, each waiting for the job after the current one.
+   A thread the system cannot give (its stack beyond a memory limit, too
+   many processes) is no error: the pool goes on with those that started,
+   the caller alone when none did, and as every count gives the same bytes
+   nothing is said */
 static void StartWorkers(void)
 {
-    Pool.worker = (std::thread *)AllocArray(1231, (size_t)Pool.n - 1, sizeof(std::thread));
     Pool.stop = false;
-    for (int t = 1; t < Pool.n; t++)
-        new (&Pool.worker[t - 1]) std::thread(Work, t, Pool.gen);
+    for (int t = 1; t < Pool.n; t++) {
+        try {
+            Pool.worker[t - 1] = std::thread(Work, t, Pool.gen);
+        } catch (const std::system_error &) {
+            Pool.n = t;
+            break;
+        }
+    }
     Pool.started = true;
 }
 
@@ -211,6 +222,7 @@ int PoolThreads(void)
 
 void RunChunks(long nchunk, ChunkFn fn, void *ctx)
 {
+    std::lock_guard<std::mutex> turn(Pool.caller);
     if (Pool.n == 1 || nchunk < 2) { /* nothing to share */
         for (long k = 0; k < nchunk; k++)
             fn(ctx, k, 0);
@@ -218,9 +230,15 @@ void RunChunks(long nchunk, ChunkFn fn, void *ctx)
     }
     if (!Pool.started)
         StartWorkers();
+    if (Pool.n == 1) { /* no worker could be started */
+        for (long k = 0; k < nchunk; k++)
+            fn(ctx, k, 0);
+        return;
+    }
     std::unique_lock<std::mutex> lk(Pool.m);
-    assert(Pool.busy == 0 && Pool.next >= Pool.nchunk); /* one caller at a time */
+    assert(Pool.busy == 0 && (Pool.next >= Pool.nchunk || Pool.failed >= 0)); /* one job at a time */
     Pool.fn = fn, Pool.ctx = ctx, Pool.nchunk = nchunk, Pool.next = 0;
+    Pool.failed = -1, Pool.error = nullptr;
     Pool.gen++;
     Pool.busy++;
     lk.unlock();
@@ -229,6 +247,11 @@ void RunChunks(long nchunk, ChunkFn fn, void *ctx)
     TakeChunks(lk, 0);
     Pool.busy--;
     Pool.done.wait(lk, [] { return Pool.busy == 0; });
+    if (Pool.failed >= 0) {
+        std::exception_ptr e = Pool.error;
+        Pool.error = nullptr;
+        std::rethrow_exception(e);
+    }
 }
 
 /* the chunks of one wave: the job's chunks from k0 on */
@@ -263,19 +286,7 @@ long WaveChunks(void)
 
 void StopPool(void)
 {
-    if (Pool.started) {
-        {
-            std::lock_guard<std::mutex> lk(Pool.m);
-            Pool.stop = true;
-        }
-        Pool.work.notify_all();
-        for (int t = 1; t < Pool.n; t++) {
-            Pool.worker[t - 1].join();
-            Pool.worker[t - 1].~thread();
-        }
-        FreeScratch(Pool.worker, (size_t)Pool.n - 1, sizeof(std::thread));
-        Pool.worker = NULL;
-        Pool.started = false;
-    }
+    std::lock_guard<std::mutex> turn(Pool.caller);
+    StopWorkers();
     Pool.n = 1;
 }

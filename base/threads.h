@@ -12,7 +12,7 @@
  * condition variable between jobs and never spin.  The caller takes part
  * in every job.  The workers start with the first job that has two chunks
  * or more, after the model's memory reports, which so stay the same at
- * every thread count; their table is a counted block.  A chunk's working
+ * every thread count; their table is static.  A chunk's working
  * storage belongs to the chunk, not to the thread that runs it.
  */
 #ifndef KAVOR_THREADS_H
@@ -33,15 +33,18 @@ int CgroupCpus(const char *root);
 typedef void (*ChunkFn)(void *ctx, long k, int t);
 
 /* sets the pool to n threads, the caller counted: n - 1 workers, started
-   by the first job that can use them */
+   by the first job that can use them; between the jobs of any run */
 void StartPool(int n);
 
 /* the pool's thread count, 1 before StartPool */
 int PoolThreads(void);
 
 /* runs fn(ctx, k, t) for every chunk k of 0..nchunk-1, t the thread that
-   runs it; returns when every chunk is done.  One caller at a time, and
-   fn must not call it. */
+   runs it; returns when every chunk is done.  A chunk that throws ends the
+   job: no chunk starts after it, and once those started are done the error
+   of the lowest chunk that threw is rethrown here, on the caller's thread.
+   Callers on several threads take the pool one job at a time; fn must not
+   call it. */
 void RunChunks(long nchunk, ChunkFn fn, void *ctx);
 
 /* the routine that takes the results of chunk k, on the caller's thread */
@@ -49,7 +52,8 @@ typedef void (*DoneFn)(void *ctx, long k);
 
 /* runs fn over the chunks 0..nchunk-1 in waves of at most wave chunks;
    after each wave, done(ctx, k) for each chunk of the wave in order, on
-   the caller's thread: where results are written or shown in order */
+   the caller's thread: where results are written or shown in order; an
+   error of a chunk or of done ends it */
 void RunWaves(long nchunk, long wave, ChunkFn fn, DoneFn done, void *ctx);
 
 /* the chunks of a wave: 64, or 4 for each thread when that is more, so

@@ -85,6 +85,9 @@
 #include "base/threads.h"
 #include "solver/assemble.h"
 #include "solver/elements.h"
+
+/* the run the benchmark works on: each problem loaded starts a new one */
+static Run *TheRun = new Run;
 #include "solver/rowkernels.h"
 #include "solver/solve.h"
 #include "tests/uselanes.h"
@@ -226,8 +229,9 @@ static void Load(const std::string &text, const char *name)
     if (!f || fwrite(text.data(), 1, text.size(), f) != text.size() || fclose(f) != 0)
         Fail("cannot write %s", path.c_str());
     Quiet q;
-    Nline = 0;
-    ReadInput(path.c_str());
+    delete TheRun;
+    TheRun = new Run;
+    ReadInput(TheRun, path.c_str());
 }
 
 /* ---- the solver ---- */
@@ -263,17 +267,17 @@ static System BoundarySystem(const std::string &input)
     Load(input, "system.dat");
     {
         Quiet q;
-        AllocSystem();
-        AssembleInfluence();
-        ArrangeSystem();
+        AllocSystem(TheRun);
+        AssembleInfluence(TheRun);
+        ArrangeSystem(TheRun);
     }
     System s;
-    for (int r = 0; r < Neq; r++)
-        s.A.emplace_back(Amat[r], Amat[r] + Neq);
-    s.b.assign(Neq, 0.0);
-    for (int r = 0; r < Neq; r++)
-        for (int c = 0; c < Neq; c++)
-            s.b[r] += s.A[r][c] * (1.0 + (double)c / Neq);
+    for (int r = 0; r < TheRun->Neq; r++)
+        s.A.emplace_back(TheRun->Amat[r], TheRun->Amat[r] + TheRun->Neq);
+    s.b.assign(TheRun->Neq, 0.0);
+    for (int r = 0; r < TheRun->Neq; r++)
+        for (int c = 0; c < TheRun->Neq; c++)
+            s.b[r] += s.A[r][c] * (1.0 + (double)c / TheRun->Neq);
     return s;
 }
 
@@ -335,10 +339,10 @@ static std::vector<int> Exchanges(const std::vector<int> &o)
 enum { Plain, Fused, Now_ }; /* the plain solver, the replaced one, SolveLinear */
 
 /* the solver SolveLinear replaced: its eager pass from the first step on */
-static void SolveLinearFused(double **A, double *b, double *x, int n)
+static void SolveLinearFused(Run *TheRun, double **A, double *b, double *x, int n)
 {
     SetSolveBlocks(SolveSteps, SolveTracked, INT_MAX);
-    SolveLinear(A, b, x, n);
+    SolveLinear(TheRun, A, b, x, n);
     SetSolveBlocks(SolveSteps, SolveTracked, SolveTail);
 }
 
@@ -356,11 +360,11 @@ static Solved RunSolver(const System &s, int which, bool keep)
         Quiet q;
         t0 = Now();
         if (which == Plain)
-            SolveLinearPlain(m.p.data(), r.b.data(), r.x.data(), n, r.piv.data());
+            SolveLinearPlain(TheRun, m.p.data(), r.b.data(), r.x.data(), n, r.piv.data());
         else if (which == Fused)
-            SolveLinearFused(m.p.data(), r.b.data(), r.x.data(), n);
+            SolveLinearFused(TheRun, m.p.data(), r.b.data(), r.x.data(), n);
         else
-            SolveLinear(m.p.data(), r.b.data(), r.x.data(), n);
+            SolveLinear(TheRun, m.p.data(), r.b.data(), r.x.data(), n);
         r.t = Now() - t0;
     }
     if (keep) {
@@ -534,9 +538,9 @@ static void BenchSolve(const std::vector<int> &sizes, const std::vector<std::str
 
 static void ZeroInfluence(void)
 {
-    for (int i = 0; i < Nb; i++) {
-        memset(G[i], 0, Nb * sizeof(double));
-        memset(H[i], 0, Nb * sizeof(double));
+    for (int i = 0; i < TheRun->Nb; i++) {
+        memset(TheRun->G[i], 0, TheRun->Nb * sizeof(double));
+        memset(TheRun->H[i], 0, TheRun->Nb * sizeof(double));
     }
 }
 
@@ -561,9 +565,9 @@ static double TimeAssembly(bool plain)
     Quiet q;
     double t0 = Now();
     if (plain)
-        AssembleInfluencePlain();
+        AssembleInfluencePlain(TheRun);
     else
-        AssembleInfluence();
+        AssembleInfluence(TheRun);
     return Now() - t0;
 }
 
@@ -579,9 +583,9 @@ static void BenchAssemble(const std::vector<int> &sizes, int reps)
         std::vector<double> tp;
         tp.push_back(TimeAssembly(true));
         Mat g, h, wg, wh;
-        for (int i = 0; i < Nb; i++) {
-            g.emplace_back(G[i], G[i] + Nb);
-            h.emplace_back(H[i], H[i] + Nb);
+        for (int i = 0; i < TheRun->Nb; i++) {
+            g.emplace_back(TheRun->G[i], TheRun->G[i] + TheRun->Nb);
+            h.emplace_back(TheRun->H[i], TheRun->H[i] + TheRun->Nb);
         }
         for (int i = 1; i < reps; i++)
             tp.push_back(TimeAssembly(true));
@@ -590,17 +594,17 @@ static void BenchAssemble(const std::vector<int> &sizes, int reps)
             if (!UseLaneWidth(W))
                 continue;
             std::vector<double> tf{TimeAssembly(false)};
-            double dg = RowDiff(g, G), dh = RowDiff(h, H);
+            double dg = RowDiff(g, TheRun->G), dh = RowDiff(h, TheRun->H);
             bool same = true;
             if (wg.empty()) {
-                for (int i = 0; i < Nb; i++) {
-                    wg.emplace_back(G[i], G[i] + Nb);
-                    wh.emplace_back(H[i], H[i] + Nb);
+                for (int i = 0; i < TheRun->Nb; i++) {
+                    wg.emplace_back(TheRun->G[i], TheRun->G[i] + TheRun->Nb);
+                    wh.emplace_back(TheRun->H[i], TheRun->H[i] + TheRun->Nb);
                 }
             } else {
-                for (int i = 0; i < Nb; i++)
-                    same = same && !memcmp(wg[i].data(), G[i], Nb * sizeof(double)) &&
-                           !memcmp(wh[i].data(), H[i], Nb * sizeof(double));
+                for (int i = 0; i < TheRun->Nb; i++)
+                    same = same && !memcmp(wg[i].data(), TheRun->G[i], TheRun->Nb * sizeof(double)) &&
+                           !memcmp(wh[i].data(), TheRun->H[i], TheRun->Nb * sizeof(double));
             }
             if (!same)
                 Fail("assembly at width %d differs from the widest", W);
@@ -618,26 +622,26 @@ static void BenchAssemble(const std::vector<int> &sizes, int reps)
 /* harmonic boundary values, so that the field has a known answer */
 static void SetHarmonic(void)
 {
-    for (int m = 0; m < Nb; m++) {
-        double x = Xb[m], y = Yb[m];
-        Ub[m] = x * x - y * y + x * y + 0.3 * x;
-        dUdN[m] = ((2 * x + y + 0.3) * x + (x - 2 * y) * y) / Radius;
+    for (int m = 0; m < TheRun->Nb; m++) {
+        double x = TheRun->Xb[m], y = TheRun->Yb[m];
+        TheRun->Ub[m] = x * x - y * y + x * y + 0.3 * x;
+        TheRun->dUdN[m] = ((2 * x + y + 0.3) * x + (x - 2 * y) * y) / Radius;
     }
 }
 
 /* EvaluateField's list mode with the plain field sum */
 static void EvaluatePointsPlain(const char *name)
 {
-    FILE *f = CreateOutput("velocity output file", name, 779);
-    for (int i = 0; i < Ni; i++) {
-        double x = Xi[i], y = Yi[i];
-        if (!InsideRegion(x, y) || AtNode(x, y))
+    FILE *f = CreateOutput(TheRun, "velocity output file", name, 779);
+    for (int i = 0; i < TheRun->Ni; i++) {
+        double x = TheRun->Xi[i], y = TheRun->Yi[i];
+        if (!InsideRegion(TheRun, x, y) || AtNode(TheRun, x, y))
             continue;
         double U, ux, uy;
-        FieldAtPlain(x, y, &U, &ux, &uy);
+        FieldAtPlain(TheRun, x, y, &U, &ux, &uy);
         Fprint(f, "%.9lG %.9lG %.9lG %.9lG %.9lG\n", x, y, uy, -ux, U);
     }
-    CloseOutput(f, 779);
+    CloseOutput(TheRun, f, 779);
 }
 
 static std::string CompareFiles(const std::string &a, const std::string &b, const char *name);
@@ -650,7 +654,7 @@ static double TimeField(bool plain, const char *name)
     if (plain)
         EvaluatePointsPlain(name);
     else
-        EvaluateField(name);
+        EvaluateField(TheRun, name);
     return Now() - t0;
 }
 
@@ -668,13 +672,13 @@ static void BenchField(const std::vector<int> &sizes, int reps)
         SetHarmonic();
         std::mt19937 g(n);
         std::uniform_real_distribution<double> u(-0.95, 0.95);
-        Ni = P;
-        Xi = (double *)AllocArray(1092, P, sizeof(double));
-        Yi = (double *)AllocArray(1093, P, sizeof(double));
+        TheRun->Ni = P;
+        TheRun->Xi = (double *)AllocArray(TheRun, 1092, P, sizeof(double));
+        TheRun->Yi = (double *)AllocArray(TheRun, 1093, P, sizeof(double));
         for (int k = 0; k < P;) {
             double x = Radius * u(g), y = Radius * u(g);
             if (x * x + y * y < 0.9 * Radius * Radius)
-                Xi[k] = x, Yi[k] = y, k++;
+                TheRun->Xi[k] = x, TheRun->Yi[k] = y, k++;
         }
         std::string dp = Dir + "/plain", df = Dir + "/fast";
         mkdir(dp.c_str(), 0777);
@@ -697,8 +701,8 @@ static void BenchField(const std::vector<int> &sizes, int reps)
                 Fail("velocity file at width %d differs from the widest", W);
             double eu = 0;
             for (int k = 0; k < P; k++) {
-                double U, ux, uy, x = Xi[k], y = Yi[k];
-                FieldAt(x, y, &U, &ux, &uy);
+                double U, ux, uy, x = TheRun->Xi[k], y = TheRun->Yi[k];
+                FieldAt(TheRun, x, y, &U, &ux, &uy);
                 eu = std::max(eu, std::fabs(U - (x * x - y * y + x * y + 0.3 * x)));
             }
             double mf = Median(tf);
@@ -718,86 +722,91 @@ static void BenchField(const std::vector<int> &sizes, int reps)
    the reader's influence matrices do not fit beyond some 30,000 nodes */
 static void SetStar(int n)
 {
-    Nb = n, Nbnd = 1, Ni = 0, Nx = Ny = 0;
-    Ibnd = (int *)AllocArray(1, 2, sizeof(int));
-    Ibnd[1] = n;
-    Abnd = (double *)AllocArray(1, 1, sizeof(double));
-    double **a[] = {&Xb, &Yb, &Ub, &dUdN, &dUdT, &Lb};
+    delete TheRun;
+    TheRun = new Run;
+    Run *R = TheRun;
+    R->Out = R->Err = nullptr; /* the console of the evaluations: nowhere */
+    R->Nb = n, R->Nbnd = 1, R->Ni = 0, R->Nx = R->Ny = 0;
+    R->Ibnd = (int *)AllocArray(R, 1, 2, sizeof(int));
+    R->Ibnd[1] = n;
+    R->Abnd = (double *)AllocArray(R, 1, 1, sizeof(double));
+    double **a[] = {&R->Xb, &R->Yb, &R->Ub, &R->dUdN, &R->dUdT, &R->Lb};
     for (double **p : a)
-        *p = (double *)AllocArray(1, (size_t)n, sizeof(double));
-    Bc = (int *)AllocArray(1, (size_t)n, sizeof(int));
-    Bou = (int *)AllocArray(1, (size_t)n, sizeof(int));
-    Pnt = (int *)AllocArray(1, (size_t)n, sizeof(int));
+        *p = (double *)AllocArray(R, 1, (size_t)n, sizeof(double));
+    R->Bc = (int *)AllocArray(R, 1, (size_t)n, sizeof(int));
+    R->Bou = (int *)AllocArray(R, 1, (size_t)n, sizeof(int));
+    R->Pnt = (int *)AllocArray(R, 1, (size_t)n, sizeof(int));
     for (int i = 0; i < n; i++) {
         double t = 2 * M_PI * i / n, r = 1.3 * (1 + 0.35 * std::cos(7 * t) + 0.05 * std::cos(31 * t));
-        Xb[i] = 0.37 + r * std::cos(t), Yb[i] = -0.21 + r * std::sin(t), Pnt[i] = i + 1;
+        R->Xb[i] = 0.37 + r * std::cos(t), R->Yb[i] = -0.21 + r * std::sin(t), R->Pnt[i] = i + 1;
     }
-    Xmin = Xmax = Xb[0], Ymin = Ymax = Yb[0];
+    R->Xmin = R->Xmax = R->Xb[0], R->Ymin = R->Ymax = R->Yb[0];
     double A = 0;
     for (int i = 0; i < n; i++) {
         int j = i ? i - 1 : n - 1;
-        Xmin = std::min(Xmin, Xb[i]), Xmax = std::max(Xmax, Xb[i]);
-        Ymin = std::min(Ymin, Yb[i]), Ymax = std::max(Ymax, Yb[i]);
-        A += Xb[j] * Yb[i] - Xb[i] * Yb[j];
-        Lb[i] = std::hypot(Xb[i] - Xb[j], Yb[i] - Yb[j]);
+        R->Xmin = std::min(R->Xmin, R->Xb[i]), R->Xmax = std::max(R->Xmax, R->Xb[i]);
+        R->Ymin = std::min(R->Ymin, R->Yb[i]), R->Ymax = std::max(R->Ymax, R->Yb[i]);
+        A += R->Xb[j] * R->Yb[i] - R->Xb[i] * R->Yb[j];
+        R->Lb[i] = std::hypot(R->Xb[i] - R->Xb[j], R->Yb[i] - R->Yb[j]);
     }
-    Abnd[0] = Anet = A / 2;
-    for (int m = 0; m < Nb; m++) {
-        int a = NextNode(m), b = InputPredecessor(m);
-        double x = Xb[m], y = Yb[m], nx = Yb[a] - Yb[b], ny = -(Xb[a] - Xb[b]), l = std::hypot(nx, ny);
-        Ub[m] = x * x - y * y + x * y + 0.3 * x;
-        dUdN[m] = ((2 * x + y + 0.3) * nx + (x - 2 * y) * ny) / l;
+    R->Abnd[0] = R->Anet = A / 2;
+    for (int m = 0; m < R->Nb; m++) {
+        int a = NextNode(R, m), b = InputPredecessor(R, m);
+        double x = R->Xb[m], y = R->Yb[m], nx = R->Yb[a] - R->Yb[b], ny = -(R->Xb[a] - R->Xb[b]), l = std::hypot(nx, ny);
+        R->Ub[m] = x * x - y * y + x * y + 0.3 * x;
+        R->dUdN[m] = ((2 * x + y + 0.3) * nx + (x - 2 * y) * ny) / l;
     }
 }
 
-/* FastFieldAt against the direct sums on stars of Nb nodes with M points of
+/* FieldPoints, fast, against the direct sums on stars of Nb nodes with M points of
    a grid: the direct sums timed through EvaluateField on an even sample of
    the points (their cost is the same for every point), the fast evaluation
-   on all of them; pairs per second = Nb M over the time; the difference of
+   on all of them; pairs per second = R->Nb M over the time; the difference of
    U and of the gradient against their largest values on 256 of the sample */
 static void BenchFmm(const std::vector<int> &sizes, const std::vector<int> &grids, int reps)
 {
-    fprintf(Out, "\n== fmm: the field by FastFieldAt against the direct sums (EvaluateField, FieldDirect) on a star, "
+    fprintf(Out, "\n== fmm: the field by FieldPoints against the direct sums (EvaluateField, FieldDirect) on a star, "
                  "M points of a grid, one thread ==\n");
-    fprintf(Out, "%7s %8s %11s %10s %12s %12s %8s %9s %9s\n", "Nb", "M", "direct [s]", "fast [s]", "direct p/s",
+    fprintf(Out, "%7s %8s %11s %10s %12s %12s %8s %9s %9s\n", "R->Nb", "M", "direct [s]", "fast [s]", "direct p/s",
             "fast p/s", "speedup", "dU", "dgrad");
     for (int n : sizes) {
         SetStar(n);
+        Run *R = TheRun;
         for (int M : grids) {
             std::vector<double> x, y;
-            RegionIndex R;
-            BuildRegionIndex(&R);
+            RegionIndex I;
+            BuildRegionIndex(TheRun, &I);
             RegionLine L;
-            StartLine(&R, &L);
+            StartLine(TheRun, &I, &L);
             for (double f = 1.0; (int)x.size() < M; f *= 1.05) {
                 x.clear(), y.clear();
-                double h = std::sqrt(Anet / (M * f));
-                for (double py = Ymin + 0.31 * h; py <= Ymax && (int)x.size() < M; py += h)
-                    for (double px = Xmin + 0.17 * h; px <= Xmax && (int)x.size() < M; px += h)
-                        if (TakesPoint(&R, &L, px, py))
+                double h = std::sqrt(R->Anet / (M * f));
+                for (double py = R->Ymin + 0.31 * h; py <= R->Ymax && (int)x.size() < M; py += h)
+                    for (double px = R->Xmin + 0.17 * h; px <= R->Xmax && (int)x.size() < M; px += h)
+                        if (TakesPoint(&I, &L, px, py))
                             x.push_back(px), y.push_back(py);
             }
-            EndLine(&R, &L);
-            FreeRegionIndex(&R);
+            EndLine(TheRun, &I, &L);
+            FreeRegionIndex(TheRun, &I);
             std::vector<double> U(M), Ux(M), Uy(M);
             std::vector<double> tf;
             for (int i = 0; i < reps; i++) {
                 double t0 = Now();
-                FastFieldAt(M, x.data(), y.data(), U.data(), Ux.data(), Uy.data());
+                FieldPoints(R, M, x.data(), y.data(), U.data(), Ux.data(), Uy.data(), FieldFast);
                 tf.push_back(Now() - t0);
             }
             /* the direct sums on a sample of some 4e7 pairs */
             int S = (int)std::min<double>(M, std::max(256.0, 4e7 / n));
-            Ni = S;
-            Xi = (double *)AllocArray(1092, S, sizeof(double));
-            Yi = (double *)AllocArray(1093, S, sizeof(double));
+            R->Ni = S;
+            R->Xi = (double *)AllocArray(R, 1092, S, sizeof(double));
+            R->Yi = (double *)AllocArray(R, 1093, S, sizeof(double));
             for (int k = 0; k < S; k++)
-                Xi[k] = x[(size_t)k * M / S], Yi[k] = y[(size_t)k * M / S];
+                R->Xi[k] = x[(size_t)k * M / S], R->Yi[k] = y[(size_t)k * M / S];
             std::vector<double> td;
             for (int i = 0; i < reps; i++) {
                 Quiet q;
                 double t0 = Now();
-                EvaluateField((Dir + "/direct.v2d").c_str(), FieldDirect);
+                EvaluateField(R, (Dir + "/direct.v2d").c_str(), FieldDirect);
                 td.push_back(Now() - t0);
             }
             double umax = 0, gmax = 0, du = 0, dg = 0;
@@ -807,7 +816,7 @@ static void BenchFmm(const std::vector<int> &sizes, const std::vector<int> &grid
             std::vector<double> cx(C), cy(C), u(C), ux(C), uy(C);
             for (int k = 0; k < C; k++)
                 cx[k] = x[(size_t)k * M / C], cy[k] = y[(size_t)k * M / C];
-            DirectFieldAt(C, cx.data(), cy.data(), u.data(), ux.data(), uy.data());
+            FieldPoints(R, C, cx.data(), cy.data(), u.data(), ux.data(), uy.data(), FieldDirect);
             for (int k = 0; k < C; k++) {
                 size_t i = (size_t)k * M / C;
                 du = std::max(du, std::fabs(u[k] - U[i])), dg = std::max(dg, std::hypot(ux[k] - Ux[i], uy[k] - Uy[i]));
@@ -818,7 +827,7 @@ static void BenchFmm(const std::vector<int> &sizes, const std::vector<int> &grid
             fflush(Out);
         }
     }
-    Ni = 0;
+    TheRun->Ni = 0;
 }
 
 /* ---- printing ---- */
@@ -871,38 +880,38 @@ static void BenchPrint(int reps)
 /* EvaluateField's grid mode with the plain field sum */
 static void EvaluateGridPlain(const char *name)
 {
-    FILE *f = CreateOutput("velocity output file", name, 779);
-    double h = std::sqrt(Anet / -(double)Ni);
-    Nx = GridCount(Xmin, Xmax, h);
-    Ny = GridCount(Ymin, Ymax, h);
-    size_t n = (size_t)Nx * (size_t)Ny;
-    Ing = (int *)AllocArray(824, n, sizeof(int));
-    Ug = (double *)AllocArray(825, n, sizeof(double));
-    Xg = (double *)AllocArray(826, (size_t)Nx, sizeof(double));
-    Yg = (double *)AllocArray(827, (size_t)Ny, sizeof(double));
+    FILE *f = CreateOutput(TheRun, "velocity output file", name, 779);
+    double h = std::sqrt(TheRun->Anet / -(double)TheRun->Ni);
+    TheRun->Nx = GridCount(TheRun, TheRun->Xmin, TheRun->Xmax, h);
+    TheRun->Ny = GridCount(TheRun, TheRun->Ymin, TheRun->Ymax, h);
+    size_t n = (size_t)TheRun->Nx * (size_t)TheRun->Ny;
+    TheRun->Ing = (int *)AllocArray(TheRun, 824, n, sizeof(int));
+    TheRun->Ug = (double *)AllocArray(TheRun, 825, n, sizeof(double));
+    TheRun->Xg = (double *)AllocArray(TheRun, 826, (size_t)TheRun->Nx, sizeof(double));
+    TheRun->Yg = (double *)AllocArray(TheRun, 827, (size_t)TheRun->Ny, sizeof(double));
     long k = 0, shown = 0;
-    double y = Ymin;
-    for (int r = 0; r < Ny; r++, y += h) {
-        double x = Xmin;
-        for (int c = 0; c < Nx; c++, k++, x += h) {
+    double y = TheRun->Ymin;
+    for (int r = 0; r < TheRun->Ny; r++, y += h) {
+        double x = TheRun->Xmin;
+        for (int c = 0; c < TheRun->Nx; c++, k++, x += h) {
             long P = (long)(k * 100.0 / (double)n);
             if (P > shown) {
-                Fprint(stderr, "\r%li%% complete", P);
+                Fprint(TheRun->Err, "\r%li%% complete", P);
                 shown = P;
             }
-            if (!InsideRegion(x, y) || AtNode(x, y))
+            if (!InsideRegion(TheRun, x, y) || AtNode(TheRun, x, y))
                 continue;
             double U, ux, uy;
-            FieldAtPlain(x, y, &U, &ux, &uy);
+            FieldAtPlain(TheRun, x, y, &U, &ux, &uy);
             Fprint(f, "%.9lG %.9lG %.9lG %.9lG %.9lG\n", x, y, uy, -ux, U);
-            Ing[k] = 1;
-            Ug[k] = U;
-            Xg[c] = x;
-            Yg[r] = y;
+            TheRun->Ing[k] = 1;
+            TheRun->Ug[k] = U;
+            TheRun->Xg[c] = x;
+            TheRun->Yg[r] = y;
         }
     }
-    Fprint(stderr, "\r             \r");
-    CloseOutput(f, 779);
+    Fprint(TheRun->Err, "\r             \r");
+    CloseOutput(TheRun, f, 779);
 }
 
 enum { Read, Assemble, Solve, Results, Field, Plots, Phases };
@@ -929,34 +938,34 @@ static int RunChild(const char *dir, const char *mode, int fd)
     dup2(z, 2);
     double t[Phases], t0 = Now();
     StartPool(Threads);
-    ReadInput("run.dat");
+    ReadInput(TheRun, "run.dat");
     t[Read] = Now() - t0, t0 = Now();
-    AllocSystem();
+    AllocSystem(TheRun);
     if (plain)
-        AssembleInfluencePlain();
+        AssembleInfluencePlain(TheRun);
     else
-        AssembleInfluence();
-    ArrangeSystem();
+        AssembleInfluence(TheRun);
+    ArrangeSystem(TheRun);
     t[Assemble] = Now() - t0, t0 = Now();
     if (plain)
-        SolveLinearPlain(Amat, Bvec, Svec, Neq);
+        SolveLinearPlain(TheRun, TheRun->Amat, TheRun->Bvec, TheRun->Svec, TheRun->Neq);
     else if (fused)
-        SolveLinearFused(Amat, Bvec, Svec, Neq);
+        SolveLinearFused(TheRun, TheRun->Amat, TheRun->Bvec, TheRun->Svec, TheRun->Neq);
     else
-        SolveLinear(Amat, Bvec, Svec, Neq);
+        SolveLinear(TheRun, TheRun->Amat, TheRun->Bvec, TheRun->Svec, TheRun->Neq);
     t[Solve] = Now() - t0, t0 = Now();
-    DistributeSolution();
-    WriteResults("KAVOR.OUT");
-    WriteBoundaries("KAVOR.P2D");
+    DistributeSolution(TheRun);
+    WriteResults(TheRun, "KAVOR.OUT");
+    WriteBoundaries(TheRun, "KAVOR.P2D");
     t[Results] = Now() - t0, t0 = Now();
     if (plain)
         EvaluateGridPlain("KAVOR.V2D");
     else
-        EvaluateField("KAVOR.V2D");
+        EvaluateField(TheRun, "KAVOR.V2D");
     t[Field] = Now() - t0, t0 = Now();
-    if (Nx)
-        WriteContours("KAVOR.TRI", "KAV0R.QM4");
-    WriteVectorPlot("KAVOR.QM4");
+    if (TheRun->Nx)
+        WriteContours(TheRun, "KAVOR.TRI", "KAV0R.QM4");
+    WriteVectorPlot(TheRun, "KAVOR.QM4");
     t[Plots] = Now() - t0;
     fflush(stdout);
     /* the peak of this process's own memory: the high-water mark of its
@@ -1276,11 +1285,13 @@ static void SetGeometry(const std::vector<std::vector<double>> &rings, std::vect
         w[2].push_back((int)v[0].size());
     }
     v[2].assign(v[0].size(), 0);
-    Nb = (int)v[0].size(), Nbnd = (int)rings.size();
-    Xb = v[0].data(), Yb = v[1].data(), Ub = v[2].data();
-    Pnt = w[0].data(), Bou = w[1].data(), Ibnd = w[2].data(), Bc = w[3].data();
-    Xmin = *std::min_element(v[0].begin(), v[0].end()), Xmax = *std::max_element(v[0].begin(), v[0].end());
-    Ymin = *std::min_element(v[1].begin(), v[1].end()), Ymax = *std::max_element(v[1].begin(), v[1].end());
+    TheRun->Nb = (int)v[0].size(), TheRun->Nbnd = (int)rings.size();
+    TheRun->Xb = v[0].data(), TheRun->Yb = v[1].data(), TheRun->Ub = v[2].data();
+    TheRun->Pnt = w[0].data(), TheRun->Bou = w[1].data(), TheRun->Ibnd = w[2].data(), TheRun->Bc = w[3].data();
+    TheRun->Xmin = *std::min_element(v[0].begin(), v[0].end()),
+    TheRun->Xmax = *std::max_element(v[0].begin(), v[0].end());
+    TheRun->Ymin = *std::min_element(v[1].begin(), v[1].end()),
+    TheRun->Ymax = *std::max_element(v[1].begin(), v[1].end());
 }
 
 /* the geometry checks on valid boundaries, and the checks over every pair
@@ -1297,13 +1308,13 @@ static void BenchGeometry(const std::vector<int> &sizes, int reps, int plainmax)
             std::vector<double> tf, tp;
             for (int r = 0; r < reps; r++) {
                 double t = Now();
-                CheckGeometry();
+                CheckGeometry(TheRun);
                 tf.push_back(Now() - t);
                 if (n > plainmax)
                     continue;
                 PlainFault f;
                 t = Now();
-                if (PlainGeometryFault(&f))
+                if (PlainGeometryFault(TheRun, &f))
                     Fail("geometry %s %d: %s", kind, n, f.msg.c_str());
                 tp.push_back(Now() - t);
             }

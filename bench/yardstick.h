@@ -46,22 +46,22 @@ static inline double PlainPivot(double **A, int n, int k, int *p, int *q)
 
 /* solves A x = b as SolveLinear does, step by step as written; when piv is
    not NULL it receives the pivot row and column of every step, 2(n-1) ints */
-static inline void SolveLinearPlain(double **A, double *b, double *x, int n, int *piv = 0)
+static inline void SolveLinearPlain(Run *R, double **A, double *b, double *x, int n, int *piv = 0)
 {
     static const char *const Singular = "simultaneous equations are singular (no solution)";
     if (n < 1)
-        ErrorExit(137, "no simultaneous equations");
+        Fail(R, 137, "no simultaneous equations");
     if (n == 1) {
         if (std::fabs(A[0][0]) < DBL_MIN)
-            ErrorExit(143, "%s", Singular);
+            Fail(R, 143, "%s", Singular);
         x[0] = b[0] / A[0][0];
         return;
     }
-    int *Pc = (int *)AllocArray(148, (size_t)n, sizeof(int));
+    int *Pc = (int *)AllocArray(R, 148, (size_t)n, sizeof(int));
     for (int c = 0; c < n; c++)
         Pc[c] = c;
     for (int k = 0; k < n - 1; k++) {
-        Fprint(stderr, "\rsolving simultaneous equation %li", (long)(k + 1));
+        Fprint(R->Err, "\rsolving simultaneous equation %li", (long)(k + 1));
         int p, q;
         double best = PlainPivot(A, n, k, &p, &q);
         if (piv) {
@@ -69,7 +69,7 @@ static inline void SolveLinearPlain(double **A, double *b, double *x, int n, int
             piv[2 * k + 1] = q;
         }
         if (best < DBL_MIN)
-            ErrorExit(175, "%s", Singular);
+            Fail(R, 175, "%s", Singular);
         if (p != k) {
             double t = b[k];
             b[k] = b[p];
@@ -100,7 +100,7 @@ static inline void SolveLinearPlain(double **A, double *b, double *x, int n, int
         }
     }
     if (std::fabs(A[n - 1][n - 1]) < DBL_MIN)
-        ErrorExit(218, "%s", Singular);
+        Fail(R, 218, "%s", Singular);
     x[n - 1] = b[n - 1] / A[n - 1][n - 1];
     for (int r = n - 2; r >= 0; r--) {
         const double *a = A[r];
@@ -113,10 +113,10 @@ static inline void SolveLinearPlain(double **A, double *b, double *x, int n, int
         b[c] = x[c];
     for (int c = 0; c < n; c++)
         x[Pc[c]] = b[c];
-    FreeArray(Pc);
-    Fprint(stderr, "\r");
-    PrintLabel(stdout, "simultaneous equations");
-    Fprint(stdout, "%li\n", (long)n);
+    FreeArray(R, Pc);
+    Fprint(R->Err, "\r");
+    PrintLabel(R->Out, "simultaneous equations");
+    Fprint(R->Out, "%li\n", (long)n);
 }
 
 /* the element integrals as one literal closed form, every quantity of the
@@ -222,22 +222,22 @@ typedef void FieldFn(double, double, double, double, double, double, double *, d
 
 /* G and H from f (the literal closed form unless told otherwise) and
    SelfIntegrals, one call per pair */
-static inline void AssembleInfluencePlain(ElementFn *f = LiteralElementIntegrals)
+static inline void AssembleInfluencePlain(Run *R, ElementFn *f = LiteralElementIntegrals)
 {
-    for (int i = 0; i < Nb; i++) {
-        Fprint(stderr, "\rdetermining equation for node %li", (long)(i + 1));
-        double x = Xb[i], y = Yb[i], *Gi = G[i], *Hi = H[i];
-        for (int j = 0; j < Nb; j++) {
-            int k = j + 1 < Ibnd[Bou[j] + 1] ? j + 1 : Ibnd[Bou[j]];
+    for (int i = 0; i < R->Nb; i++) {
+        Fprint(R->Err, "\rdetermining equation for node %li", (long)(i + 1));
+        double x = R->Xb[i], y = R->Yb[i], *Gi = R->G[i], *Hi = R->H[i];
+        for (int j = 0; j < R->Nb; j++) {
+            int k = j + 1 < R->Ibnd[R->Bou[j] + 1] ? j + 1 : R->Ibnd[R->Bou[j]];
             if (j == i || k == i) {
                 double gn, gf;
-                SelfIntegrals(Xb[j], Yb[j], Xb[k], Yb[k], &gn, &gf);
+                SelfIntegrals(R, R->Xb[j], R->Yb[j], R->Xb[k], R->Yb[k], &gn, &gf);
                 Gi[j] += j == i ? gn : gf;
                 Gi[k] += j == i ? gf : gn;
                 continue;
             }
             double g1, g2, h1, h2;
-            f(x, y, Xb[j], Yb[j], Xb[k], Yb[k], &g1, &g2, &h1, &h2);
+            f(x, y, R->Xb[j], R->Yb[j], R->Xb[k], R->Yb[k], &g1, &g2, &h1, &h2);
             Hi[i] -= h1 + h2;
             Hi[j] += h1;
             Gi[j] += g1;
@@ -245,23 +245,23 @@ static inline void AssembleInfluencePlain(ElementFn *f = LiteralElementIntegrals
             Gi[k] += g2;
         }
     }
-    Fprint(stderr, "\r");
-    PrintLabel(stdout, "nodal point equations");
-    Fprint(stdout, "%li\n", (long)Nb);
+    Fprint(R->Err, "\r");
+    PrintLabel(R->Out, "nodal point equations");
+    Fprint(R->Out, "%li\n", (long)R->Nb);
 }
 
 /* U and its gradient at (x, y), one call of f per element */
-static inline void FieldAtPlain(double x, double y, double *U, double *Ux, double *Uy,
+static inline void FieldAtPlain(Run *R, double x, double y, double *U, double *Ux, double *Uy,
                                 FieldFn *f = LiteralFieldIntegrals)
 {
     double su = 0, sx = 0, sy = 0;
-    for (int b = 0; b < Nbnd; b++) {
-        int s = Ibnd[b], e = Ibnd[b + 1] - 1;
+    for (int b = 0; b < R->Nbnd; b++) {
+        int s = R->Ibnd[b], e = R->Ibnd[b + 1] - 1;
         for (int m = s, p = e; m <= e; p = m++) {
             double g1, g1x, g1y, g2, g2x, g2y, h1, h1x, h1y, h2, h2x, h2y;
-            f(x, y, Xb[p], Yb[p], Xb[m], Yb[m], &g1, &g1x, &g1y, &g2, &g2x, &g2y, &h1, &h1x, &h1y, &h2, &h2x,
-              &h2y);
-            double qp = dUdN[p], qm = dUdN[m], up = Ub[p], um = Ub[m];
+            f(x, y, R->Xb[p], R->Yb[p], R->Xb[m], R->Yb[m], &g1, &g1x, &g1y, &g2, &g2x, &g2y, &h1, &h1x, &h1y, &h2,
+              &h2x, &h2y);
+            double qp = R->dUdN[p], qm = R->dUdN[m], up = R->Ub[p], um = R->Ub[m];
             su += g1 * qp + g2 * qm - h1 * up - h2 * um;
             sx += g1x * qp + g2x * qm - h1x * up - h2x * um;
             sy += g1y * qp + g2y * qm - h1y * up - h2y * um;
@@ -275,14 +275,14 @@ static inline void FieldAtPlain(double x, double y, double *U, double *Ux, doubl
 /* U, dU/dx and dU/dy at (x, y) in f from the boundary values u and q of
    every node, by the literal closed form evaluated in T */
 template <class T>
-static inline void LiteralFieldAt(double x, double y, const T *u, const T *q, T f[3])
+static inline void LiteralFieldAt(Run *R, double x, double y, const T *u, const T *q, T f[3])
 {
     T su = 0, sx = 0, sy = 0;
-    for (int b = 0; b < Nbnd; b++) {
-        int s = Ibnd[b], e = Ibnd[b + 1] - 1;
+    for (int b = 0; b < R->Nbnd; b++) {
+        int s = R->Ibnd[b], e = R->Ibnd[b + 1] - 1;
         for (int m = s, p = e; m <= e; p = m++) {
             T W[4], D[8];
-            LiteralIntegrals<T>(x, y, Xb[p], Yb[p], Xb[m], Yb[m], W, D);
+            LiteralIntegrals<T>(x, y, R->Xb[p], R->Yb[p], R->Xb[m], R->Yb[m], W, D);
             su += W[0] * q[p] + W[1] * q[m] - W[2] * u[p] - W[3] * u[m];
             sx += D[0] * q[p] + D[2] * q[m] - D[4] * u[p] - D[6] * u[m];
             sy += D[1] * q[p] + D[3] * q[m] - D[5] * u[p] - D[7] * u[m];
@@ -316,56 +316,56 @@ static inline int PlainReport(PlainFault *f, int code, const char *fmt, ...)
 }
 
 /* the node read as number k + 1 of boundary b, k counted cyclically */
-static inline int PlainInputNode(int b, int k)
+static inline int PlainInputNode(Run *R, int b, int k)
 {
-    int s = Ibnd[b], e = Ibnd[b + 1] - 1;
+    int s = R->Ibnd[b], e = R->Ibnd[b + 1] - 1;
     k %= e - s + 1;
-    return Pnt[s] > 0 ? s + k : e - k;
+    return R->Pnt[s] > 0 ? s + k : e - k;
 }
 
 /* the node at input number n (1-based, over the whole input) */
-static inline int PlainNodeOfNumber(int n)
+static inline int PlainNodeOfNumber(Run *R, int n)
 {
     int b = 0;
-    while (Ibnd[b + 1] < n)
+    while (R->Ibnd[b + 1] < n)
         b++;
-    return PlainInputNode(b, n - 1 - Ibnd[b]);
+    return PlainInputNode(R, b, n - 1 - R->Ibnd[b]);
 }
 
-/* 1 when elements p-NextNode(p) and q-NextNode(q) have a single common point
+/* 1 when elements p-NextNode(R, p) and q-NextNode(R, q) have a single common point
    inside both */
-static inline int PlainProperCross(int p, int q)
+static inline int PlainProperCross(Run *R, int p, int q)
 {
-    int a = p, b = NextNode(p), c = q, d = NextNode(q);
-    int o1 = Orient(Xb[a], Yb[a], Xb[b], Yb[b], Xb[c], Yb[c]);
-    int o2 = Orient(Xb[a], Yb[a], Xb[b], Yb[b], Xb[d], Yb[d]);
-    int o3 = Orient(Xb[c], Yb[c], Xb[d], Yb[d], Xb[a], Yb[a]);
-    int o4 = Orient(Xb[c], Yb[c], Xb[d], Yb[d], Xb[b], Yb[b]);
+    int a = p, b = NextNode(R, p), c = q, d = NextNode(R, q);
+    int o1 = Orient(R->Xb[a], R->Yb[a], R->Xb[b], R->Yb[b], R->Xb[c], R->Yb[c]);
+    int o2 = Orient(R->Xb[a], R->Yb[a], R->Xb[b], R->Yb[b], R->Xb[d], R->Yb[d]);
+    int o3 = Orient(R->Xb[c], R->Yb[c], R->Xb[d], R->Yb[d], R->Xb[a], R->Yb[a]);
+    int o4 = Orient(R->Xb[c], R->Yb[c], R->Xb[d], R->Yb[d], R->Xb[b], R->Yb[b]);
     return o1 != 0 && o2 != 0 && o1 != o2 && o3 != 0 && o4 != 0 && o3 != o4;
 }
 
 /* the element from node a to node c cut at every node of boundary g on it,
    each piece's midpoint located against g, node after node */
-static inline int PlainBadPiece(int a, int c, int g, int bad, double *mx, double *my)
+static inline int PlainBadPiece(Run *R, int a, int c, int g, int bad, double *mx, double *my)
 {
-    double ax = Xb[a], ay = Yb[a], cx = Xb[c], cy = Yb[c];
+    double ax = R->Xb[a], ay = R->Yb[a], cx = R->Xb[c], cy = R->Yb[c];
     bool byx = std::fabs(cx - ax) >= std::fabs(cy - ay);
-    const double *T = byx ? Xb : Yb, *U = byx ? Yb : Xb;
+    const double *T = byx ? R->Xb : R->Yb, *U = byx ? R->Yb : R->Xb;
     double t1 = byx ? cx : cy, ulo = std::min(U[a], U[c]), uhi = std::max(U[a], U[c]);
     double px = ax, py = ay;
     for (;;) {
         double t0 = byx ? px : py;
         int cut = -1;
-        for (int v = Ibnd[g]; v < Ibnd[g + 1]; v++) {
+        for (int v = R->Ibnd[g]; v < R->Ibnd[g + 1]; v++) {
             double t = T[v];
             bool ahead = t0 < t1 ? t > t0 && t < t1 : t < t0 && t > t1;
-            if (!ahead || U[v] < ulo || U[v] > uhi || Orient(ax, ay, cx, cy, Xb[v], Yb[v]) != 0)
+            if (!ahead || U[v] < ulo || U[v] > uhi || Orient(ax, ay, cx, cy, R->Xb[v], R->Yb[v]) != 0)
                 continue;
             if (cut < 0 || (t0 < t1 ? t < T[cut] : t > T[cut]))
                 cut = v;
         }
-        double qx = cut < 0 ? cx : Xb[cut], qy = cut < 0 ? cy : Yb[cut];
-        if (LocateMidpoint(g, px, py, qx, qy) == bad) {
+        double qx = cut < 0 ? cx : R->Xb[cut], qy = cut < 0 ? cy : R->Yb[cut];
+        if (LocateMidpoint(R, g, px, py, qx, qy) == bad) {
             *mx = (px + qx) * 0.5;
             *my = (py + qy) * 0.5;
             return 1;
@@ -381,59 +381,59 @@ static inline int PlainBadPiece(int a, int c, int g, int bad, double *mx, double
    every element against every boundary in turn: the later member of a pair
    first in input order, then the earlier; holes, boundaries and places in
    order.  0 when there is none. */
-static inline int PlainGeometryFault(PlainFault *f)
+static inline int PlainGeometryFault(Run *R, PlainFault *f)
 {
-    double tau = NodeResolution();
-    auto place = [](int p) { return (long)(std::abs(Pnt[p]) - Ibnd[Bou[p]]); };
-    for (int m = 2; m <= Nb; m++) /* coincident nodes */
+    double tau = NodeResolution(R);
+    auto place = [R](int p) { return (long)(std::abs(R->Pnt[p]) - R->Ibnd[R->Bou[p]]); };
+    for (int m = 2; m <= R->Nb; m++) /* coincident nodes */
         for (int n = 1; n < m; n++) {
-            int p = PlainNodeOfNumber(n), q = PlainNodeOfNumber(m);
-            double d = Hypot(Xb[p] - Xb[q], Yb[p] - Yb[q]);
-            if (!(d < tau) || (d < Eps && Bou[p] == Bou[q] && (NextNode(p) == q || NextNode(q) == p)))
+            int p = PlainNodeOfNumber(R, n), q = PlainNodeOfNumber(R, m);
+            double d = Hypot(R->Xb[p] - R->Xb[q], R->Yb[p] - R->Yb[q]);
+            if (!(d < tau) || (d < Eps && R->Bou[p] == R->Bou[q] && (NextNode(R, p) == q || NextNode(R, q) == p)))
                 continue;
             return PlainReport(f, 1232, "boundary %li point %li and boundary %li point %li are coincident",
-                               (long)(Bou[p] + 1), place(p), (long)(Bou[q] + 1), place(q));
+                               (long)(R->Bou[p] + 1), place(p), (long)(R->Bou[q] + 1), place(q));
         }
     /* the element numbered n starts at node n and goes on in input order */
-    auto element = [](int n) {
-        int a = PlainNodeOfNumber(n), b = Bou[a];
-        return Pnt[Ibnd[b]] > 0 ? a : PlainInputNode(b, (int)(std::abs(Pnt[a]) - Ibnd[b]));
+    auto element = [R](int n) {
+        int a = PlainNodeOfNumber(R, n), b = R->Bou[a];
+        return R->Pnt[R->Ibnd[b]] > 0 ? a : PlainInputNode(R, b, (int)(std::abs(R->Pnt[a]) - R->Ibnd[b]));
     };
-    auto other = [](int n) {
-        int a = PlainNodeOfNumber(n), b = Bou[a];
-        return PlainInputNode(b, (int)(std::abs(Pnt[a]) - Ibnd[b]));
+    auto other = [R](int n) {
+        int a = PlainNodeOfNumber(R, n), b = R->Bou[a];
+        return PlainInputNode(R, b, (int)(std::abs(R->Pnt[a]) - R->Ibnd[b]));
     };
-    for (int m = 2; m <= Nb; m++) /* crossing elements */
+    for (int m = 2; m <= R->Nb; m++) /* crossing elements */
         for (int n = 1; n < m; n++) {
-            if (!PlainProperCross(element(n), element(m)))
+            if (!PlainProperCross(R, element(n), element(m)))
                 continue;
-            int p = PlainNodeOfNumber(n), q = PlainNodeOfNumber(m);
+            int p = PlainNodeOfNumber(R, n), q = PlainNodeOfNumber(R, m);
             return PlainReport(f, 1236, "boundary %li element %li-%li crosses boundary %li element %li-%li",
-                               (long)(Bou[p] + 1), place(p), place(other(n)), (long)(Bou[q] + 1), place(q),
+                               (long)(R->Bou[p] + 1), place(p), place(other(n)), (long)(R->Bou[q] + 1), place(q),
                                place(other(m)));
         }
-    for (int h = 1; h < Nbnd; h++) /* nodes inside holes */
-        for (int b = 0; b < Nbnd; b++)
-            for (int k = 0; b != h && k < Ibnd[b + 1] - Ibnd[b]; k++) {
-                int p = PlainInputNode(b, k);
-                if (LocatePoint(h, Xb[p], Yb[p]) == 1)
+    for (int h = 1; h < R->Nbnd; h++) /* nodes inside holes */
+        for (int b = 0; b < R->Nbnd; b++)
+            for (int k = 0; b != h && k < R->Ibnd[b + 1] - R->Ibnd[b]; k++) {
+                int p = PlainInputNode(R, b, k);
+                if (LocatePoint(R, h, R->Xb[p], R->Yb[p]) == 1)
                     return PlainReport(f, 1238, "boundary %li point %li at X=%lG,Y=%lG\nis inside internal boundary %li",
-                                       (long)(b + 1), (long)(k + 1), Xb[p], Yb[p], (long)(h + 1));
+                                       (long)(b + 1), (long)(k + 1), R->Xb[p], R->Yb[p], (long)(h + 1));
             }
     double mx, my;
-    for (int h = 1; h < Nbnd; h++) { /* pieces of holes outside the exterior */
-        long n = Ibnd[h + 1] - Ibnd[h];
+    for (int h = 1; h < R->Nbnd; h++) { /* pieces of holes outside the exterior */
+        long n = R->Ibnd[h + 1] - R->Ibnd[h];
         for (int k = 0; k < n; k++)
-            if (PlainBadPiece(PlainInputNode(h, k), PlainInputNode(h, k + 1), 0, -1, &mx, &my))
+            if (PlainBadPiece(R, PlainInputNode(R, h, k), PlainInputNode(R, h, k + 1), 0, -1, &mx, &my))
                 return PlainReport(f, 1240,
                                    "internal boundary %li element %li-%li at X=%lG,Y=%lG\nis not inside external boundary",
                                    (long)(h + 1), (long)(k + 1), (k + 1) % n + 1, mx, my);
     }
-    for (int g = 1; g < Nbnd; g++) /* pieces of holes inside other holes */
-        for (int b = 1; b < Nbnd; b++) {
-            long n = Ibnd[b + 1] - Ibnd[b];
+    for (int g = 1; g < R->Nbnd; g++) /* pieces of holes inside other holes */
+        for (int b = 1; b < R->Nbnd; b++) {
+            long n = R->Ibnd[b + 1] - R->Ibnd[b];
             for (int k = 0; b != g && k < n; k++)
-                if (PlainBadPiece(PlainInputNode(b, k), PlainInputNode(b, k + 1), g, 1, &mx, &my))
+                if (PlainBadPiece(R, PlainInputNode(R, b, k), PlainInputNode(R, b, k + 1), g, 1, &mx, &my))
                     return PlainReport(f, 1242, "boundary %li element %li-%li at X=%lG,Y=%lG\nis inside internal boundary %li",
                                        (long)(b + 1), (long)(k + 1), (k + 1) % n + 1, mx, my, (long)(g + 1));
         }

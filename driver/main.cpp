@@ -1,4 +1,5 @@
-/* main.cpp: the run of one input file, phase after phase */
+/* main.cpp: the run of one input file, phase after phase; a numbered
+   error ends the run and comes back here to be shown */
 #include "base/diag.h"
 #include "base/threads.h"
 #include "field/field.h"
@@ -58,6 +59,20 @@ static int TakeFieldOption(int *argc, char ***argv)
     return m < 0 ? FieldAuto : m;
 }
 
+/* the phases of one run, the files named as the program always names them */
+static void RunPhases(Run *R, const char *input, int method)
+{
+    ReadInput(R, input);
+    AssembleAndSolve(R);
+    WriteResults(R, "KAVOR.OUT");
+    WriteTable(R, "KAVOR.CSV");
+    WriteBoundaries(R, "KAVOR.P2D");
+    EvaluateField(R, "KAVOR.V2D", method);
+    if (R->Nx != 0)
+        WriteContours(R, "KAVOR.TRI", "KAV0R.QM4");
+    WriteVectorPlot(R, "KAVOR.QM4");
+}
+
 int main(int argc, char **argv)
 {
     OpenStandardStreams();
@@ -71,17 +86,18 @@ int main(int argc, char **argv)
         return 1;
     }
     StartPool(ThreadCount("", std::getenv("KAVOR_THREADS")));
-    ReadInput(argv[1]);
-    AssembleAndSolve();
-    WriteResults("KAVOR.OUT");
-    WriteTable("KAVOR.CSV");
-    WriteBoundaries("KAVOR.P2D");
-    EvaluateField("KAVOR.V2D", method);
-    if (Nx != 0)
-        WriteContours("KAVOR.TRI", "KAV0R.QM4");
-    WriteVectorPlot("KAVOR.QM4");
+    bool grid;
+    try {
+        Run R;
+        RunPhases(&R, argv[1], method);
+        grid = R.Nx != 0;
+    } catch (const Failure &e) { /* the run has ended: its files are closed */
+        std::fflush(stdout);
+        PrintFailure(stderr, e);
+        return 1;
+    }
     Fprint(stderr, "for velocity vectors run QM4 KAVOR.QM4\n");
-    if (Nx != 0)
+    if (grid)
         Fprint(stderr, "for potential contours run QM4 KAV0R.QM4\n");
     StopPool();
     return 0;

@@ -112,26 +112,26 @@ int FmmOrder(double tol)
 }
 
 /* a counted array of n items of size bytes, grown to hold at least need */
-static void *Grow(void *p, long n, long *cap, long need, size_t size)
+static void *Grow(Run *R, void *p, long n, long *cap, long need, size_t size)
 {
     if (need <= *cap)
         return p;
     long c = *cap ? *cap : 64;
     while (c < need)
         c *= 2;
-    void *q = AllocArray(830, (size_t)c, size);
+    void *q = AllocArray(R, 830, (size_t)c, size);
     if (n)
         std::memcpy(q, p, (size_t)n * size);
     if (p)
-        FreeScratch(p, (size_t)*cap, size);
+        FreeScratch(R, p, (size_t)*cap, size);
     *cap = c;
     return q;
 }
 
-static int AddBox(Tree *t, double cx, double cy, double h, int first, int count, int parent)
+static int AddBox(Run *R, Tree *t, double cx, double cy, double h, int first, int count, int parent)
 {
     long cap = t->cap;
-    t->box = (Box *)Grow(t->box, t->nbox, &cap, t->nbox + 1, sizeof(Box));
+    t->box = (Box *)Grow(R, t->box, t->nbox, &cap, t->nbox + 1, sizeof(Box));
     t->cap = (int)cap;
     Box *b = &t->box[t->nbox];
     b->cx = cx, b->cy = cy, b->h = h, b->rho = 0;
@@ -143,15 +143,15 @@ static int AddBox(Tree *t, double cx, double cy, double h, int first, int count,
 /* the tree of the n items at (kx, ky) in the root square, each leaf holding
    at most cap items, or at the deepest level, or holding an item whose size
    (when there are sizes) is beyond Reach times its children's half side */
-static void BuildTree(Tree *t, int n, const double *kx, const double *ky, const double *size, double cx, double cy,
+static void BuildTree(Run *R, Tree *t, int n, const double *kx, const double *ky, const double *size, double cx, double cy,
                       double h, int cap)
 {
     std::memset(t, 0, sizeof *t);
-    t->item = (int *)AllocArray(830, (size_t)n, sizeof(int));
-    int *tmp = (int *)AllocArray(830, (size_t)n, sizeof(int));
+    t->item = (int *)AllocArray(R, 830, (size_t)n, sizeof(int));
+    int *tmp = (int *)AllocArray(R, 830, (size_t)n, sizeof(int));
     for (int i = 0; i < n; i++)
         t->item[i] = i;
-    AddBox(t, cx, cy, h, 0, n, -1);
+    AddBox(R, t, cx, cy, h, 0, n, -1);
     for (int b = 0; b < t->nbox; b++) {
         Box B = t->box[b];
         if (B.count <= cap || B.level >= MaxDepth)
@@ -180,12 +180,12 @@ static void BuildTree(Tree *t, int n, const double *kx, const double *ky, const 
         for (int k = 0, f = B.first; k < 4; f += cnt[k], k++) {
             if (!cnt[k])
                 continue;
-            int c = AddBox(t, B.cx + (k & 1 ? hh : -hh), B.cy + (k & 2 ? hh : -hh), hh, f, cnt[k], b);
+            int c = AddBox(R, t, B.cx + (k & 1 ? hh : -hh), B.cy + (k & 2 ? hh : -hh), hh, f, cnt[k], b);
             Box *pb = &t->box[b];
             pb->child[pb->nchild++] = c;
         }
     }
-    FreeScratch(tmp, (size_t)n, sizeof(int));
+    FreeScratch(R, tmp, (size_t)n, sizeof(int));
     /* the boxes come level by level: a box's children follow every box of
        its own level */
     t->nlev = 0;
@@ -226,12 +226,12 @@ static void ElementRadii(Tree *t, const FmmBoundary *E)
     }
 }
 
-static void AddPair(Pairs *p, int t, int s)
+static void AddPair(Run *R, Pairs *p, int t, int s)
 {
     long cap = p->cap;
-    p->t = (int *)Grow(p->t, p->n, &cap, p->n + 1, sizeof(int));
+    p->t = (int *)Grow(R, p->t, p->n, &cap, p->n + 1, sizeof(int));
     long cap2 = p->cap;
-    p->s = (int *)Grow(p->s, p->n, &cap2, p->n + 1, sizeof(int));
+    p->s = (int *)Grow(R, p->s, p->n, &cap2, p->n + 1, sizeof(int));
     p->cap = cap;
     p->t[p->n] = t, p->s[p->n] = s, p->n++;
 }
@@ -249,12 +249,12 @@ static void Traverse(Fmm *F, int t, int s)
        taken so only from a distance of its half side, or the scaled
        coefficients would leave the range of the reals */
     if (T->rho + S->rho <= Theta * d && T->h <= Reach * d && S->h <= Reach * d) {
-        AddPair(&F->far, t, s);
+        AddPair(F->B->R, &F->far, t, s);
         return;
     }
     int tl = T->nchild == 0, sl = S->nchild == 0;
     if (tl && sl) {
-        AddPair(&F->near, t, s);
+        AddPair(F->B->R, &F->near, t, s);
         return;
     }
     if (sl || (!tl && T->h >= S->h)) {
@@ -272,20 +272,20 @@ static void Traverse(Fmm *F, int t, int s)
 
 /* the pairs of each point box in the traversal's order: *at[t] to
    *at[t + 1] - 1 of *list */
-static void ListByBox(const Pairs *p, int nbox, long **at, int **list)
+static void ListByBox(Run *R, const Pairs *p, int nbox, long **at, int **list)
 {
-    *at = (long *)AllocArray(830, (size_t)nbox + 1, sizeof(long));
-    *list = (int *)AllocArray(830, (size_t)(p->n ? p->n : 1), sizeof(int));
+    *at = (long *)AllocArray(R, 830, (size_t)nbox + 1, sizeof(long));
+    *list = (int *)AllocArray(R, 830, (size_t)(p->n ? p->n : 1), sizeof(int));
     long *a = *at;
     for (long i = 0; i < p->n; i++)
         a[p->t[i] + 1]++;
     for (int b = 0; b < nbox; b++)
         a[b + 1] += a[b];
-    long *fill = (long *)AllocArray(830, (size_t)nbox, sizeof(long));
+    long *fill = (long *)AllocArray(R, 830, (size_t)nbox, sizeof(long));
     std::memcpy(fill, a, (size_t)nbox * sizeof(long));
     for (long i = 0; i < p->n; i++)
         (*list)[fill[p->t[i]]++] = p->s[i];
-    FreeScratch(fill, (size_t)nbox, sizeof(long));
+    FreeScratch(R, fill, (size_t)nbox, sizeof(long));
 }
 
 /* ---- the expansions ---- */
@@ -539,7 +539,8 @@ void FastField(const FmmBoundary *B, long n, const double *px, const double *py,
     assert(LaneWidth() <= MaxLanes);
     if (n == 0)
         return;
-    Fmm *F = (Fmm *)AllocArray(830, 1, sizeof(Fmm));
+    Run *R = B->R;
+    Fmm *F = (Fmm *)AllocArray(R, 830, 1, sizeof(Fmm));
     F->B = B, F->px = px, F->py = py, F->U = U, F->Ux = Ux, F->Uy = Uy;
     F->P = FmmOrder(tol);
     for (int i = 0; i <= 2 * MaxOrder; i++)
@@ -558,24 +559,24 @@ void FastField(const FmmBoundary *B, long n, const double *px, const double *py,
     double cx = (x0 + x1) * 0.5, cy = (y0 + y1) * 0.5;
     double h = ((x1 - x0 > y1 - y0 ? x1 - x0 : y1 - y0) * 0.5) * 1.0000001 + 1e-300;
     /* the elements by their midpoints */
-    double *mx = (double *)AllocArray(830, (size_t)B->nb, sizeof(double));
-    double *my = (double *)AllocArray(830, (size_t)B->nb, sizeof(double));
-    double *len = (double *)AllocArray(830, (size_t)B->nb, sizeof(double));
+    double *mx = (double *)AllocArray(R, 830, (size_t)B->nb, sizeof(double));
+    double *my = (double *)AllocArray(R, 830, (size_t)B->nb, sizeof(double));
+    double *len = (double *)AllocArray(R, 830, (size_t)B->nb, sizeof(double));
     for (int j = 0; j < B->nb; j++) {
         mx[j] = (B->x[j] + B->x[B->next[j]]) * 0.5, my[j] = (B->y[j] + B->y[B->next[j]]) * 0.5;
         len[j] = B->E[j].L;
     }
-    BuildTree(&F->S, B->nb, mx, my, len, cx, cy, h, LeafElements);
+    BuildTree(R, &F->S, B->nb, mx, my, len, cx, cy, h, LeafElements);
     ElementRadii(&F->S, B);
     assert(n <= 2147483647L);
-    BuildTree(&F->T, (int)n, px, py, NULL, cx, cy, h, LeafPoints);
+    BuildTree(R, &F->T, (int)n, px, py, NULL, cx, cy, h, LeafPoints);
     PointRadii(&F->T, px, py);
     Traverse(F, 0, 0);
-    ListByBox(&F->far, F->T.nbox, &F->farAt, &F->farS);
-    ListByBox(&F->near, F->T.nbox, &F->nearAt, &F->nearS);
+    ListByBox(R, &F->far, F->T.nbox, &F->farAt, &F->farS);
+    ListByBox(R, &F->near, F->T.nbox, &F->nearAt, &F->nearS);
     int P1 = F->P + 1;
-    F->M = (Cx *)AllocArray(830, (size_t)F->S.nbox * P1, sizeof(Cx));
-    F->L = (Cx *)AllocArray(830, (size_t)F->T.nbox * P1, sizeof(Cx));
+    F->M = (Cx *)AllocArray(R, 830, (size_t)F->S.nbox * P1, sizeof(Cx));
+    F->L = (Cx *)AllocArray(R, 830, (size_t)F->T.nbox * P1, sizeof(Cx));
     int W = LaneWidth();
     for (int l = F->S.nlev - 1; l >= 0; l--)
         RunPass(F, F->S.lev[l], F->S.lev[l + 1], W, Upward);
@@ -583,22 +584,22 @@ void FastField(const FmmBoundary *B, long n, const double *px, const double *py,
         RunPass(F, F->T.lev[l], F->T.lev[l + 1], W, Downward);
     RunPass(F, 0, F->T.nbox, W, Leaves);
     /* give the scratch back */
-    FreeScratch(F->M, (size_t)F->S.nbox * P1, sizeof(Cx));
-    FreeScratch(F->L, (size_t)F->T.nbox * P1, sizeof(Cx));
-    FreeScratch(F->farAt, (size_t)F->T.nbox + 1, sizeof(long));
-    FreeScratch(F->nearAt, (size_t)F->T.nbox + 1, sizeof(long));
-    FreeScratch(F->farS, (size_t)(F->far.n ? F->far.n : 1), sizeof(int));
-    FreeScratch(F->nearS, (size_t)(F->near.n ? F->near.n : 1), sizeof(int));
-    FreeScratch(F->far.t, (size_t)F->far.cap, sizeof(int));
-    FreeScratch(F->far.s, (size_t)F->far.cap, sizeof(int));
-    FreeScratch(F->near.t, (size_t)F->near.cap, sizeof(int));
-    FreeScratch(F->near.s, (size_t)F->near.cap, sizeof(int));
-    FreeScratch(F->S.item, (size_t)B->nb, sizeof(int));
-    FreeScratch(F->T.item, (size_t)n, sizeof(int));
-    FreeScratch(F->S.box, (size_t)F->S.cap, sizeof(Box));
-    FreeScratch(F->T.box, (size_t)F->T.cap, sizeof(Box));
-    FreeScratch(mx, (size_t)B->nb, sizeof(double));
-    FreeScratch(my, (size_t)B->nb, sizeof(double));
-    FreeScratch(len, (size_t)B->nb, sizeof(double));
-    FreeScratch(F, 1, sizeof(Fmm));
+    FreeScratch(R, F->M, (size_t)F->S.nbox * P1, sizeof(Cx));
+    FreeScratch(R, F->L, (size_t)F->T.nbox * P1, sizeof(Cx));
+    FreeScratch(R, F->farAt, (size_t)F->T.nbox + 1, sizeof(long));
+    FreeScratch(R, F->nearAt, (size_t)F->T.nbox + 1, sizeof(long));
+    FreeScratch(R, F->farS, (size_t)(F->far.n ? F->far.n : 1), sizeof(int));
+    FreeScratch(R, F->nearS, (size_t)(F->near.n ? F->near.n : 1), sizeof(int));
+    FreeScratch(R, F->far.t, (size_t)F->far.cap, sizeof(int));
+    FreeScratch(R, F->far.s, (size_t)F->far.cap, sizeof(int));
+    FreeScratch(R, F->near.t, (size_t)F->near.cap, sizeof(int));
+    FreeScratch(R, F->near.s, (size_t)F->near.cap, sizeof(int));
+    FreeScratch(R, F->S.item, (size_t)B->nb, sizeof(int));
+    FreeScratch(R, F->T.item, (size_t)n, sizeof(int));
+    FreeScratch(R, F->S.box, (size_t)F->S.cap, sizeof(Box));
+    FreeScratch(R, F->T.box, (size_t)F->T.cap, sizeof(Box));
+    FreeScratch(R, mx, (size_t)B->nb, sizeof(double));
+    FreeScratch(R, my, (size_t)B->nb, sizeof(double));
+    FreeScratch(R, len, (size_t)B->nb, sizeof(double));
+    FreeScratch(R, F, 1, sizeof(Fmm));
 }

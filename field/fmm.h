@@ -21,8 +21,12 @@
 
 #include "solver/terms.h"
 
-/* the boundary as the evaluation sees it */
+struct Run;
+
+/* the boundary as the evaluation sees it, and the run whose counted
+   blocks its working storage is */
 struct FmmBoundary {
+    Run *R;
     int nb;                /* nodes */
     const double *x, *y;   /* coordinates */
     const double *u, *q;   /* U and dU/dN */

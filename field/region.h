@@ -13,8 +13,11 @@
 #ifndef KAVOR_REGION_H
 #define KAVOR_REGION_H
 
-/* the cells of the current model */
+struct Run;
+
+/* the cells of a run's model */
 struct RegionIndex {
+    const Run *R;
     double x0, y0, ix, iy; /* origin and cells per unit length */
     int nx, ny;            /* columns and rows of cells */
     int *rowAt, *rowEdge;  /* row r's edges: rowEdge[rowAt[r] .. rowAt[r + 1] - 1],
@@ -25,11 +28,11 @@ struct RegionIndex {
     double r2;              /* the squared resolution */
 };
 
-/* builds the index of the current model's boundaries (counted blocks) */
-void BuildRegionIndex(RegionIndex *R);
+/* builds the index of the run's boundaries (counted blocks of the run) */
+void BuildRegionIndex(Run *R, RegionIndex *I);
 
 /* gives its blocks back */
-void FreeRegionIndex(RegionIndex *R);
+void FreeRegionIndex(Run *R, RegionIndex *I);
 
 /* the edges that one horizontal line crosses, kept for the points along
    it (a grid's row): those of its row of cells with one end above the line
@@ -40,14 +43,14 @@ struct RegionLine {
     int set;
 };
 
-/* a line with no edges yet, its room a counted block */
-void StartLine(const RegionIndex *R, RegionLine *L);
+/* a line with no edges yet, its room a counted block of the run */
+void StartLine(Run *R, const RegionIndex *I, RegionLine *L);
 
 /* gives the line's room back */
-void EndLine(const RegionIndex *R, RegionLine *L);
+void EndLine(Run *R, const RegionIndex *I, RegionLine *L);
 
 /* 1 if the field is evaluated at (x, y): InsideRegion(x, y) && !AtNode(x, y);
    the line L is made anew when y is not its own */
-int TakesPoint(const RegionIndex *R, RegionLine *L, double x, double y);
+int TakesPoint(const RegionIndex *I, RegionLine *L, double x, double y);
 
 #endif

@@ -22,14 +22,14 @@
 #include "tests/uselanes.h"
 
 /* G and H row after row */
-static std::vector<double> Influence(void)
+static std::vector<double> Influence(Run *R)
 {
     std::vector<double> m;
-    for (int i = 0; i < Nb; i++) {
-        m.insert(m.end(), G[i], G[i] + Nb);
-        m.insert(m.end(), H[i], H[i] + Nb);
-        std::memset(G[i], 0, Nb * sizeof(double));
-        std::memset(H[i], 0, Nb * sizeof(double));
+    for (int i = 0; i < R->Nb; i++) {
+        m.insert(m.end(), R->G[i], R->G[i] + R->Nb);
+        m.insert(m.end(), R->H[i], R->H[i] + R->Nb);
+        std::memset(R->G[i], 0, R->Nb * sizeof(double));
+        std::memset(R->H[i], 0, R->Nb * sizeof(double));
     }
     return m;
 }
@@ -47,38 +47,51 @@ static std::string Slurp(const char *name)
     return s;
 }
 
+/* the influence matrices and the field at every lane width, at one thread
+   and at threads, against one lane: abort at the first difference */
+static void Compare(Run *R, const char *input, int threads)
+{
+    ReadInput(R, input);
+    AllocSystem(R);
+    UseLaneWidth(1);
+    AssembleInfluence(R);
+    std::vector<double> one = Influence(R);
+    StartPool(threads);
+    for (int W = 1; W <= 8; W *= 2)
+        if (UseLaneWidth(W)) {
+            AssembleInfluence(R);
+            if (std::memcmp(Influence(R).data(), one.data(), one.size() * sizeof(double)))
+                std::abort();
+        }
+    UseLaneWidth(1);
+    AssembleInfluence(R);
+    ArrangeSystem(R);
+    SolveLinear(R, R->Amat, R->Bvec, R->Svec, R->Neq);
+    DistributeSolution(R);
+    StartPool(1);
+    EvaluateField(R, "KAVOR.V2D");
+    std::string v1 = Slurp("KAVOR.V2D");
+    StartPool(threads);
+    for (int W = 1; W <= 8; W *= 2)
+        if (UseLaneWidth(W)) {
+            EvaluateField(R, "KAVOR.V2D");
+            if (Slurp("KAVOR.V2D") != v1)
+                std::abort();
+        }
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2)
         return 1;
     LimitMemory("");
     int threads = 2 + (int)(Slurp(argv[1]).size() % 6);
-    ReadInput(argv[1]);
-    AllocSystem();
-    UseLaneWidth(1);
-    AssembleInfluence();
-    std::vector<double> one = Influence();
-    StartPool(threads);
-    for (int W = 1; W <= 8; W *= 2)
-        if (UseLaneWidth(W)) {
-            AssembleInfluence();
-            if (std::memcmp(Influence().data(), one.data(), one.size() * sizeof(double)))
-                std::abort();
-        }
-    UseLaneWidth(1);
-    AssembleInfluence();
-    ArrangeSystem();
-    SolveLinear(Amat, Bvec, Svec, Neq);
-    DistributeSolution();
-    StartPool(1);
-    EvaluateField("KAVOR.V2D");
-    std::string v1 = Slurp("KAVOR.V2D");
-    StartPool(threads);
-    for (int W = 1; W <= 8; W *= 2)
-        if (UseLaneWidth(W)) {
-            EvaluateField("KAVOR.V2D");
-            if (Slurp("KAVOR.V2D") != v1)
-                std::abort();
-        }
+    Run run, *R = &run;
+    try {
+        Compare(R, argv[1], threads);
+    } catch (const Failure &e) { /* an input the program refuses */
+        PrintFailure(stderr, e);
+        return 1;
+    }
     return 0;
 }

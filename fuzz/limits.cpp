@@ -19,28 +19,28 @@ static const double FuzzWork = 2e5;
    (error 820) at once, before it evaluates a point: a range of too many
    steps or a first step that does not advance, the x range counted first;
    or two counts quick to make whose product is too large */
-static bool FuzzTooFine(double h)
+static bool FuzzTooFine(const Run *R, double h)
 {
-    double sx = (Xmax - Xmin) / h, sy = (Ymax - Ymin) / h;
-    if (sx >= 2.0 * INT_MAX || Xmin + h == Xmin)
+    double sx = (R->Xmax - R->Xmin) / h, sy = (R->Ymax - R->Ymin) / h;
+    if (sx >= 2.0 * INT_MAX || R->Xmin + h == R->Xmin)
         return true;
     if (sx >= 1e7)
         return false;
-    return sy >= 2.0 * INT_MAX || Ymin + h == Ymin || (sy < 1e7 && sx * sy > 1.01 * INT_MAX);
+    return sy >= 2.0 * INT_MAX || R->Ymin + h == R->Ymin || (sy < 1e7 && sx * sy > 1.01 * INT_MAX);
 }
 
-void FuzzLimit(int prepared)
+void FuzzLimit(const Run *R, int prepared)
 {
     bool big = false;
     if (!prepared) {
-        big = Nb > 300 || (double)Ni * Nb > FuzzWork;
-    } else if (Ni < 0) { /* the grid's points, counted as the field evaluation will */
-        double h = std::sqrt(Anet / -(double)Ni);
-        double nx = (Xmax - Xmin) / h + 1, ny = (Ymax - Ymin) / h + 1;
-        big = !(nx * ny * Nb <= FuzzWork) && !FuzzTooFine(h);
+        big = R->Nb > 300 || (double)R->Ni * R->Nb > FuzzWork;
+    } else if (R->Ni < 0) { /* the grid's points, counted as the field evaluation will */
+        double h = std::sqrt(R->Anet / -(double)R->Ni);
+        double nx = (R->Xmax - R->Xmin) / h + 1, ny = (R->Ymax - R->Ymin) / h + 1;
+        big = !(nx * ny * R->Nb <= FuzzWork) && !FuzzTooFine(R, h);
     }
     if (big)
-        ErrorExit(99, "problem too large for the fuzzing build");
+        Fail(R, 99, "problem too large for the fuzzing build");
 }
 
 void FuzzNumber(double v)

@@ -10,7 +10,7 @@
  * entries: small integers, powers
  * of two, signed zeros, DBL_MIN, subnormals, huge values, infinities, NaN
  * and raw doubles, with a share of zeros.  The run's fatal errors and
- * allocations are this file's own: ErrorExit jumps back here, so that a
+ * allocations are this file's own: Fail jumps back here, so that a
  * singular system is compared like any other.
  */
 #include <cfloat>
@@ -29,13 +29,14 @@
 #include "bench/yardstick.h"
 #include "base/diag.h"
 #include "base/threads.h"
+#include "model/model.h"
 #include "solver/rowkernels.h"
 #include "tests/uselanes.h"
 #include "solver/solve.h"
 
 /* ---- the diagnostics of a run, kept in memory ---- */
 
-uint64_t Nbytes = 0;
+static uint64_t Nbytes = 0;
 static std::string Out, Err; /* the console */
 static std::jmp_buf Back;
 static int Code; /* the fatal error, 0 when none */
@@ -71,7 +72,7 @@ void PrintLabel(FILE *f, const char *fmt, ...)
     (f == stdout ? Out : Err) += s;
 }
 
-void ErrorExit(int code, const char *fmt, ...)
+void Fail(const Run *, int code, const char *fmt, ...)
 {
     Err += "\nFatal Error Code: " + std::to_string(code) + "\n";
     va_list ap;
@@ -83,7 +84,7 @@ void ErrorExit(int code, const char *fmt, ...)
     std::longjmp(Back, 1);
 }
 
-void *AllocArray(int, size_t count, size_t size)
+void *AllocArray(Run *, int, size_t count, size_t size)
 {
     void *p = std::calloc(count ? count : 1, size ? size : 1);
     if (!p)
@@ -93,13 +94,7 @@ void *AllocArray(int, size_t count, size_t size)
     return p;
 }
 
-void FreeScratch(void *p, size_t count, size_t size)
-{
-    Nbytes -= count * size;
-    FreeArray(p);
-}
-
-void FreeArray(void *p)
+void FreeArray(Run *, void *p)
 {
     for (size_t i = 0; i < Blocks.size(); i++)
         if (Blocks[i] == p) {
@@ -108,6 +103,22 @@ void FreeArray(void *p)
         }
     std::free(p);
 }
+
+void FreeScratch(Run *R, void *p, size_t count, size_t size)
+{
+    Nbytes -= count * size;
+    FreeArray(R, p);
+}
+
+void CheckStop(const Run *) {}
+
+/* the run of the solves: its console the standard streams, which Fprint
+   above keeps */
+Run::Run()
+{
+}
+Run::~Run() {}
+static Run TheRun;
 
 /* ---- one solve and what it leaves ---- */
 
@@ -120,11 +131,11 @@ struct Outcome {
     uint64_t bytes;
 };
 
-typedef void Solver(double **, double *, double *, int);
+typedef void Solver(Run *, double **, double *, double *, int);
 
-static void Plain(double **A, double *b, double *x, int n) { SolveLinearPlain(A, b, x, n); }
+static void Plain(Run *R, double **A, double *b, double *x, int n) { SolveLinearPlain(R, A, b, x, n); }
 
-static Outcome Run(Solver *solve, const std::vector<double> &A0, const std::vector<double> &b0, int n)
+static Outcome Solved(Solver *solve, const std::vector<double> &A0, const std::vector<double> &b0, int n)
 {
     static std::vector<double> a;
     static std::vector<double *> p;
@@ -139,7 +150,7 @@ static Outcome Run(Solver *solve, const std::vector<double> &A0, const std::vect
     uint64_t before = Nbytes;
     size_t keep = Blocks.size(); /* the pool's, from before the solve */
     if (!setjmp(Back))
-        solve(p.data(), o.b.data(), o.x.data(), n);
+        solve(&TheRun, p.data(), o.b.data(), o.x.data(), n);
     for (size_t i = keep; i < Blocks.size(); i++) /* left behind by a fatal error */
         std::free(Blocks[i]);
     Blocks.resize(keep);
@@ -206,8 +217,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (double &v : b)
         v = Entry(in);
 
-    Outcome want = Run(Plain, A, b, n);
-    Outcome got = Run(SolveLinear, A, b, n);
+    Outcome want = Solved(Plain, A, b, n);
+    Outcome got = Solved(SolveLinear, A, b, n);
     StopPool();
     if (got.code != want.code)
         Differ("fatal error", n, got.code);

@@ -35,9 +35,9 @@
 #include "model/model.h"
 
 /* the resolution of this model's extent: below it two nodes are one */
-double NodeResolution(void)
+double NodeResolution(const Run *R)
 {
-    return NodeResolutionOf(std::max(Xmax - Xmin, Ymax - Ymin));
+    return NodeResolutionOf(std::max(R->Xmax - R->Xmin, R->Ymax - R->Ymin));
 }
 
 /* s + t = a + b exactly, s the rounded sum */
@@ -118,9 +118,9 @@ static int OrientMid(double xp, double yp, double xc, double yc, double sx, doub
 /* what the element from node j to node i does to the ray from the midpoint
    S / 2 towards +x (S = (sx + tx, sy + ty) exactly): 1 it crosses the ray,
    0 it does not, -1 the midpoint lies on the element */
-static int Crossing(int i, int j, double sx, double tx, double sy, double ty)
+static int Crossing(Run *R, int i, int j, double sx, double tx, double sy, double ty)
 {
-    double xi = Xb[i], yi = Yb[i], xj = Xb[j], yj = Yb[j];
+    double xi = R->Xb[i], yi = R->Yb[i], xj = R->Xb[j], yj = R->Yb[j];
     int ci = Side(sx, tx, xi), cj = Side(sx, tx, xj);
     int di = Side(sy, ty, yi), dj = Side(sy, ty, yj);
     /* the edge j-i meets the ray towards +x when one end is above */
@@ -133,14 +133,14 @@ static int Crossing(int i, int j, double sx, double tx, double sy, double ty)
     return straddle && (yi > yj) == (o > 0);
 }
 
-int LocateMidpoint(int b, double ax, double ay, double bx, double by)
+int LocateMidpoint(Run *R, int b, double ax, double ay, double bx, double by)
 {
     double sx, tx, sy, ty; /* twice the midpoint, exactly */
     TwoSum(ax, bx, &sx, &tx);
     TwoSum(ay, by, &sy, &ty);
-    int s = Ibnd[b], e = Ibnd[b + 1] - 1, in = 0;
+    int s = R->Ibnd[b], e = R->Ibnd[b + 1] - 1, in = 0;
     for (int i = s, j = e; i <= e; j = i++) {
-        int k = Crossing(i, j, sx, tx, sy, ty);
+        int k = Crossing(R, i, j, sx, tx, sy, ty);
         if (k < 0)
             return 0;
         in ^= k;
@@ -148,48 +148,48 @@ int LocateMidpoint(int b, double ax, double ay, double bx, double by)
     return in ? 1 : -1;
 }
 
-int LocatePoint(int b, double x, double y)
+int LocatePoint(Run *R, int b, double x, double y)
 {
-    return LocateMidpoint(b, x, y, x, y);
+    return LocateMidpoint(R, b, x, y, x, y);
 }
 
 /* 1-based place of node p within its boundary, in input order */
-static long Place(int p)
+static long Place(Run *R, int p)
 {
-    return std::abs(Pnt[p]) - Ibnd[Bou[p]];
+    return std::abs(R->Pnt[p]) - R->Ibnd[R->Bou[p]];
 }
 
-/* the node of element p-NextNode(p) that comes first in input order */
-static int First(int p)
+/* the node of element p-NextNode(R, p) that comes first in input order */
+static int First(Run *R, int p)
 {
-    return Pnt[p] > 0 ? p : NextNode(p);
+    return R->Pnt[p] > 0 ? p : NextNode(R, p);
 }
 
-/* the input number of the element p-NextNode(p): that of its node that comes
+/* the input number of the element p-NextNode(R, p): that of its node that comes
    first in input order */
-static int Number(int p)
+static int Number(Run *R, int p)
 {
-    return std::abs(Pnt[First(p)]);
+    return std::abs(R->Pnt[First(R, p)]);
 }
 
-/* the node of element p-NextNode(p) that comes second in input order */
-static int Second(int p)
+/* the node of element p-NextNode(R, p) that comes second in input order */
+static int Second(Run *R, int p)
 {
-    return First(p) == p ? NextNode(p) : p;
+    return First(R, p) == p ? NextNode(R, p) : p;
 }
 
 /* the node read as number k + 1 of boundary b, k counted cyclically */
-static int InputNode(int b, int k)
+static int InputNode(Run *R, int b, int k)
 {
-    int s = Ibnd[b], e = Ibnd[b + 1] - 1;
+    int s = R->Ibnd[b], e = R->Ibnd[b + 1] - 1;
     k %= e - s + 1;
-    return Pnt[s] > 0 ? s + k : e - k;
+    return R->Pnt[s] > 0 ? s + k : e - k;
 }
 
 /* the element whose first node in input order is node k + 1 of boundary b */
-static int InputElement(int b, int k)
+static int InputElement(Run *R, int b, int k)
 {
-    return Pnt[Ibnd[b]] > 0 ? InputNode(b, k) : InputNode(b, k + 1);
+    return R->Pnt[R->Ibnd[b]] > 0 ? InputNode(R, b, k) : InputNode(R, b, k + 1);
 }
 
 /* A grid of nx by ny cells over the model's extent.  Cell c of row r lists,
@@ -203,19 +203,20 @@ struct Grid {
     double sx, sy; /* cells per unit of x and of y */
     int *start, *item;
     long nitem;
+    double *box; /* per boundary, the box of its nodes: x0, x1, y0, y1 */
 };
 
 /* the column of x, 0..nx-1 */
-static int Column(const Grid *g, double x)
+static int Column(Run *R, const Grid *g, double x)
 {
-    double c = (x - Xmin) * g->sx;
+    double c = (x - R->Xmin) * g->sx;
     return c < 1 ? 0 : c >= g->nx ? g->nx - 1 : (int)c;
 }
 
 /* the row of y, 0..ny-1 */
-static int Row(const Grid *g, double y)
+static int Row(Run *R, const Grid *g, double y)
 {
-    double r = (y - Ymin) * g->sy;
+    double r = (y - R->Ymin) * g->sy;
     return r < 1 ? 0 : r >= g->ny ? g->ny - 1 : (int)r;
 }
 
@@ -225,76 +226,72 @@ struct Span {
 };
 
 /* the cells of the box x0..x1, y0..y1 */
-static Span CellsOf(const Grid *g, double x0, double x1, double y0, double y1)
+static Span CellsOf(Run *R, const Grid *g, double x0, double x1, double y0, double y1)
 {
-    return {Column(g, x0), Column(g, x1), Row(g, y0), Row(g, y1)};
+    return {Column(R, g, x0), Column(R, g, x1), Row(R, g, y0), Row(R, g, y1)};
 }
 
-/* the cells of the box of element p-NextNode(p) */
-static Span ElementCells(const Grid *g, int p)
+/* the cells of the box of element p-NextNode(R, p) */
+static Span ElementCells(Run *R, const Grid *g, int p)
 {
-    int q = NextNode(p);
-    return CellsOf(g, std::min(Xb[p], Xb[q]), std::max(Xb[p], Xb[q]), std::min(Yb[p], Yb[q]),
-                   std::max(Yb[p], Yb[q]));
+    int q = NextNode(R, p);
+    return CellsOf(R, g, std::min(R->Xb[p], R->Xb[q]), std::max(R->Xb[p], R->Xb[q]), std::min(R->Yb[p], R->Yb[q]),
+                   std::max(R->Yb[p], R->Yb[q]));
 }
 
 /* the number of cell entries of all elements */
-static long CountItems(const Grid *g)
+static long CountItems(Run *R, const Grid *g)
 {
     long n = 0;
-    for (int p = 0; p < Nb; p++) {
-        Span s = ElementCells(g, p);
+    for (int p = 0; p < R->Nb; p++) {
+        Span s = ElementCells(R, g, p);
         n += (long)(s.c1 - s.c0 + 1) * (s.r1 - s.r0 + 1);
     }
     return n;
 }
 
-static Grid Cells;    /* the grid, and the scratch below, held here: */
-static double *Size;  /* a fatal error leaves nothing unreachable */
-static double *Box;   /* per boundary, the box of its nodes: x0, x1, y0, y1 */
 
 /* sets the cell counts and sizes to n by m cells */
-static void SetCells(Grid *g, double n, double m)
+static void SetCells(Run *R, Grid *g, double n, double m)
 {
     g->nx = (int)n, g->ny = (int)m;
-    g->sx = g->nx / (Xmax - Xmin);
-    g->sy = g->ny / (Ymax - Ymin);
+    g->sx = g->nx / (R->Xmax - R->Xmin);
+    g->sy = g->ny / (R->Ymax - R->Ymin);
 }
 
 /* Chooses the cells: about as wide as the median element, no narrower than
    four resolutions (a node's close neighbours lie in its own cell or the
    next), at most 2 Nb + 16 of them, and halved in each direction until the
    elements make at most 8 Nb cell entries. */
-static void ChooseCells(Grid *g)
+static void ChooseCells(Run *R, Grid *g)
 {
-    Size = (double *)AllocArray(1230, (size_t)Nb, sizeof(double));
-    for (int p = 0; p < Nb; p++) {
-        int q = NextNode(p);
-        Size[p] = std::max(std::fabs(Xb[q] - Xb[p]), std::fabs(Yb[q] - Yb[p]));
+    double *Size = (double *)AllocArray(R, 1230, (size_t)R->Nb, sizeof(double));
+    for (int p = 0; p < R->Nb; p++) {
+        int q = NextNode(R, p);
+        Size[p] = std::max(std::fabs(R->Xb[q] - R->Xb[p]), std::fabs(R->Yb[q] - R->Yb[p]));
     }
-    std::nth_element(Size, Size + Nb / 2, Size + Nb);
-    double m = Size[Nb / 2], cap = 2.0 * Nb + 16, tau4 = 4 * NodeResolution();
-    FreeScratch(Size, (size_t)Nb, sizeof(double));
-    Size = NULL;
-    double w = Xmax - Xmin, h = Ymax - Ymin;
+    std::nth_element(Size, Size + R->Nb / 2, Size + R->Nb);
+    double m = Size[R->Nb / 2], cap = 2.0 * R->Nb + 16, tau4 = 4 * NodeResolution(R);
+    FreeScratch(R, Size, (size_t)R->Nb, sizeof(double));
+    double w = R->Xmax - R->Xmin, h = R->Ymax - R->Ymin;
     double n = std::min({m > 0 ? w / m : cap, w / tau4, cap}), k = std::min({m > 0 ? h / m : cap, h / tau4, cap});
     n = std::max(n, 1.0), k = std::max(k, 1.0);
     while (std::floor(n) * std::floor(k) > cap)
         n = std::max(n / 2, 1.0), k = std::max(k / 2, 1.0);
-    for (SetCells(g, n, k); (g->nx > 1 || g->ny > 1) && CountItems(g) > 8L * Nb; SetCells(g, n, k))
+    for (SetCells(R, g, n, k); (g->nx > 1 || g->ny > 1) && CountItems(R, g) > 8L * R->Nb; SetCells(R, g, n, k))
         n = std::max(n / 2, 1.0), k = std::max(k / 2, 1.0);
 }
 
 /* lists every element in the cells its box meets */
-static void FillCells(Grid *g)
+static void FillCells(Run *R, Grid *g)
 {
     long nc = (long)g->nx * g->ny;
-    g->nitem = CountItems(g);
-    g->start = (int *)AllocArray(1230, (size_t)nc + 1, sizeof(int));
-    g->item = (int *)AllocArray(1230, (size_t)g->nitem, sizeof(int));
+    g->nitem = CountItems(R, g);
+    g->start = (int *)AllocArray(R, 1230, (size_t)nc + 1, sizeof(int));
+    g->item = (int *)AllocArray(R, 1230, (size_t)g->nitem, sizeof(int));
     for (int pass = 0; pass < 2; pass++) /* count, then place */
-        for (int p = 0; p < Nb; p++) {
-            Span s = ElementCells(g, p);
+        for (int p = 0; p < R->Nb; p++) {
+            Span s = ElementCells(R, g, p);
             for (int r = s.r0; r <= s.r1; r++)
                 for (int c = s.c0; c <= s.c1; c++) {
                     long k = (long)r * g->nx + c;
@@ -303,7 +300,7 @@ static void FillCells(Grid *g)
                     else
                         g->item[g->start[k]++] = p;
                 }
-            if (pass == 0 && p == Nb - 1)
+            if (pass == 0 && p == R->Nb - 1)
                 for (long k = 0; k < nc; k++)
                     g->start[k + 1] += g->start[k];
         }
@@ -313,15 +310,15 @@ static void FillCells(Grid *g)
 }
 
 /* the box of the nodes of each boundary */
-static void BoundaryBoxes(void)
+static void BoundaryBoxes(Run *R, Grid *g)
 {
-    Box = (double *)AllocArray(1230, (size_t)Nbnd * 4, sizeof(double));
-    for (int b = 0; b < Nbnd; b++) {
+    double *Box = g->box = (double *)AllocArray(R, 1230, (size_t)R->Nbnd * 4, sizeof(double));
+    for (int b = 0; b < R->Nbnd; b++) {
         double *x = Box + 4 * b;
-        x[0] = x[1] = Xb[Ibnd[b]], x[2] = x[3] = Yb[Ibnd[b]];
-        for (int p = Ibnd[b]; p < Ibnd[b + 1]; p++) {
-            x[0] = std::min(x[0], Xb[p]), x[1] = std::max(x[1], Xb[p]);
-            x[2] = std::min(x[2], Yb[p]), x[3] = std::max(x[3], Yb[p]);
+        x[0] = x[1] = R->Xb[R->Ibnd[b]], x[2] = x[3] = R->Yb[R->Ibnd[b]];
+        for (int p = R->Ibnd[b]; p < R->Ibnd[b + 1]; p++) {
+            x[0] = std::min(x[0], R->Xb[p]), x[1] = std::max(x[1], R->Xb[p]);
+            x[2] = std::min(x[2], R->Yb[p]), x[3] = std::max(x[3], R->Yb[p]);
         }
     }
 }
@@ -338,27 +335,27 @@ static const int *CellEnd(const Grid *g, int c, int r)
 
 /* 1 when the cell (c, r) is the first of s that element p meets, so that a
    search over s takes each element once */
-static int FirstMeeting(const Grid *g, int p, const Span &s, int c, int r)
+static int FirstMeeting(Run *R, const Grid *g, int p, const Span &s, int c, int r)
 {
-    Span e = ElementCells(g, p);
+    Span e = ElementCells(R, g, p);
     return c == std::max(e.c0, s.c0) && r == std::max(e.r0, s.r0);
 }
 
 /* LocateMidpoint over the elements of boundary b on the row of the
    midpoint, from its cell rightwards to the end of the boundary's box:
    the only elements that can meet the ray or hold the midpoint */
-static int LocateOnGrid(const Grid *g, int b, double ax, double ay, double bx, double by)
+static int LocateOnGrid(Run *R, const Grid *g, int b, double ax, double ay, double bx, double by)
 {
     double sx, tx, sy, ty; /* twice the midpoint, exactly */
     TwoSum(ax, bx, &sx, &tx);
     TwoSum(ay, by, &sy, &ty);
-    int r = Row(g, (ay + by) * 0.5), in = 0;
-    Span s = {Column(g, (ax + bx) * 0.5), Column(g, Box[4 * b + 1]), r, r};
+    int r = Row(R, g, (ay + by) * 0.5), in = 0;
+    Span s = {Column(R, g, (ax + bx) * 0.5), Column(R, g, g->box[4 * b + 1]), r, r};
     for (int c = s.c0; c <= s.c1; c++)
         for (const int *e = CellBegin(g, c, r); e < CellEnd(g, c, r); e++) {
-            if (Bou[*e] != b || !FirstMeeting(g, *e, s, c, r))
+            if (R->Bou[*e] != b || !FirstMeeting(R, g, *e, s, c, r))
                 continue;
-            int k = Crossing(NextNode(*e), *e, sx, tx, sy, ty);
+            int k = Crossing(R, NextNode(R, *e), *e, sx, tx, sy, ty);
             if (k < 0)
                 return 0;
             in ^= k;
@@ -370,117 +367,122 @@ static int LocateOnGrid(const Grid *g, int b, double ax, double ay, double bx, d
    element closer than 2^-52, which error 1248 reports: the nodes in input
    order, each against the earlier ones in the cells within twice the
    resolution; the first node that has such a partner, with its first */
-static void CheckCoincident(const Grid *g)
+static void CheckCoincident(Run *R, const Grid *g)
 {
-    double tau = NodeResolution();
-    for (int b = 0; b < Nbnd; b++)
-        for (int k = 0; k < Ibnd[b + 1] - Ibnd[b]; k++) {
-            int q = InputNode(b, k), best = -1;
-            Span s = CellsOf(g, Xb[q] - 2 * tau, Xb[q] + 2 * tau, Yb[q] - 2 * tau, Yb[q] + 2 * tau);
+    double tau = NodeResolution(R);
+    for (int b = 0; b < R->Nbnd; b++)
+        for (int k = 0; k < R->Ibnd[b + 1] - R->Ibnd[b]; k++) {
+            int q = InputNode(R, b, k), best = -1;
+            Span s = CellsOf(R, g, R->Xb[q] - 2 * tau, R->Xb[q] + 2 * tau, R->Yb[q] - 2 * tau, R->Yb[q] + 2 * tau);
             for (int r = s.r0; r <= s.r1; r++)
                 for (int c = s.c0; c <= s.c1; c++)
                     for (const int *e = CellBegin(g, c, r); e < CellEnd(g, c, r); e++) {
                         int p = *e;
-                        if (std::abs(Pnt[p]) >= std::abs(Pnt[q]) || (best >= 0 && std::abs(Pnt[p]) >= std::abs(Pnt[best])))
+                        if (std::abs(R->Pnt[p]) >= std::abs(R->Pnt[q]) ||
+                            (best >= 0 && std::abs(R->Pnt[p]) >= std::abs(R->Pnt[best])))
                             continue;
-                        double d = Hypot(Xb[p] - Xb[q], Yb[p] - Yb[q]);
-                        if (d < tau && !(d < Eps && Bou[p] == Bou[q] && (NextNode(p) == q || NextNode(q) == p)))
+                        double d = Hypot(R->Xb[p] - R->Xb[q], R->Yb[p] - R->Yb[q]);
+                        if (d < tau &&
+                            !(d < Eps && R->Bou[p] == R->Bou[q] && (NextNode(R, p) == q || NextNode(R, q) == p)))
                             best = p;
                     }
             if (best >= 0)
-                ErrorExit(1232, "boundary %li point %li and boundary %li point %li are coincident",
-                          (long)(Bou[best] + 1), Place(best), (long)(b + 1), Place(q));
+                Fail(R, 1232, "boundary %li point %li and boundary %li point %li are coincident",
+                     (long)(R->Bou[best] + 1), Place(R, best), (long)(b + 1), Place(R, q));
         }
 }
 
-/* 1 when the elements p-NextNode(p) and q-NextNode(q) have a single common point
+/* 1 when the elements p-NextNode(R, p) and q-NextNode(R, q) have a single common point
    that lies inside both */
-static int ProperCross(int p, int q)
+static int ProperCross(Run *R, int p, int q)
 {
-    int a = p, b = NextNode(p), c = q, d = NextNode(q);
-    int o1 = Orient(Xb[a], Yb[a], Xb[b], Yb[b], Xb[c], Yb[c]);
-    int o2 = Orient(Xb[a], Yb[a], Xb[b], Yb[b], Xb[d], Yb[d]);
+    int a = p, b = NextNode(R, p), c = q, d = NextNode(R, q);
+    int o1 = Orient(R->Xb[a], R->Yb[a], R->Xb[b], R->Yb[b], R->Xb[c], R->Yb[c]);
+    int o2 = Orient(R->Xb[a], R->Yb[a], R->Xb[b], R->Yb[b], R->Xb[d], R->Yb[d]);
     if (o1 == 0 || o2 == 0 || o1 == o2)
         return 0;
-    int o3 = Orient(Xb[c], Yb[c], Xb[d], Yb[d], Xb[a], Yb[a]);
-    int o4 = Orient(Xb[c], Yb[c], Xb[d], Yb[d], Xb[b], Yb[b]);
+    int o3 = Orient(R->Xb[c], R->Yb[c], R->Xb[d], R->Yb[d], R->Xb[a], R->Yb[a]);
+    int o4 = Orient(R->Xb[c], R->Yb[c], R->Xb[d], R->Yb[d], R->Xb[b], R->Yb[b]);
     return o3 != 0 && o4 != 0 && o3 != o4;
 }
 
 /* 1 when the boxes of the elements p and q meet */
-static int BoxesMeet(int p, int q)
+static int BoxesMeet(Run *R, int p, int q)
 {
-    int p2 = NextNode(p), q2 = NextNode(q);
-    return std::max(Xb[p], Xb[p2]) >= std::min(Xb[q], Xb[q2]) && std::max(Xb[q], Xb[q2]) >= std::min(Xb[p], Xb[p2]) &&
-           std::max(Yb[p], Yb[p2]) >= std::min(Yb[q], Yb[q2]) && std::max(Yb[q], Yb[q2]) >= std::min(Yb[p], Yb[p2]);
+    int p2 = NextNode(R, p), q2 = NextNode(R, q);
+    return std::max(R->Xb[p], R->Xb[p2]) >= std::min(R->Xb[q], R->Xb[q2]) &&
+           std::max(R->Xb[q], R->Xb[q2]) >= std::min(R->Xb[p], R->Xb[p2]) &&
+           std::max(R->Yb[p], R->Yb[p2]) >= std::min(R->Yb[q], R->Yb[q2]) &&
+           std::max(R->Yb[q], R->Yb[q2]) >= std::min(R->Yb[p], R->Yb[p2]);
 }
 
 /* two elements that cross: the elements in input order, each against the
    earlier ones in the cells of its box; the first element that crosses
    one, with the first it crosses */
-static void CheckCrossings(const Grid *g)
+static void CheckCrossings(Run *R, const Grid *g)
 {
-    for (int b = 0; b < Nbnd; b++)
-        for (int k = 0; k < Ibnd[b + 1] - Ibnd[b]; k++) {
-            int q = InputElement(b, k), best = -1;
-            Span s = ElementCells(g, q);
+    for (int b = 0; b < R->Nbnd; b++)
+        for (int k = 0; k < R->Ibnd[b + 1] - R->Ibnd[b]; k++) {
+            int q = InputElement(R, b, k), best = -1;
+            Span s = ElementCells(R, g, q);
             for (int r = s.r0; r <= s.r1; r++)
                 for (int c = s.c0; c <= s.c1; c++)
                     for (const int *e = CellBegin(g, c, r); e < CellEnd(g, c, r); e++) {
                         int p = *e;
-                        if (Number(p) >= Number(q) || (best >= 0 && Number(p) >= Number(best)) || !BoxesMeet(p, q) ||
-                            !ProperCross(p, q))
+                        if (Number(R, p) >= Number(R, q) || (best >= 0 && Number(R, p) >= Number(R, best)) ||
+                            !BoxesMeet(R, p, q) || !ProperCross(R, p, q))
                             continue;
                         best = p;
                     }
             if (best >= 0)
-                ErrorExit(1236, "boundary %li element %li-%li crosses boundary %li element %li-%li",
-                          (long)(Bou[best] + 1), Place(First(best)), Place(Second(best)), (long)(b + 1),
-                          Place(First(q)), Place(Second(q)));
+                Fail(R, 1236, "boundary %li element %li-%li crosses boundary %li element %li-%li",
+                     (long)(R->Bou[best] + 1), Place(R, First(R, best)), Place(R, Second(R, best)), (long)(b + 1),
+                     Place(R, First(R, q)), Place(R, Second(R, q)));
         }
 }
 
 /* the cells of the box of boundary h */
-static Span BoundaryCells(const Grid *g, int h)
+static Span BoundaryCells(Run *R, const Grid *g, int h)
 {
-    const double *x = Box + 4 * h;
-    return CellsOf(g, x[0], x[1], x[2], x[3]);
+    const double *x = g->box + 4 * h;
+    return CellsOf(R, g, x[0], x[1], x[2], x[3]);
 }
 
 /* a node strictly inside a hole it does not belong to: a hole inside a
    hole, or boundaries that overlap without crossing at an element.  Each
    hole in turn against the nodes in its box; the first node in input
    order inside the first such hole. */
-static void CheckNesting(const Grid *g)
+static void CheckNesting(Run *R, const Grid *g)
 {
-    for (int h = 1; h < Nbnd; h++) {
-        const double *x = Box + 4 * h;
-        Span s = BoundaryCells(g, h);
+    for (int h = 1; h < R->Nbnd; h++) {
+        const double *x = g->box + 4 * h;
+        Span s = BoundaryCells(R, g, h);
         int best = -1;
         for (int r = s.r0; r <= s.r1; r++)
             for (int c = s.c0; c <= s.c1; c++)
                 for (const int *e = CellBegin(g, c, r); e < CellEnd(g, c, r); e++) {
                     int p = *e; /* a node, taken in the cell that holds it */
-                    if (Bou[p] == h || Column(g, Xb[p]) != c || Row(g, Yb[p]) != r || Xb[p] < x[0] || Xb[p] > x[1] ||
-                        Yb[p] < x[2] || Yb[p] > x[3] || (best >= 0 && std::abs(Pnt[p]) >= std::abs(Pnt[best])))
+                    if (R->Bou[p] == h || Column(R, g, R->Xb[p]) != c || Row(R, g, R->Yb[p]) != r || R->Xb[p] < x[0] ||
+                        R->Xb[p] > x[1] || R->Yb[p] < x[2] || R->Yb[p] > x[3] ||
+                        (best >= 0 && std::abs(R->Pnt[p]) >= std::abs(R->Pnt[best])))
                         continue;
-                    if (LocateOnGrid(g, h, Xb[p], Yb[p], Xb[p], Yb[p]) == 1)
+                    if (LocateOnGrid(R, g, h, R->Xb[p], R->Yb[p], R->Xb[p], R->Yb[p]) == 1)
                         best = p;
                 }
         if (best >= 0)
-            ErrorExit(1238, "boundary %li point %li at X=%lG,Y=%lG\nis inside internal boundary %li",
-                      (long)(Bou[best] + 1), Place(best), Xb[best], Yb[best], (long)(h + 1));
+            Fail(R, 1238, "boundary %li point %li at X=%lG,Y=%lG\nis inside internal boundary %li",
+                 (long)(R->Bou[best] + 1), Place(R, best), R->Xb[best], R->Yb[best], (long)(h + 1));
     }
 }
 
 /* the first node of boundary g that lies on the element from a to c beyond
    (t0 along it), in the order of the coordinate t that changes more along
    it (T, U: that coordinate and the other); -1 when there is none */
-static int NextCut(const Grid *gr, int a, int c, int g, const double *T, const double *U, double t0)
+static int NextCut(Run *R, const Grid *gr, int a, int c, int g, const double *T, const double *U, double t0)
 {
-    double ax = Xb[a], ay = Yb[a], cx = Xb[c], cy = Yb[c], t1 = T[c];
+    double ax = R->Xb[a], ay = R->Yb[a], cx = R->Xb[c], cy = R->Yb[c], t1 = T[c];
     double ulo = std::min(U[a], U[c]), uhi = std::max(U[a], U[c]);
-    Span s = ElementCells(gr, a == NextNode(c) ? c : a);
+    Span s = ElementCells(R, gr, a == NextNode(R, c) ? c : a);
     int cut = -1;
     for (int r = s.r0; r <= s.r1; r++)
         for (int k = s.c0; k <= s.c1; k++)
@@ -488,7 +490,8 @@ static int NextCut(const Grid *gr, int a, int c, int g, const double *T, const d
                 int v = *e;
                 double t = T[v];
                 bool ahead = t0 < t1 ? t > t0 && t < t1 : t < t0 && t > t1;
-                if (Bou[v] != g || !ahead || U[v] < ulo || U[v] > uhi || Orient(ax, ay, cx, cy, Xb[v], Yb[v]) != 0)
+                if (R->Bou[v] != g || !ahead || U[v] < ulo || U[v] > uhi ||
+                    Orient(ax, ay, cx, cy, R->Xb[v], R->Yb[v]) != 0)
                     continue;
                 if (cut < 0 || (t0 < t1 ? t < T[cut] : t > T[cut]) || (t == T[cut] && v < cut))
                     cut = v;
@@ -500,17 +503,17 @@ static int NextCut(const Grid *gr, int a, int c, int g, const double *T, const d
    lie on it and locates the midpoint of each piece against g.  1, with the
    midpoint in (mx, my), when a piece lies where bad says (1 strictly inside
    g, -1 strictly outside); else 0. */
-static int BadPiece(const Grid *gr, int a, int c, int g, int bad, double *mx, double *my)
+static int BadPiece(Run *R, const Grid *gr, int a, int c, int g, int bad, double *mx, double *my)
 {
     /* along the element the coordinate that changes more is strictly
        monotone: a cut is ordered by it (t) and checked by the other (u) */
-    bool byx = std::fabs(Xb[c] - Xb[a]) >= std::fabs(Yb[c] - Yb[a]);
-    const double *T = byx ? Xb : Yb, *U = byx ? Yb : Xb;
-    double px = Xb[a], py = Yb[a]; /* where the current piece begins */
+    bool byx = std::fabs(R->Xb[c] - R->Xb[a]) >= std::fabs(R->Yb[c] - R->Yb[a]);
+    const double *T = byx ? R->Xb : R->Yb, *U = byx ? R->Yb : R->Xb;
+    double px = R->Xb[a], py = R->Yb[a]; /* where the current piece begins */
     for (;;) {
-        int cut = NextCut(gr, a, c, g, T, U, byx ? px : py);
-        double qx = cut < 0 ? Xb[c] : Xb[cut], qy = cut < 0 ? Yb[c] : Yb[cut];
-        if (LocateOnGrid(gr, g, px, py, qx, qy) == bad) {
+        int cut = NextCut(R, gr, a, c, g, T, U, byx ? px : py);
+        double qx = cut < 0 ? R->Xb[c] : R->Xb[cut], qy = cut < 0 ? R->Yb[c] : R->Yb[cut];
+        if (LocateOnGrid(R, gr, g, px, py, qx, qy) == bad) {
             *mx = (px + qx) * 0.5;
             *my = (py + qy) * 0.5;
             return 1;
@@ -524,64 +527,65 @@ static int BadPiece(const Grid *gr, int a, int c, int g, int bad, double *mx, do
 /* an element of a hole with a piece strictly outside the exterior boundary,
    elements in input order.  (A piece of the exterior boundary inside a hole
    needs a hole that reaches outside the exterior, which this test finds.) */
-static void CheckOutside(const Grid *g)
+static void CheckOutside(Run *R, const Grid *g)
 {
     double mx, my;
-    for (int h = 1; h < Nbnd; h++) {
-        long n = Ibnd[h + 1] - Ibnd[h];
+    for (int h = 1; h < R->Nbnd; h++) {
+        long n = R->Ibnd[h + 1] - R->Ibnd[h];
         for (int k = 0; k < n; k++)
-            if (BadPiece(g, InputNode(h, k), InputNode(h, k + 1), 0, -1, &mx, &my))
-                ErrorExit(1240, "internal boundary %li element %li-%li at X=%lG,Y=%lG\nis not inside external boundary",
-                          (long)(h + 1), (long)(k + 1), (k + 1) % n + 1, mx, my);
+            if (BadPiece(R, g, InputNode(R, h, k), InputNode(R, h, k + 1), 0, -1, &mx, &my))
+                Fail(R, 1240, "internal boundary %li element %li-%li at X=%lG,Y=%lG\nis not inside external boundary",
+                     (long)(h + 1), (long)(k + 1), (k + 1) % n + 1, mx, my);
     }
 }
 
 /* an element of a hole with a piece strictly inside another hole: each hole
    in turn against the elements of other holes in its box; the first element
    in input order that has one, in the first such hole */
-static void CheckInside(const Grid *g)
+static void CheckInside(Run *R, const Grid *g)
 {
-    for (int h = 1; h < Nbnd; h++) {
-        const double *x = Box + 4 * h;
-        Span s = BoundaryCells(g, h);
+    for (int h = 1; h < R->Nbnd; h++) {
+        const double *x = g->box + 4 * h;
+        Span s = BoundaryCells(R, g, h);
         int best = -1;
         double bx = 0, by = 0, mx, my;
         for (int r = s.r0; r <= s.r1; r++)
             for (int c = s.c0; c <= s.c1; c++)
                 for (const int *e = CellBegin(g, c, r); e < CellEnd(g, c, r); e++) {
-                    int p = *e, a = First(p), q = Second(p);
-                    if (Bou[p] == 0 || Bou[p] == h || !FirstMeeting(g, p, s, c, r) ||
-                        (best >= 0 && Number(p) >= Number(best)) || std::max(Xb[a], Xb[q]) < x[0] ||
-                        std::min(Xb[a], Xb[q]) > x[1] || std::max(Yb[a], Yb[q]) < x[2] || std::min(Yb[a], Yb[q]) > x[3] ||
-                        !BadPiece(g, a, q, h, 1, &mx, &my))
+                    int p = *e, a = First(R, p), q = Second(R, p);
+                    if (R->Bou[p] == 0 || R->Bou[p] == h || !FirstMeeting(R, g, p, s, c, r) ||
+                        (best >= 0 && Number(R, p) >= Number(R, best)) || std::max(R->Xb[a], R->Xb[q]) < x[0] ||
+                        std::min(R->Xb[a], R->Xb[q]) > x[1] || std::max(R->Yb[a], R->Yb[q]) < x[2] ||
+                        std::min(R->Yb[a], R->Yb[q]) > x[3] || !BadPiece(R, g, a, q, h, 1, &mx, &my))
                         continue;
                     best = p, bx = mx, by = my;
                 }
         if (best >= 0)
-            ErrorExit(1242, "boundary %li element %li-%li at X=%lG,Y=%lG\nis inside internal boundary %li",
-                      (long)(Bou[best] + 1), Place(First(best)), Place(Second(best)), bx, by, (long)(h + 1));
+            Fail(R, 1242, "boundary %li element %li-%li at X=%lG,Y=%lG\nis inside internal boundary %li",
+                 (long)(R->Bou[best] + 1), Place(R, First(R, best)), Place(R, Second(R, best)), bx, by, (long)(h + 1));
     }
 }
 
 /* gives back the grid and the boxes */
-static void FreeCells(Grid *g)
+static void FreeCells(Run *R, Grid *g)
 {
-    FreeScratch(g->item, (size_t)g->nitem, sizeof(int));
-    FreeScratch(g->start, (size_t)g->nx * g->ny + 1, sizeof(int));
-    FreeScratch(Box, (size_t)Nbnd * 4, sizeof(double));
+    FreeScratch(R, g->item, (size_t)g->nitem, sizeof(int));
+    FreeScratch(R, g->start, (size_t)g->nx * g->ny + 1, sizeof(int));
+    FreeScratch(R, g->box, (size_t)R->Nbnd * 4, sizeof(double));
     g->item = g->start = NULL;
-    Box = NULL;
+    g->box = NULL;
 }
 
-void CheckGeometry(void)
+void CheckGeometry(Run *R)
 {
-    BoundaryBoxes();
-    ChooseCells(&Cells);
-    FillCells(&Cells);
-    CheckCoincident(&Cells);
-    CheckCrossings(&Cells);
-    CheckNesting(&Cells);
-    CheckOutside(&Cells);
-    CheckInside(&Cells);
-    FreeCells(&Cells);
+    Grid Cells = {}; /* its blocks belong to the run: an error leaves none behind */
+    BoundaryBoxes(R, &Cells);
+    ChooseCells(R, &Cells);
+    FillCells(R, &Cells);
+    CheckCoincident(R, &Cells);
+    CheckCrossings(R, &Cells);
+    CheckNesting(R, &Cells);
+    CheckOutside(R, &Cells);
+    CheckInside(R, &Cells);
+    FreeCells(R, &Cells);
 }

@@ -6,11 +6,35 @@
 
 #include <cstdio>
 
+struct Run;
+
 /* reads, validates and prepares the whole input file */
-void ReadInput(const char *path);
+void ReadInput(Run *R, const char *path);
+
+/* a problem given as values, as an input file would give it: the title
+   (at most 60 characters are kept), nb boundary points (x, y, type,
+   value), ni internal points (xi, yi) when ni > 0, a grid of about -ni
+   points when ni < 0 */
+struct Problem {
+    const char *title;
+    int nb, ni;
+    const double *x, *y, *u;
+    const long *type;
+    const double *xi, *yi;
+};
+
+/* reads the problem's values as ReadInput reads the file's lines, with the
+   same checks, numbered errors and console; an error names the line the
+   value has in the file kavor.write makes (title, counts, then one line a
+   point) */
+void LoadProblem(Run *R, const Problem &P);
+
+/* 1 for zero or a magnitude from 1E-100 to 1E+100: the reals an input may
+   hold */
+bool RealInWindow(double x);
 
 /* next line that is neither empty nor a comment, without its line end */
-void ReadLine(char *buf, int size, FILE *f);
+void ReadLine(Run *R, char *buf, int size, FILE *f);
 
 /* field scanners of the data lines; each returns the text after the field,
    or NULL when the field is not there */
@@ -19,30 +43,30 @@ const char *ScanReal(const char *s, double *v);
 const char *ScanSep(const char *s);
 
 /* splits, counts, orients and validates the boundaries read */
-void PrepareBoundaries(void);
+void PrepareBoundaries(Run *R);
 
 /* reverses the nodes at positions s..e and makes their Pnt negative */
-void ReverseBoundary(int s, int e);
+void ReverseBoundary(Run *R, int s, int e);
 
 /* rejects boundaries that share a node, cross, lie inside a hole or outside
    the exterior (codes 1230 to 1242) */
-void CheckGeometry(void);
+void CheckGeometry(Run *R);
 
 /* the smallest distance two distinct nodes may have: 2^-52 or 2^-40 times
    the model's extent, whichever is larger; below it, the element integrals
    at one of them lose every digit */
-double NodeResolution(void);
+double NodeResolution(const Run *R);
 
 /* sign of the turn a -> b -> c, exactly: 1 left, -1 right, 0 in line */
 int Orient(double ax, double ay, double bx, double by, double cx, double cy);
 
 /* where (x, y) lies against the polygon of boundary b, exactly: 1 strictly
    inside, 0 on an element, -1 outside */
-int LocatePoint(int b, double x, double y);
+int LocatePoint(Run *R, int b, double x, double y);
 
 /* where the midpoint of (ax, ay) and (bx, by) lies against the polygon of
    boundary b, exactly: 1 strictly inside, 0 on an element, -1 outside */
-int LocateMidpoint(int b, double ax, double ay, double bx, double by);
+int LocateMidpoint(Run *R, int b, double ax, double ay, double bx, double by);
 
 /* 1 if (x, y) is inside the polygon of n vertices X, Y, else 0, in rounded
    arithmetic.  It stands beside the exact LocatePoint on purpose: it decides

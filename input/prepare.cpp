@@ -13,121 +13,122 @@
 #include "model/model.h"
 
 /* splits the nodes into boundaries, counts the classes, finds the extents */
-static void SplitBoundaries(void)
+static void SplitBoundaries(Run *R)
 {
-    PrintLabel(stdout, "total number of boundaries");
-    Nbnd = 1;
-    Ibnd[0] = 0;
-    Ness = Nnor = Ntan = 0;
-    Xmin = Ymin = DBL_MAX;
-    Xmax = Ymax = -DBL_MAX;
-    for (int p = 0; p < Nb; p++) {
-        switch (Bc[p] % 3) {
-        case 0: Ness++; break;
-        case 1: Nnor++; break;
-        default: Ntan++; break;
+    PrintLabel(R->Out, "total number of boundaries");
+    R->Nbnd = 1;
+    R->Ibnd[0] = 0;
+    R->Ness = R->Nnor = R->Ntan = 0;
+    R->Xmin = R->Ymin = DBL_MAX;
+    R->Xmax = R->Ymax = -DBL_MAX;
+    for (int p = 0; p < R->Nb; p++) {
+        switch (R->Bc[p] % 3) {
+        case 0: R->Ness++; break;
+        case 1: R->Nnor++; break;
+        default: R->Ntan++; break;
         }
-        if (Bc[p] >= 3 || p == Nb - 1) {
-            Ibnd[Nbnd] = p + 1;
-            if (Ibnd[Nbnd] - Ibnd[Nbnd - 1] < 3)
-                ErrorExit(1129, "less than 3 boundary points");
-            if (p != Nb - 1)
-                Nbnd++;
+        if (R->Bc[p] >= 3 || p == R->Nb - 1) {
+            R->Ibnd[R->Nbnd] = p + 1;
+            if (R->Ibnd[R->Nbnd] - R->Ibnd[R->Nbnd - 1] < 3)
+                Fail(R, 1129, "less than 3 boundary points");
+            if (p != R->Nb - 1)
+                R->Nbnd++;
         }
-        if (!(Xb[p] > Xmin)) Xmin = Xb[p];
-        if (!(Xb[p] < Xmax)) Xmax = Xb[p];
-        if (!(Yb[p] > Ymin)) Ymin = Yb[p];
-        if (!(Yb[p] < Ymax)) Ymax = Yb[p];
+        if (!(R->Xb[p] > R->Xmin)) R->Xmin = R->Xb[p];
+        if (!(R->Xb[p] < R->Xmax)) R->Xmax = R->Xb[p];
+        if (!(R->Yb[p] > R->Ymin)) R->Ymin = R->Yb[p];
+        if (!(R->Yb[p] < R->Ymax)) R->Ymax = R->Yb[p];
     }
-    Fprint(stdout, "%li\n", (long)Nbnd);
-    PrintLabel(stdout, "number of internal regions");
-    Fprint(stdout, "%li\n", (long)(Nbnd - 1));
-    PrintLabel(stdout, "number of essential BCs");
-    Fprint(stdout, "%li\n", (long)Ness);
-    PrintLabel(stdout, "number of normal BCs");
-    Fprint(stdout, "%li\n", (long)Nnor);
-    PrintLabel(stdout, "number of tangent BCs");
-    Fprint(stdout, "%li\n", (long)Ntan);
+    Fprint(R->Out, "%li\n", (long)R->Nbnd);
+    PrintLabel(R->Out, "number of internal regions");
+    Fprint(R->Out, "%li\n", (long)(R->Nbnd - 1));
+    PrintLabel(R->Out, "number of essential BCs");
+    Fprint(R->Out, "%li\n", (long)R->Ness);
+    PrintLabel(R->Out, "number of normal BCs");
+    Fprint(R->Out, "%li\n", (long)R->Nnor);
+    PrintLabel(R->Out, "number of tangent BCs");
+    Fprint(R->Out, "%li\n", (long)R->Ntan);
 }
 
-void ReverseBoundary(int s, int e)
+void ReverseBoundary(Run *R, int s, int e)
 {
     for (int i = s, j = e; i < j; i++, j--) {
-        double x = Xb[i], y = Yb[i], u = Ub[i];
-        int c = Bc[i], k = Pnt[i];
-        Xb[i] = Xb[j], Yb[i] = Yb[j], Ub[i] = Ub[j], Bc[i] = Bc[j], Pnt[i] = Pnt[j];
-        Xb[j] = x, Yb[j] = y, Ub[j] = u, Bc[j] = c, Pnt[j] = k;
+        double x = R->Xb[i], y = R->Yb[i], u = R->Ub[i];
+        int c = R->Bc[i], k = R->Pnt[i];
+        R->Xb[i] = R->Xb[j], R->Yb[i] = R->Yb[j], R->Ub[i] = R->Ub[j], R->Bc[i] = R->Bc[j], R->Pnt[i] = R->Pnt[j];
+        R->Xb[j] = x, R->Yb[j] = y, R->Ub[j] = u, R->Bc[j] = c, R->Pnt[j] = k;
     }
     for (int p = s; p <= e; p++)
-        Pnt[p] = -std::abs(Pnt[p]);
+        R->Pnt[p] = -std::abs(R->Pnt[p]);
 }
 
 /* orients each boundary and checks containment, area and net area */
-static void OrientBoundaries(void)
+static void OrientBoundaries(Run *R)
 {
-    PrintLabel(stdout, "sorting boundaries");
-    for (int b = 0; b < Nbnd; b++) {
-        int s = Ibnd[b], e = Ibnd[b + 1] - 1;
+    PrintLabel(R->Out, "sorting boundaries");
+    for (int b = 0; b < R->Nbnd; b++) {
+        int s = R->Ibnd[b], e = R->Ibnd[b + 1] - 1;
         double T = 0;
         for (int p = s, q = e; p <= e; q = p++) {
-            Bou[p] = b;
-            T += (Yb[q] + Yb[p]) * (Xb[p] - Xb[q]) * 0.5;
-            if (b != 0 && !PointInPolygon(Xb, Yb, Ibnd[1], Xb[p], Yb[p]))
-                ErrorExit(1175, "internal boundary %li point %li at X=%lG,Y=%lG\nis not inside external boundary",
-                          (long)(b + 1), (long)(p - s + 1), Xb[p], Yb[p]);
+            R->Bou[p] = b;
+            T += (R->Yb[q] + R->Yb[p]) * (R->Xb[p] - R->Xb[q]) * 0.5;
+            if (b != 0 && !PointInPolygon(R->Xb, R->Yb, R->Ibnd[1], R->Xb[p], R->Yb[p]))
+                Fail(R, 1175, "internal boundary %li point %li at X=%lG,Y=%lG\nis not inside external boundary",
+                     (long)(b + 1), (long)(p - s + 1), R->Xb[p], R->Yb[p]);
         }
-        Abnd[b] = std::fabs(T);
-        if (Abnd[b] < Eps)
-            ErrorExit(1179, "boundary is degenerate (area\xF7"
-                            "0)");
+        R->Abnd[b] = std::fabs(T);
+        if (R->Abnd[b] < Eps)
+            Fail(R, 1179,
+                 "boundary is degenerate (area\xF7"
+                 "0)");
         if (b == 0) {
-            Anet = Abnd[0];
+            R->Anet = R->Abnd[0];
             if (!(T < 0))
-                ReverseBoundary(s, e);
+                ReverseBoundary(R, s, e);
         } else {
-            Anet -= Abnd[b];
+            R->Anet -= R->Abnd[b];
             if (!(T > 0))
-                ReverseBoundary(s, e);
+                ReverseBoundary(R, s, e);
         }
     }
-    if (Nbnd > 1 && Abnd[0] / 100 > Anet)
-        ErrorExit(1219, "net area is less than 1%% of the outer boundary");
-    Fprint(stdout, "OK\n");
+    if (R->Nbnd > 1 && R->Abnd[0] / 100 > R->Anet)
+        Fail(R, 1219, "net area is less than 1%% of the outer boundary");
+    Fprint(R->Out, "OK\n");
 }
 
 /* counts the essential conditions of the exterior boundary */
-static void CheckEssential(void)
+static void CheckEssential(Run *R)
 {
-    Ness = 0;
-    for (int p = 0; p < Ibnd[1]; p++)
-        if (Bc[p] % 3 == 0)
-            Ness++;
-    if (Ness == 0)
-        ErrorExit(1228, "no essential boundary conditions (viz. U=const.) on exterior boundary");
-    PrintLabel(stdout, "essential boundary conditions");
-    Fprint(stdout, "%li\n", (long)Ness);
+    R->Ness = 0;
+    for (int p = 0; p < R->Ibnd[1]; p++)
+        if (R->Bc[p] % 3 == 0)
+            R->Ness++;
+    if (R->Ness == 0)
+        Fail(R, 1228, "no essential boundary conditions (viz. U=const.) on exterior boundary");
+    PrintLabel(R->Out, "essential boundary conditions");
+    Fprint(R->Out, "%li\n", (long)R->Ness);
 }
 
 /* length of the element from each node's input predecessor to the node */
-static void ElementLengths(void)
+static void ElementLengths(Run *R)
 {
-    for (int b = 0; b < Nbnd; b++) {
-        int s = Ibnd[b], e = Ibnd[b + 1] - 1;
+    for (int b = 0; b < R->Nbnd; b++) {
+        int s = R->Ibnd[b], e = R->Ibnd[b + 1] - 1;
         for (int p = s; p <= e; p++) {
-            int q = InputPredecessor(p);
-            Lb[p] = Hypot(Xb[p] - Xb[q], Yb[p] - Yb[q]);
-            if (Lb[p] < Eps)
-                ErrorExit(1248, "boundary nodes %li and %li are coincident", (long)(p + 1), (long)(q + 1));
+            int q = InputPredecessor(R, p);
+            R->Lb[p] = Hypot(R->Xb[p] - R->Xb[q], R->Yb[p] - R->Yb[q]);
+            if (R->Lb[p] < Eps)
+                Fail(R, 1248, "boundary nodes %li and %li are coincident", (long)(p + 1), (long)(q + 1));
         }
     }
 }
 
-void PrepareBoundaries(void)
+void PrepareBoundaries(Run *R)
 {
-    SplitBoundaries();
-    Abnd = (double *)AllocArray(1149, (size_t)Nbnd, sizeof(double));
-    OrientBoundaries();
-    CheckEssential();
-    CheckGeometry();
-    ElementLengths();
+    SplitBoundaries(R);
+    R->Abnd = (double *)AllocArray(R, 1149, (size_t)R->Nbnd, sizeof(double));
+    OrientBoundaries(R);
+    CheckEssential(R);
+    CheckGeometry(R);
+    ElementLengths(R);
 }

@@ -8,6 +8,7 @@
 #include "input/input.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
@@ -15,7 +16,7 @@
 #include "base/fuzz.h"
 #include "model/model.h"
 
-void ReadLine(char *buf, int size, FILE *f)
+void ReadLine(Run *R, char *buf, int size, FILE *f)
 {
     for (;;) {
         int n = 0;
@@ -35,8 +36,8 @@ void ReadLine(char *buf, int size, FILE *f)
                 break;
         }
         if (n == 0)
-            ErrorExit(1036, "unexpected end of input file at line %li", Nline);
-        Nline++;
+            Fail(R, 1036, "unexpected end of input file at line %li", R->Nline);
+        R->Nline++;
         if (buf[n - 1] == '\n')
             n--;
         buf[n] = '\0';
@@ -54,66 +55,66 @@ static int EndsIn(const char *name, const char *tail)
 
 /* a line after the scan error of a Gmsh file (a mesh starts with
    "$MeshFormat"), telling how kavor-mesh makes an input file of it */
-static void NoteGmsh(const char *path)
+static void NoteGmsh(Run *R, const char *path)
 {
     if (EndsIn(path, ".geo"))
-        SetErrorNote("%s is a Gmsh geometry file: kavor-mesh meshes it with gmsh and turns it into an input file",
+        SetErrorNote(R, "%s is a Gmsh geometry file: kavor-mesh meshes it with gmsh and turns it into an input file",
                      path);
-    else if (EndsIn(path, ".msh") || !std::strncmp(Title, "$MeshFormat", 11))
-        SetErrorNote("%s is a Gmsh mesh file: kavor-mesh turns it into an input file", path);
+    else if (EndsIn(path, ".msh") || !std::strncmp(R->Title, "$MeshFormat", 11))
+        SetErrorNote(R, "%s is a Gmsh mesh file: kavor-mesh turns it into an input file", path);
 }
 
 /* the counts line "Nb Ni"; both must fit a 32-bit count */
-static void ReadCounts(FILE *f, const char *path)
+static void ReadCounts(Run *R, FILE *f, const char *path)
 {
     long nb, ni;
     bool r1, r2;
-    ReadLine(Line, sizeof Line, f);
-    const char *p = ScanLong(Line, &nb, &r1);
+    ReadLine(R, R->Line, sizeof R->Line, f);
+    const char *p = ScanLong(R->Line, &nb, &r1);
     if (p)
         p = ScanLong(p, &ni, &r2);
     if (!p || !r1 || !r2 || nb < INT_MIN || nb > INT_MAX || ni < -INT_MAX || ni > INT_MAX) {
-        NoteGmsh(path);
-        ErrorExit(1063, "scan error reading Nb,Ni");
+        NoteGmsh(R, path);
+        Fail(R, 1063, "scan error reading Nb,Ni");
     }
-    Nb = (int)nb;
-    Ni = (int)ni;
+    R->Nb = (int)nb;
+    R->Ni = (int)ni;
 }
 
 /* every array of the boundary model, in a fixed order */
-static void AllocModel(void)
+static void AllocModel(Run *R)
 {
-    size_t n = (size_t)Nb;
-    Bc = (int *)AllocArray(1074, n, sizeof(int));
-    Pnt = (int *)AllocArray(1075, n, sizeof(int));
-    Bou = (int *)AllocArray(1076, n, sizeof(int));
-    Ibnd = (int *)AllocArray(1077, n, sizeof(int));
-    Lb = (double *)AllocArray(1078, n, sizeof(double));
-    Ub = (double *)AllocArray(1079, n, sizeof(double));
-    dUdN = (double *)AllocArray(1080, n, sizeof(double));
-    dUdT = (double *)AllocArray(1081, n, sizeof(double));
-    Xb = (double *)AllocArray(1082, n, sizeof(double));
-    Yb = (double *)AllocArray(1083, n, sizeof(double));
-    G = AllocSquare(1084, 1086, n);
-    H = AllocSquare(1087, 1089, n);
-    if (Ni > 0) {
-        Xi = (double *)AllocArray(1092, (size_t)Ni, sizeof(double));
-        Yi = (double *)AllocArray(1093, (size_t)Ni, sizeof(double));
+    size_t n = (size_t)R->Nb;
+    R->Bc = (int *)AllocArray(R, 1074, n, sizeof(int));
+    R->Pnt = (int *)AllocArray(R, 1075, n, sizeof(int));
+    R->Bou = (int *)AllocArray(R, 1076, n, sizeof(int));
+    R->Ibnd = (int *)AllocArray(R, 1077, n, sizeof(int));
+    R->Lb = (double *)AllocArray(R, 1078, n, sizeof(double));
+    R->Ub = (double *)AllocArray(R, 1079, n, sizeof(double));
+    R->dUdN = (double *)AllocArray(R, 1080, n, sizeof(double));
+    R->dUdT = (double *)AllocArray(R, 1081, n, sizeof(double));
+    R->Xb = (double *)AllocArray(R, 1082, n, sizeof(double));
+    R->Yb = (double *)AllocArray(R, 1083, n, sizeof(double));
+    R->G = AllocSquare(R, 1084, 1086, n);
+    R->H = AllocSquare(R, 1087, 1089, n);
+    if (R->Ni > 0) {
+        R->Xi = (double *)AllocArray(R, 1092, (size_t)R->Ni, sizeof(double));
+        R->Yi = (double *)AllocArray(R, 1093, (size_t)R->Ni, sizeof(double));
     }
 }
 
 /* the Nb boundary lines "x, y, type, value" */
-static void ReadBoundaryPoints(FILE *f, const char *path)
+static void ReadBoundaryPoints(Run *R, FILE *f, const char *path)
 {
-    for (int p = 0; p < Nb; p++) {
-        ReadLine(Line, sizeof Line, f);
+    for (int p = 0; p < R->Nb; p++) {
+        ReadLine(R, R->Line, sizeof R->Line, f);
         long type = 0;
         bool range = true;
-        const char *s = ScanReal(Line, &Xb[p]);
+        const char *s = ScanReal(R->Line, &R->Xb[p]);
         if (s)
             s = ScanSep(s);
         if (s)
-            s = ScanReal(s, &Yb[p]);
+            s = ScanReal(s, &R->Yb[p]);
         if (s)
             s = ScanSep(s);
         if (s)
@@ -121,61 +122,98 @@ static void ReadBoundaryPoints(FILE *f, const char *path)
         if (s)
             s = ScanSep(s);
         if (s)
-            s = ScanReal(s, &Ub[p]);
+            s = ScanReal(s, &R->Ub[p]);
         if (!s) {
-            NoteGmsh(path);
-            ErrorExit(1102, "scan error on Xb,Yb,Bc,Ub at line %li", Nline);
+            NoteGmsh(R, path);
+            Fail(R, 1102, "scan error on Xb,Yb,Bc,Ub at line %li", R->Nline);
         }
         if (!range || type < 0 || type > 5)
-            ErrorExit(1104, "unexpected boundary condition type (expected 0-5)");
-        Bc[p] = (int)type;
-        Pnt[p] = p + 1;
+            Fail(R, 1104, "unexpected boundary condition type (expected 0-5)");
+        R->Bc[p] = (int)type;
+        R->Pnt[p] = p + 1;
     }
 }
 
 /* the Ni internal point lines "x, y" */
-static void ReadInternalPoints(FILE *f)
+static void ReadInternalPoints(Run *R, FILE *f)
 {
-    if (Ni <= 0)
+    if (R->Ni <= 0)
         return;
-    PrintLabel(stdout, "reading internal points");
-    for (int k = 0; k < Ni; k++) {
-        ReadLine(Line, sizeof Line, f);
-        const char *s = ScanReal(Line, &Xi[k]);
+    PrintLabel(R->Out, "reading internal points");
+    for (int k = 0; k < R->Ni; k++) {
+        ReadLine(R, R->Line, sizeof R->Line, f);
+        const char *s = ScanReal(R->Line, &R->Xi[k]);
         if (s)
             s = ScanSep(s);
         if (s)
-            s = ScanReal(s, &Yi[k]);
+            s = ScanReal(s, &R->Yi[k]);
         if (!s)
-            ErrorExit(1259, "scan error on X,Y at line %li", Nline);
+            Fail(R, 1259, "scan error on X,Y at line %li", R->Nline);
     }
-    Fprint(stdout, "OK\n");
+    Fprint(R->Out, "OK\n");
 }
 
-void ReadInput(const char *path)
+/* the counts shown and checked, and the model's arrays */
+static void StartModel(Run *R)
 {
-    Fprint(stdout, "input file: %s\n", path);
-    FILE *f = OpenFile(path, "rb");
+    PrintLabel(R->Out, "number of boundary points");
+    Fprint(R->Out, "%li\n", (long)R->Nb);
+    PrintLabel(R->Out, "number of internal points");
+    Fprint(R->Out, "%li\n", (long)R->Ni);
+    if (R->Nb < 3)
+        Fail(R, 1071, "less than 3 boundary points");
+    FuzzLimit(R, 0);
+    PrintLabel(R->Out, "allocating memory");
+    AllocModel(R);
+    PrintMemory(R);
+    PrintLabel(R->Out, "reading boundary points");
+}
+
+void ReadInput(Run *R, const char *path)
+{
+    Fprint(R->Out, "input file: %s\n", path);
+    FILE *f = OpenFile(R, path, "rb");
     if (!f)
-        ErrorExit(1055, "can't open input file");
-    ReadLine(Title, sizeof Title, f);
-    Fprint(stdout, "title: %s\n", Title);
-    ReadCounts(f, path);
-    PrintLabel(stdout, "number of boundary points");
-    Fprint(stdout, "%li\n", (long)Nb);
-    PrintLabel(stdout, "number of internal points");
-    Fprint(stdout, "%li\n", (long)Ni);
-    if (Nb < 3)
-        ErrorExit(1071, "less than 3 boundary points");
-    FuzzLimit(0);
-    PrintLabel(stdout, "allocating memory");
-    AllocModel();
-    PrintMemory();
-    PrintLabel(stdout, "reading boundary points");
-    ReadBoundaryPoints(f, path);
-    Fprint(stdout, "OK\n");
-    PrepareBoundaries();
-    FuzzLimit(1);
-    ReadInternalPoints(f);
-    CloseFile(f);
+        Fail(R, 1055, "can't open input file");
+    ReadLine(R, R->Title, sizeof R->Title, f);
+    Fprint(R->Out, "title: %s\n", R->Title);
+    ReadCounts(R, f, path);
+    StartModel(R);
+    ReadBoundaryPoints(R, f, path);
+    Fprint(R->Out, "OK\n");
+    PrepareBoundaries(R);
+    FuzzLimit(R, 1);
+    ReadInternalPoints(R, f);
+    CloseFile(R, f);
+}
+
+void LoadProblem(Run *R, const Problem &P)
+{
+    std::snprintf(R->Title, sizeof R->Title, "%s", P.title);
+    Fprint(R->Out, "title: %s\n", R->Title);
+    R->Nb = P.nb, R->Ni = P.ni;
+    StartModel(R);
+    for (int p = 0; p < R->Nb; p++) {
+        R->Nline = 3 + p; /* the line of the point in the problem's file */
+        if (!RealInWindow(P.x[p]) || !RealInWindow(P.y[p]) || !RealInWindow(P.u[p]))
+            Fail(R, 1102, "scan error on Xb,Yb,Bc,Ub at line %li", R->Nline);
+        if (P.type[p] < 0 || P.type[p] > 5)
+            Fail(R, 1104, "unexpected boundary condition type (expected 0-5)");
+        R->Xb[p] = P.x[p], R->Yb[p] = P.y[p], R->Ub[p] = P.u[p];
+        R->Bc[p] = (int)P.type[p];
+        R->Pnt[p] = p + 1;
+    }
+    Fprint(R->Out, "OK\n");
+    PrepareBoundaries(R);
+    FuzzLimit(R, 1);
+    if (R->Ni <= 0)
+        return;
+    PrintLabel(R->Out, "reading internal points");
+    for (int k = 0; k < R->Ni; k++) {
+        R->Nline = 3 + R->Nb + k;
+        if (!RealInWindow(P.xi[k]) || !RealInWindow(P.yi[k]))
+            Fail(R, 1259, "scan error on X,Y at line %li", R->Nline);
+        R->Xi[k] = P.xi[k], R->Yi[k] = P.yi[k];
+    }
+    Fprint(R->Out, "OK\n");
 }

@@ -48,6 +48,11 @@ const char *ScanLong(const char *s, long *v, bool *range)
     return end;
 }
 
+bool RealInWindow(double x)
+{
+    return x == 0 || (std::fabs(x) >= RealMin && std::fabs(x) <= RealMax);
+}
+
 /* a decimal real; a number outside the window of reals is not a number */
 const char *ScanReal(const char *s, double *v)
 {
@@ -84,7 +89,7 @@ const char *ScanReal(const char *s, double *v)
     std::memcpy(tok, s, n);
     tok[n] = '\0';
     double x = std::strtod(tok, NULL);
-    if (nonzero && !(std::fabs(x) >= RealMin && std::fabs(x) <= RealMax)) /* zero digits read as 0 */
+    if (nonzero && (x == 0 || !RealInWindow(x))) /* zero digits read as 0, others not */
         return NULL;
     *v = x;
     return p;

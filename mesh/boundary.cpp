@@ -268,7 +268,7 @@ static double Given(const Mesh &m, const Elem &e, int fw, double x, double y)
     /* KAVOR reads magnitudes up to 1E+100 and no more */
     if (!std::isfinite(v) || std::fabs(v) > 1e100)
         BadAt(m.src, c.line, "physical curve %ld \"%s\" gives %g at (%.9g, %.9g) on element %ld", e.phys,
-              c.name.c_str(), v, x, y, e.id);
+              c.name.c_str(), v == v ? v : std::fabs(v), x, y, e.id); /* "nan", never "-nan" */
     return v;
 }
 

@@ -15,6 +15,7 @@
  */
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -51,10 +52,27 @@ static void Skip(Parser &p)
         p.i++;
 }
 
+/* the length of the UTF-8 character at s[i], 0 when it is not one */
+static size_t CharLength(const std::string &s, size_t i)
+{
+    unsigned char c = (unsigned char)s[i];
+    size_t n = c < 0x80 ? 1 : c >= 0xc2 && c < 0xe0 ? 2 : c >= 0xe0 && c < 0xf0 ? 3 : c >= 0xf0 && c < 0xf5 ? 4 : 0;
+    for (size_t k = 1; k < n; k++)
+        if (i + k >= s.size() || ((unsigned char)s[i + k] & 0xc0) != 0x80)
+            return 0;
+    return n;
+}
+
+/* notes the first fault, at the place of the character it is found at,
+   counted in characters, not bytes */
 static int Fails(Parser &p, const std::string &what)
 {
-    if (p.err.empty())
-        p.err = what + " at character " + std::to_string(p.i + 1);
+    if (p.err.empty()) {
+        size_t at = 1;
+        for (size_t k = 0; k < p.i && k < p.s.size(); k++)
+            at += ((unsigned char)p.s[k] & 0xc0) != 0x80;
+        p.err = what + " at character " + std::to_string(at);
+    }
     return 0;
 }
 
@@ -136,8 +154,15 @@ static int Atom(Parser &p)
         return Number(p);
     if (c == '(')
         return Group(p);
-    if (!std::isalpha((unsigned char)c))
-        return Fails(p, std::string("unexpected '") + c + "'");
+    if (!std::isalpha((unsigned char)c)) {
+        /* the whole character, or the byte when it starts none */
+        size_t n = CharLength(p.s, p.i);
+        if (n)
+            return Fails(p, "unexpected '" + p.s.substr(p.i, n) + "'");
+        char b[40];
+        std::snprintf(b, sizeof b, "unexpected byte 0x%02X, not UTF-8 text", (unsigned char)c);
+        return Fails(p, b);
+    }
     size_t j = p.i;
     while (j < p.s.size() && (std::isalnum((unsigned char)p.s[j]) || p.s[j] == '_'))
         j++;
@@ -267,10 +292,11 @@ static double Apply2(int k, double a, double b)
     case OpSub: return a - b;
     case OpMul: return a * b;
     case OpDiv: return a / b;
-    case OpPow: return std::pow(a, b);
+    /* a NaN argument gives NaN, so that it is reported, not hidden: pow
+       gives 1 for 1^NaN and NaN^0, min and max the other argument */
+    case OpPow: return a != a || b != b ? a + b : std::pow(a, b);
     case OpAtan2: return std::atan2(a, b);
     case OpHypot: return std::hypot(a, b);
-    /* a NaN argument gives NaN, so that it is reported, not hidden */
     case OpMin: return a != a || b != b ? a + b : std::min(a, b);
     default: return a != a || b != b ? a + b : std::max(a, b);
     }

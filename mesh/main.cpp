@@ -12,26 +12,31 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include "companion/files.h"
 #include "mesh/mesh.h"
 
 static const char *Usage =
     "usage: kavor-mesh [-o FILE] [--title TEXT] [--grid N | --points FILE] [--no-split] MESH.msh\n"
-    "       kavor-mesh [options] [--setnumber NAME VALUE]... SHAPE.geo\n"
+    "       kavor-mesh [options] [--setnumber NAME VALUE]... [--gmsh-timeout SECONDS] SHAPE.geo\n"
     "       kavor-mesh --help | --version\n"
     "Writes a KAVOR input file from an ASCII Gmsh mesh (format 2.2 or 4.1) of\n"
     "closed curves whose physical groups are named U=expr, dU/dN=expr or\n"
     "dU/dT=expr, to standard output or to FILE; a .geo file is meshed first\n"
-    "by gmsh -1, with each --setnumber passed to it. --grid N asks for a grid\n"
+    "by gmsh -1, with each --setnumber passed to it, and stopped after\n"
+    "--gmsh-timeout SECONDS (600 by default). --grid N asks for a grid\n"
     "of about N points, --points FILE for the points listed in FILE (x y a\n"
     "line). --no-split keeps one node at each corner.\n";
 
 struct Options {
     const char *out = nullptr, *title = nullptr, *points = nullptr, *mesh = nullptr;
     long grid = 0;
+    long timeout = 600; /* seconds gmsh may take */
     int split = 1;
-    std::string setnumber; /* gmsh's -setnumber arguments, quoted */
+    std::vector<std::string> setnumber; /* gmsh's -setnumber arguments */
 };
 
 [[noreturn]] static void UsageFail(const char *what, const char *arg)
@@ -62,6 +67,12 @@ static Options Parse(int argc, char **argv)
             std::exit(0);
         } else if (!std::strcmp(a, "--no-split")) {
             o.split = 0;
+        } else if (!std::strcmp(a, "--gmsh-timeout")) {
+            if (!more)
+                UsageFail("missing value after ", a);
+            const char *v = argv[++i];
+            if (!ToLong(v, &o.timeout) || o.timeout < 1 || o.timeout > 1000000)
+                UsageFail("--gmsh-timeout needs a whole number of seconds from 1 to 1000000, not ", v);
         } else if (!std::strcmp(a, "--setnumber")) {
             if (i + 2 >= argc)
                 UsageFail("--setnumber needs a name and a value", "");
@@ -72,7 +83,7 @@ static Options Parse(int argc, char **argv)
                 UsageFail("--setnumber needs the name of a Gmsh constant (letters, digits and _), not ", name);
             if (!ToReal(value, &v))
                 UsageFail("--setnumber needs a number as its value, not ", value);
-            o.setnumber += std::string(" -setnumber ") + name + " " + value;
+            o.setnumber.insert(o.setnumber.end(), {"-setnumber", name, value});
         } else if (!std::strcmp(a, "-o") || !std::strcmp(a, "--title") || !std::strcmp(a, "--grid") ||
                    !std::strcmp(a, "--points")) {
             if (!more)
@@ -118,7 +129,11 @@ static std::string Title(const Options &o)
         t.erase(0, s + 1);
     if (t.empty() || t[0] == '*' || t.find_first_of("\r\n") != std::string::npos)
         t = "kavor-mesh";
-    return t.substr(0, 60);
+    /* at most 60 bytes, cut before a character, not inside one */
+    size_t n = t.size() > 60 ? 60 : t.size();
+    while (n < t.size() && n > 0 && (t[n] & 0xc0) == 0x80)
+        n--;
+    return t.substr(0, n);
 }
 
 /* a number as KAVOR reads it back unchanged; a magnitude below its least,
@@ -181,53 +196,168 @@ static void WarnOutside(const std::vector<std::vector<Bnode>> &b, const std::vec
                      first.c_str());
 }
 
-/* the path quoted for the shell */
+/* the path as the shell reads it: as it is when it holds no character
+   the shell takes apart, otherwise in single quotes */
 static std::string Quoted(const std::string &s)
 {
+    if (!s.empty() && s.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./+-=:,@%") ==
+                          std::string::npos)
+        return s;
     std::string q = "'";
     for (char c : s)
         q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
 }
 
+/* the gmsh run in progress, for the signal handlers: its process, the
+   signal that came to kavor-mesh, and how often its time ran out */
+static volatile pid_t Child = 0;
+static volatile sig_atomic_t Caught = 0, Expired = 0;
+
+/* which of the forwarded signals kavor-mesh was started ignoring: those
+   stay ignored, for gmsh too */
+static int Ignored[4];
+
+/* a signal that ends kavor-mesh ends gmsh first */
+static void OnSignal(int sig)
+{
+    Caught = sig;
+    if (Child > 0)
+        kill(Child, sig);
+}
+
+/* gmsh's time is up: asked to stop, and five seconds later stopped */
+static void OnAlarm(int)
+{
+    Expired++;
+    if (Child > 0)
+        kill(Child, Expired == 1 ? SIGTERM : SIGKILL);
+    alarm(5);
+}
+
+static const int Forwarded[] = {SIGTERM, SIGHUP, SIGINT, SIGALRM};
+
+/* runs gmsh -1 on the geometry into the mesh file tmp, its messages on
+   standard error, for at most limit seconds; a signal to kavor-mesh
+   meanwhile goes to gmsh, and once gmsh has ended the file is removed and
+   kavor-mesh dies of the same signal.  Returns gmsh's status, or -1 when
+   it cannot be started */
+static int RunGmsh(const char *geo, const std::vector<std::string> &setnumber, const char *tmp, long limit)
+{
+    std::string path = geo[0] == '-' ? std::string("./") + geo : std::string(geo); /* no option */
+    std::vector<const char *> arg = {"gmsh", "-1", "-v", "2"};
+    for (const std::string &s : setnumber)
+        arg.push_back(s.c_str());
+    for (const char *s : {"-format", "msh41", "-o", tmp, path.c_str()})
+        arg.push_back(s);
+    arg.push_back(nullptr);
+    int st = 0;
+    pid_t pid = fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        /* the signals back to their defaults, then let through */
+        for (int i = 0; i < 4; i++)
+            signal(Forwarded[i], Ignored[i] ? SIG_IGN : SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        dup2(2, 1);
+        execvp("gmsh", (char *const *)arg.data());
+        _exit(127);
+    }
+    Child = pid;
+    alarm((unsigned)limit);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    while (waitpid(pid, &st, 0) < 0 && errno == EINTR)
+        ;
+    alarm(0);
+    Child = 0;
+    return st;
+}
+
 /* meshes the geometry file by gmsh -1, with the given -setnumber
-   arguments, and reads the mesh; gmsh's own messages go to standard error */
-static void MeshGeometry(const char *geo, const std::string &setnumber, Mesh &m)
+   arguments, and reads the mesh; gmsh's own messages go to standard error.
+   A failing gmsh is a failure, whatever it wrote */
+static void MeshGeometry(const char *geo, const std::vector<std::string> &setnumber, Mesh &m, long limit)
 {
     if (std::system("command -v gmsh >/dev/null 2>&1") != 0)
         Fail("%s is a Gmsh geometry, and gmsh is not on the PATH: install Gmsh (on Debian: apt install gmsh), or "
-             "mesh it yourself (gmsh -1 %s -format msh41 -o shape.msh) and give kavor-mesh the mesh", geo, geo);
+             "mesh it yourself (gmsh -1 %s -format msh41 -o shape.msh) and give kavor-mesh the mesh",
+             Quoted(geo).c_str(), Quoted(geo).c_str());
+    /* the signals held until gmsh runs, so that none leaves the file */
+    sigset_t hold, old;
+    sigemptyset(&hold);
+    for (int s : Forwarded)
+        sigaddset(&hold, s);
+    sigprocmask(SIG_BLOCK, &hold, &old);
+    struct sigaction a = {}, was[4];
+    a.sa_handler = OnSignal;
+    sigemptyset(&a.sa_mask);
+    for (int i = 0; i < 4; i++) {
+        sigaction(Forwarded[i], nullptr, &was[i]);
+        Ignored[i] = Forwarded[i] != SIGALRM && was[i].sa_handler == SIG_IGN;
+        a.sa_handler = Forwarded[i] == SIGALRM ? OnAlarm : OnSignal;
+        if (!Ignored[i])
+            sigaction(Forwarded[i], &a, nullptr);
+    }
     char tmp[] = "/tmp/kavor-mesh-XXXXXX";
     int fd = mkstemp(tmp);
     if (fd < 0)
         Fail("can't create a temporary file for gmsh's mesh: %s", std::strerror(errno));
     close(fd);
-    std::string cmd = "gmsh -1 -v 2" + setnumber + " -format msh41 -o " + Quoted(tmp) + " " + Quoted(geo) + " 1>&2";
-    /* a mesh written despite gmsh's errors is read: its faults are told
-       in the mesh's terms */
-    int rc = std::system(cmd.c_str());
+    int st = RunGmsh(geo, setnumber, tmp, limit), forkerr = errno;
     Lines &f = m.src;
-    LoadLines(f, tmp);
-    std::remove(tmp);
-    if (f.text.empty() || (rc != 0 && f.text.find("$Elements") == std::string::npos))
-        Fail("gmsh could not mesh %s (its messages are above)", geo);
+    int ran = st != -1 && WIFEXITED(st) && WEXITSTATUS(st) == 0;
+    if (ran && !Caught && !Expired)
+        LoadLines(f, tmp);
+    unlink(tmp);
+    sigprocmask(SIG_BLOCK, &hold, nullptr);
+    for (int i = 0; i < 4; i++)
+        sigaction(Forwarded[i], &was[i], nullptr);
+    if (Caught) { /* die of the signal that came */
+        signal(Caught, SIG_DFL);
+        sigset_t one;
+        sigemptyset(&one);
+        sigaddset(&one, Caught);
+        raise(Caught);
+        sigprocmask(SIG_UNBLOCK, &one, nullptr);
+        _exit(128 + Caught);
+    }
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    if (Expired)
+        Fail("gmsh did not mesh %s within %ld seconds and was stopped: give it longer with --gmsh-timeout SECONDS",
+             Quoted(geo).c_str(), limit);
+    if (st == -1)
+        Fail("can't run gmsh: %s", std::strerror(forkerr));
+    if (WIFEXITED(st) && WEXITSTATUS(st) == 127)
+        Fail("can't run gmsh");
+    if (!ran) {
+        char how[40];
+        if (WIFEXITED(st))
+            std::snprintf(how, sizeof how, "exit status %d", WEXITSTATUS(st));
+        else
+            std::snprintf(how, sizeof how, "killed by signal %d", WTERMSIG(st));
+        Fail("gmsh failed on %s (%s; its messages are above): nothing written", Quoted(geo).c_str(), how);
+    }
+    if (f.text.empty())
+        Fail("gmsh wrote no mesh of %s (its messages are above)", Quoted(geo).c_str());
     f.name = std::string("gmsh's mesh of ") + geo;
     ParseMsh(m);
 }
 
-/* writes the whole text to the file; a failed write removes it */
+/* writes the whole text to the file, which appears whole or not at all;
+   a failure leaves what was there */
 static void Save(const char *name, const std::string &s)
 {
-    FILE *f = std::fopen(name, "wb");
-    if (!f)
-        Fail("can't create %s: %s", name, std::strerror(errno));
-    size_t n = std::fwrite(s.data(), 1, s.size(), f);
-    int bad = n != s.size() || std::fflush(f) != 0;
-    bad |= std::fclose(f) != 0;
-    if (bad) {
-        std::remove(name);
-        Fail("can't write %s", name);
-    }
+    Out o;
+    FILE *f = OpenOut(o, name);
+    errno = 0;
+    int ok = std::fwrite(s.data(), 1, s.size(), f) == s.size();
+    if (!CloseOut(o, ok))
+        Fail("can't write %s%s%s", name, errno ? ": " : "", errno ? std::strerror(errno) : "");
 }
 
 int main(int argc, char **argv)
@@ -236,7 +366,7 @@ int main(int argc, char **argv)
     std::string title = Title(o);
     Mesh m;
     if (IsGeometry(o.mesh))
-        MeshGeometry(o.mesh, o.setnumber, m);
+        MeshGeometry(o.mesh, o.setnumber, m, o.timeout);
     else
         ReadMsh(o.mesh, m);
     int corners;

@@ -35,8 +35,15 @@ void BadAt(const Lines &f, long line, const char *fmt, ...)
     char b[4096];
     va_list a;
     va_start(a, fmt);
-    std::vsnprintf(b, sizeof b, fmt, a);
+    int n = std::vsnprintf(b, sizeof b, fmt, a);
     va_end(a);
+    if (n >= (int)sizeof b) {
+        /* a message cut short ends before a character, not inside one */
+        size_t k = sizeof b - 4;
+        while (k > 0 && ((unsigned char)b[k] & 0xc0) == 0x80)
+            k--;
+        std::strcpy(b + k, "...");
+    }
     Fail("%s line %ld: %s", f.name.c_str(), line, b);
 }
 

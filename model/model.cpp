@@ -1,29 +1,11 @@
-/* model.cpp: storage of the shared boundary model, linear system and grid */
+/* model.cpp: a run's beginning; its end is in base/diag.cpp, which owns
+   its blocks and files */
 #include "model/model.h"
 
-int Nb, Ni, Nbnd, Ness, Nnor, Ntan;
-double Xmin, Xmax, Ymin, Ymax, Anet;
-
-char Title[61];
-char Line[128];
-long Nline;
-
-double *Xb, *Yb;
-int *Bc;
-double *Ub, *dUdN, *dUdT, *Lb;
-int *Bou, *Pnt;
-
-int *Ibnd;
-double *Abnd;
-
-double *Xi, *Yi;
-
-double **G, **H;
-
-int Neq;
-int *Col;
-double **Amat, *Bvec, *Svec;
-
-int Nx, Ny;
-double *Xg, *Yg, *Ug;
-int *Ing;
+Run::Run()
+    : Nb(0), Ni(0), Nbnd(0), Ness(0), Nnor(0), Ntan(0), Xmin(0), Xmax(0), Ymin(0), Ymax(0), Anet(0), Title(),
+      Line(), Nline(0), Xb(), Yb(), Bc(), Ub(), dUdN(), dUdT(), Lb(), Bou(), Pnt(), Ibnd(), Abnd(), Xi(), Yi(), G(),
+      H(), Neq(0), Col(), Amat(), Bvec(), Svec(), Nx(0), Ny(0), Xg(), Yg(), Ug(), Ing(), Umin(0), Umax(0), Xpmin(0),
+      Xpmax(0), Ypmin(0), Ypmax(0), Assembly(), Field(), Shown(0)
+{
+}

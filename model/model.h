@@ -1,75 +1,125 @@
-/* model.h: the one body of data that every phase of a run shares.
+/* model.h: the run, the one body of data that every phase of it shares.
  *
  * The boundary model (nodes, boundaries, internal points, influence
  * matrices), the linear system of the boundary solution and the evaluation
  * grid.  Positions are 0-based; numbers shown to the user are 1-based.
  * Every array is allocated zero-filled through AllocArray and lives until
- * the process ends.
+ * the run ends.  A run is a value: a process may make many, one after the
+ * other or side by side, each on the thread that runs it.
  */
 #ifndef KAVOR_MODEL_H
 #define KAVOR_MODEL_H
 
-/* counts */
-extern int Nb;   /* boundary nodes, at least 3 */
-extern int Ni;   /* >0 internal points, 0 none, <0 a grid of about -Ni points */
-extern int Nbnd; /* boundaries, the exterior one included */
-extern int Ness; /* class 0 (U given) nodes on the exterior boundary */
-extern int Nnor; /* class 1 (dU/dN given) nodes */
-extern int Ntan; /* class 2 (dU/dT given) nodes */
+#include <cstdint>
+#include <cstdio>
+#include <string>
 
-/* extents of the boundary nodes and the net area of the region */
-extern double Xmin, Xmax, Ymin, Ymax, Anet;
+/* a table of element constants and its room (filled by solver/elements.h) */
+struct ElementConst;
+struct ElementTable {
+    ElementConst *E; /* E[j]: the element from node j to NextNode(j) */
+    int size;
+};
 
-/* input text */
-extern char Title[61]; /* the title line, at most 60 characters */
-extern char Line[128]; /* the current data line, at most 127 characters */
-extern long Nline;     /* physical input lines read so far */
+struct Block; /* the header of a counted block (base/diag.cpp) */
 
-/* per node, Nb entries */
-extern double *Xb, *Yb; /* coordinates */
-extern int *Bc;         /* boundary-condition type 0..5; class is Bc % 3 */
-extern double *Ub;      /* given value until solved, then U */
-extern double *dUdN;    /* normal derivative, outward from the region */
-extern double *dUdT;    /* tangential derivative, in input direction */
-extern double *Lb;      /* length of the element from the input predecessor */
-extern int *Bou;        /* boundary index of the node */
-extern int *Pnt;        /* input number, negative on a reversed boundary */
+/* the hook of a run that asks, on the caller's thread, whether to stop */
+typedef bool (*StopFn)(void *ctx);
 
-/* per boundary */
-extern int *Ibnd;    /* first position of boundary b; Ibnd[Nbnd] is Nb */
-extern double *Abnd; /* enclosed area of boundary b */
+/* One run: every phase takes it and works on it alone.  Its counted
+   blocks and its open files belong to it and are released when it ends. */
+struct Run {
+    /* counts */
+    int Nb;   /* boundary nodes, at least 3 */
+    int Ni;   /* >0 internal points, 0 none, <0 a grid of about -Ni points */
+    int Nbnd; /* boundaries, the exterior one included */
+    int Ness; /* class 0 (U given) nodes on the exterior boundary */
+    int Nnor; /* class 1 (dU/dN given) nodes */
+    int Ntan; /* class 2 (dU/dT given) nodes */
 
-/* internal points, Ni entries when Ni > 0 */
-extern double *Xi, *Yi;
+    /* extents of the boundary nodes and the net area of the region */
+    double Xmin, Xmax, Ymin, Ymax, Anet;
 
-/* influence matrices, Nb separately allocated rows of Nb reals */
-extern double **G, **H;
+    /* input text */
+    char Title[61]; /* the title line, at most 60 characters */
+    char Line[128]; /* the current data line, at most 127 characters */
+    long Nline;     /* physical input lines read so far */
 
-/* the linear system Amat * Svec = Bvec of Neq = Nb + Ntan equations */
-extern int Neq;
-extern int *Col; /* column of the unknown U of a class 1 or 2 node */
-extern double **Amat, *Bvec, *Svec;
+    /* per node, Nb entries */
+    double *Xb, *Yb; /* coordinates */
+    int *Bc;         /* boundary-condition type 0..5; class is Bc % 3 */
+    double *Ub;      /* given value until solved, then U */
+    double *dUdN;    /* normal derivative, outward from the region */
+    double *dUdT;    /* tangential derivative, in input direction */
+    double *Lb;      /* length of the element from the input predecessor */
+    int *Bou;        /* boundary index of the node */
+    int *Pnt;        /* input number, negative on a reversed boundary */
 
-/* evaluation grid: point k = r*Nx + c in column c, row r */
-extern int Nx, Ny;
-extern double *Xg, *Yg, *Ug;
-extern int *Ing; /* 1 where the grid point lies inside the region */
+    /* per boundary */
+    int *Ibnd;    /* first position of boundary b; Ibnd[Nbnd] is Nb */
+    double *Abnd; /* enclosed area of boundary b */
+
+    /* internal points, Ni entries when Ni > 0 */
+    double *Xi, *Yi;
+
+    /* influence matrices, Nb separately allocated rows of Nb reals */
+    double **G, **H;
+
+    /* the linear system Amat * Svec = Bvec of Neq = Nb + Ntan equations */
+    int Neq;
+    int *Col; /* column of the unknown U of a class 1 or 2 node */
+    double **Amat, *Bvec, *Svec;
+
+    /* evaluation grid: point k = r*Nx + c in column c, row r */
+    int Nx, Ny;
+    double *Xg, *Yg, *Ug;
+    int *Ing; /* 1 where the grid point lies inside the region */
+
+    /* smallest and largest potential, x and y of the triangle file */
+    double Umin, Umax, Xpmin, Xpmax, Ypmin, Ypmax;
+
+    /* working storage of the element loops: the assembly's, the field's */
+    ElementTable Assembly, Field;
+    long Shown; /* last percentage of the field shown */
+
+    /* the console: progress and reports go to Out and Err, nowhere when
+       NULL */
+    FILE *Out = stdout, *Err = stderr;
+
+    /* asked between rows on the caller's thread; a true answer ends the
+       run with Stopped */
+    StopFn Stop = nullptr;
+    void *StopCtx = nullptr;
+
+    /* bytes obtained through counted allocations, the blocks held, the
+       files open, and the line that follows the message of an error */
+    uint64_t Nbytes = 0;
+    Block *Blocks = nullptr;
+    enum { MAXFILES = 8 };
+    FILE *Open[MAXFILES] = {};
+    std::string Note;
+
+    Run();
+    ~Run(); /* closes the files left open and frees every block */
+    Run(const Run &) = delete;
+    Run &operator=(const Run &) = delete;
+};
 
 /* 2^-52, the absolute floor of lengths and areas: the shortest element, the
    smallest boundary area, the closest distinct nodes of a small model */
 const double Eps = 2.220446049250313e-16;
 
 /* the successor of node j in the stored order of its boundary */
-inline int NextNode(int j)
+inline int NextNode(const Run *R, int j)
 {
-    return j + 1 < Ibnd[Bou[j] + 1] ? j + 1 : Ibnd[Bou[j]];
+    return j + 1 < R->Ibnd[R->Bou[j] + 1] ? j + 1 : R->Ibnd[R->Bou[j]];
 }
 
 /* position of the node that precedes node m in the input order of its boundary */
-inline int InputPredecessor(int m)
+inline int InputPredecessor(const Run *R, int m)
 {
-    int b = Bou[m], s = Ibnd[b], e = Ibnd[b + 1] - 1;
-    int n = Pnt[m] >= 0 ? m - 1 : m + 1;
+    int b = R->Bou[m], s = R->Ibnd[b], e = R->Ibnd[b + 1] - 1;
+    int n = R->Pnt[m] >= 0 ? m - 1 : m + 1;
     return n < s ? e : n > e ? s : n;
 }
 

@@ -15,7 +15,7 @@
 #include "base/rows.h"
 #include "base/threads.h"
 
-double Umin, Umax, Xpmin, Xpmax, Ypmin, Ypmax;
+
 
 static double Min3(double a, double b, double c)
 {
@@ -53,10 +53,10 @@ struct Corner {
     double x, y, u;
 };
 
-static Corner At(int c, int r)
+static Corner At(Run *R, int c, int r)
 {
-    int k = r * Nx + c;
-    return Corner{Ing[k], Xg[c], Yg[r], Ug[k]};
+    int k = r * R->Nx + c;
+    return Corner{R->Ing[k], R->Xg[c], R->Yg[r], R->Ug[k]};
 }
 
 static void Tri(Tris *t, const Corner &p, const Corner &q, const Corner &s)
@@ -65,9 +65,9 @@ static void Tri(Tris *t, const Corner &p, const Corner &q, const Corner &s)
 }
 
 /* the triangles of the cell between columns c-1, c and rows r-1, r */
-static void WriteCell(Tris *t, int c, int r)
+static void WriteCell(Run *R, Tris *t, int c, int r)
 {
-    Corner A = At(c - 1, r - 1), B = At(c, r - 1), C = At(c - 1, r), D = At(c, r);
+    Corner A = At(R, c - 1, r - 1), B = At(R, c, r - 1), C = At(R, c - 1, r), D = At(R, c, r);
     int n = A.in + B.in + C.in + D.in;
     if (n == 4) {
         Tri(t, A, B, D);
@@ -92,6 +92,7 @@ static void WriteCell(Tris *t, int c, int r)
 enum { Cells = 512 }; /* cells a chunk */
 
 struct TriJob {
+    Run *R;
     long wave;    /* chunks a wave */
     char *text;   /* wave buffers of cap bytes */
     size_t cap;
@@ -103,13 +104,14 @@ struct TriJob {
 static void CellChunk(void *ctx, long k, int)
 {
     const TriJob *J = (const TriJob *)ctx;
-    long n = (long)(Nx - 1) * (Ny - 1), v1 = (k + 1) * Cells < n ? (k + 1) * Cells : n;
+    Run *R = J->R;
+    long n = (long)(R->Nx - 1) * (R->Ny - 1), v1 = (k + 1) * Cells < n ? (k + 1) * Cells : n;
     Tris *t = &J->t[k % J->wave];
     t->p = J->text + (size_t)(k % J->wave) * J->cap;
     t->e[0] = t->e[2] = t->e[4] = DBL_MAX;
     t->e[1] = t->e[3] = t->e[5] = -DBL_MAX;
     for (long v = k * Cells; v < v1; v++)
-        WriteCell(t, (int)(v % (Nx - 1)) + 1, (int)(v / (Nx - 1)) + 1);
+        WriteCell(R, t, (int)(v % (R->Nx - 1)) + 1, (int)(v / (R->Nx - 1)) + 1);
     assert((size_t)(t->p - (J->text + (size_t)(k % J->wave) * J->cap)) <= J->cap);
 }
 
@@ -117,10 +119,12 @@ static void CellChunk(void *ctx, long k, int)
 static void CellDone(void *ctx, long k)
 {
     const TriJob *J = (const TriJob *)ctx;
+    Run *R = J->R;
+    CheckStop(R);
     const Tris *t = &J->t[k % J->wave];
     const char *p0 = J->text + (size_t)(k % J->wave) * J->cap;
     std::fwrite(p0, 1, (size_t)(t->p - p0), J->f);
-    double *lo[3] = {&Umin, &Xpmin, &Ypmin}, *hi[3] = {&Umax, &Xpmax, &Ypmax};
+    double *lo[3] = {&R->Umin, &R->Xpmin, &R->Ypmin}, *hi[3] = {&R->Umax, &R->Xpmax, &R->Ypmax};
     for (int i = 0; i < 3; i++) {
         if (t->e[2 * i] < *lo[i]) *lo[i] = t->e[2 * i];
         if (t->e[2 * i + 1] > *hi[i]) *hi[i] = t->e[2 * i + 1];
@@ -128,38 +132,39 @@ static void CellDone(void *ctx, long k)
 }
 
 /* the triangles of every cell, written to f */
-static void WriteCells(FILE *f)
+static void WriteCells(Run *R, FILE *f)
 {
     TriJob J;
+    J.R = R;
     J.wave = WaveChunks();
     J.cap = (size_t)Cells * 2 * RowBytes(9);
-    J.text = (char *)AllocArray(908, (size_t)J.wave, J.cap);
-    J.t = (Tris *)AllocArray(908, (size_t)J.wave, sizeof(Tris));
+    J.text = (char *)AllocArray(R, 908, (size_t)J.wave, J.cap);
+    J.t = (Tris *)AllocArray(R, 908, (size_t)J.wave, sizeof(Tris));
     J.f = f;
-    long n = (long)(Nx - 1) * (Ny - 1);
+    long n = (long)(R->Nx - 1) * (R->Ny - 1);
     RunWaves((n + Cells - 1) / Cells, J.wave, CellChunk, CellDone, &J);
-    FreeArray(J.text);
-    FreeArray(J.t);
+    FreeArray(R, J.text);
+    FreeArray(R, J.t);
 }
 
-void WriteContours(const char *trifile, const char *cmdfile)
+void WriteContours(Run *R, const char *trifile, const char *cmdfile)
 {
-    FILE *f = CreateOutput("potential file", trifile, 907);
+    FILE *f = CreateOutput(R, "potential file", trifile, 907);
     Fprint(f, "*TRIANGLES:  X1,Y1,S1  X2,Y2,S2  X3,Y3,S3\n");
-    Umin = Xpmin = Ypmin = DBL_MAX;
-    Umax = Xpmax = Ypmax = -DBL_MAX;
-    WriteCells(f);
-    CloseOutput(f, 907);
-    if (Umin > Umax) /* no triangle at all: empty ranges */
-        Umin = Umax = Xpmin = Xpmax = Ypmin = Ypmax = 0;
+    R->Umin = R->Xpmin = R->Ypmin = DBL_MAX;
+    R->Umax = R->Xpmax = R->Ypmax = -DBL_MAX;
+    WriteCells(R, f);
+    CloseOutput(R, f, 907);
+    if (R->Umin > R->Umax) /* no triangle at all: empty ranges */
+        R->Umin = R->Umax = R->Xpmin = R->Xpmax = R->Ypmin = R->Ypmax = 0;
 
-    FILE *g = CreateOutput("plot file", cmdfile, 955);
+    FILE *g = CreateOutput(R, "plot file", cmdfile, 955);
     Fprint(g, "QM4\n!PLOT\nEQUAL\nNOAXES\nNOLEGEND\nCOLOR\n");
-    Fprint(g, "%lG %lG %lG\n", Umin, Umax, (Umax - Umin) * 0.0625);
+    Fprint(g, "%lG %lG %lG\n", R->Umin, R->Umax, (R->Umax - R->Umin) * 0.0625);
     Fprint(g, "NOTITLE\nX\n");
-    Fprint(g, "%.9lG %.9lG\n", Xpmin, Xpmax);
+    Fprint(g, "%.9lG %.9lG\n", R->Xpmin, R->Xpmax);
     Fprint(g, "Y\n");
-    Fprint(g, "%.9lG %.9lG\n", Ypmin, Ypmax);
+    Fprint(g, "%.9lG %.9lG\n", R->Ypmin, R->Ypmax);
     Fprint(g, "KAVOR.TRI\n!END\n");
-    CloseOutput(g, 955);
+    CloseOutput(R, g, 955);
 }

@@ -6,11 +6,10 @@
 
 #include <cstdio>
 
-/* smallest and largest potential, x and y written to the triangle file */
-extern double Umin, Umax, Xpmin, Xpmax, Ypmin, Ypmax;
+struct Run;
 
 /* cuts the grid into triangles, writes them and the contour command file */
-void WriteContours(const char *trifile, const char *cmdfile);
+void WriteContours(Run *R, const char *trifile, const char *cmdfile);
 
 /* the triangle lines of a stretch of cells being written at p, and their
    extents: lowest and highest potential, x and y */
@@ -24,6 +23,6 @@ void WriteTriangle(Tris *t, double x1, double y1, double s1, double x2, double y
                    double s3);
 
 /* writes the vector command file with a window fitted to the boundaries */
-void WriteVectorPlot(const char *name);
+void WriteVectorPlot(Run *R, const char *name);
 
 #endif

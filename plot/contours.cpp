@@ -9,6 +9,7 @@
  */
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <map>
 
@@ -32,20 +33,42 @@ static double RoundStep(double s)
     return 10 * t;
 }
 
+/* at most this many levels, whatever the rounding of their steps */
+static const long MaxLevels = 1001;
+
+int Flat(double lo, double hi)
+{
+    double w = hi - lo;
+    return !(w > 1e-9 * std::max(std::fabs(lo), std::fabs(hi))) || !(w >= 1e-280);
+}
+
 std::vector<double> ChooseLevels(double lo, double hi, const LevelAsk &k)
 {
-    if (k.step > 0) {
-        std::vector<double> v;
-        for (long i = 0; i <= 1000 && k.a + i * k.step <= k.b + 1e-9 * k.step; i++)
-            v.push_back(k.a + i * k.step);
-        return v;
-    }
-    if (!(hi > lo))
-        return std::vector<double>{lo};
-    double st = RoundStep((hi - lo) / k.n), e = 1e-9 * (hi - lo);
+    assert(lo <= hi && std::fabs(lo) <= 1e300 && std::fabs(hi) <= 1e300);
     std::vector<double> v;
-    for (double i = std::ceil((lo - e) / st); i * st <= hi + e; i++)
-        v.push_back(i * st + 0.0); /* + 0 makes a zero positive */
+    if (Flat(lo, hi))
+        return std::vector<double>{lo + (hi - lo) / 2};
+    /* the count of levels is bounded by its own counter, and a level that
+       rounds onto the one before is passed over */
+    if (k.step > 0) {
+        for (long i = 0; i < MaxLevels; i++) {
+            double c = k.a + i * k.step;
+            if (!(c <= k.b + 1e-9 * k.step))
+                break;
+            if (v.empty() || c > v.back())
+                v.push_back(c);
+        }
+    } else {
+        double st = RoundStep((hi - lo) / k.n), e = 1e-9 * (hi - lo);
+        double i0 = std::ceil((lo - e) / st), i1 = std::floor((hi + e) / st);
+        for (long j = 0; j < MaxLevels && i0 + j <= i1; j++) {
+            double c = (i0 + j) * st + 0.0; /* + 0 makes a zero positive */
+            if (v.empty() || c > v.back())
+                v.push_back(c);
+        }
+    }
+    if (v.empty()) /* no round step's multiple within the range */
+        v.push_back(lo + (hi - lo) / 2);
     return v;
 }
 
@@ -359,7 +382,9 @@ static void PutKey(cairo_t *c, double x, double y0, double y1, const std::vector
         Fill(c, BandColour(j, nb));
     }
     double gap = n > 1 ? (KeyY(k, v[0], y0, y1) - KeyY(k, v.back(), y0, y1)) / (n - 1) : y1 - y0;
-    int every = gap >= 14 ? 1 : (int)std::ceil(14 / gap);
+    /* a value every so many levels, 14 pixels apart at least; the first
+       alone when they are closer than 14 pixels in all */
+    int every = gap >= 14 ? 1 : gap * n > 14 ? (int)std::ceil(14 / gap) : n;
     for (int i = 0; i < n; i++) {
         double y = KeyY(k, v[i], y0, y1);
         MoveTo(c, x, y);
@@ -374,13 +399,53 @@ static void PutKey(cairo_t *c, double x, double y0, double y1, const std::vector
     Font(c, 12, 0);
 }
 
-int DrawContours(const char *name, const Win &e, const std::vector<Ring> &r, const Levels &l, const std::vector<Tri> &t,
+Plan PlanContours(const std::vector<Ring> &r, const Levels &l, const std::vector<Tri> &t, const LevelAsk &k)
+{
+    Plan p;
+    Range(t, r, p.lo, p.hi);
+    if (t.empty()) {
+        p.v = {l.umin};
+        p.flat = 0;
+        return p;
+    }
+    /* beyond this the differences of potentials, and the steps, overflow */
+    if (!(std::fabs(p.lo) <= 1e300 && std::fabs(p.hi) <= 1e300))
+        Fail("U from %.9G to %.9G: no contours are drawn of a potential beyond 1E+300 (not the files of a KAVOR run?)",
+             p.lo, p.hi);
+    p.flat = Flat(p.lo, p.hi);
+    p.v = ChooseLevels(p.lo, p.hi, k);
+    if (p.v.empty())
+        Fail("no contour levels between U = %.9G and %.9G", p.lo, p.hi);
+    return p;
+}
+
+/* the key of a flat field: its one colour, and what U is */
+static void PutFlatKey(cairo_t *c, double x, double y0, double y1, const Plan &p)
+{
+    const Rgb black = {0, 0, 0};
+    cairo_rectangle(c, x, y0, 20, y1 - y0);
+    Fill(c, BandColour(0, 1));
+    double m = (y0 + y1) / 2;
+    if (p.lo == p.hi) {
+        Text(c, x + 30, m - 4, "U constant", 0, black);
+        Text(c, x + 30, m + 12, Value("%.9g", p.lo), 0, black);
+        return;
+    }
+    /* the range, which nine digits would not tell apart */
+    Text(c, x + 30, m - 20, "U nearly", 0, black);
+    Text(c, x + 30, m - 4, "constant", 0, black);
+    Text(c, x + 30, m + 12, Value("%.9g", p.lo + (p.hi - p.lo) / 2), 0, black);
+    Font(c, 10, 0);
+    Text(c, x + 30, m + 26, Value("range %.3g", p.hi - p.lo), 0, Rgb{85, 85, 85});
+    Font(c, 12, 0);
+}
+
+int DrawContours(const char *name, const Win &e, const std::vector<Ring> &r, const Plan &pl, const std::vector<Tri> &t,
                  const Look &lk)
 {
     Frame fr = MakeFrame(e, lk.title != nullptr);
-    double lo, hi;
-    Range(t, r, lo, hi);
-    std::vector<double> v = t.empty() ? std::vector<double>{l.umin} : ChooseLevels(lo, hi, lk.ask);
+    const std::vector<double> &v = pl.v;
+    assert(!v.empty());
     double kx = fr.ox + fr.pw + 28, kh = std::max(fr.bottom, 240.0);
     Pic p;
     OpenPic(p, name, lk.fmt, kx + Key, kh + 28, lk.title);
@@ -390,16 +455,22 @@ int DrawContours(const char *name, const Win &e, const std::vector<Ring> &r, con
     cairo_set_fill_rule(c, CAIRO_FILL_RULE_EVEN_ODD);
     cairo_clip(c);
     cairo_set_fill_rule(c, CAIRO_FILL_RULE_WINDING);
-    if (lk.fill)
+    /* a flat field is one colour, without lines, whatever was asked */
+    if (lk.fill || pl.flat)
         PutFill(c, fr, v, t);
-    PutLines(c, fr, v, t, lk.fill, lk.labels);
+    if (!pl.flat)
+        PutLines(c, fr, v, t, lk.fill, lk.labels);
     cairo_reset_clip(c);
     PutOutlines(c, fr, r);
     PutAxes(c, fr, lk.title);
-    PutKey(c, kx, fr.oy + 12, kh - 24, v, Span{lo, hi}, lk.fill, t.size());
+    if (pl.flat)
+        PutFlatKey(c, kx, fr.oy + 12, kh - 24, pl);
+    else
+        PutKey(c, kx, fr.oy + 12, kh - 24, v, Span{pl.lo, pl.hi}, lk.fill, t.size());
     double x = PutOutlineLegend(c, r, kh + 17);
-    std::string cap = "contours of U";
-    if (v.size() > 1)
+    std::string cap = pl.flat ? (pl.lo == pl.hi ? "U constant, no contours" : "U nearly constant, no contours")
+                              : "contours of U";
+    if (!pl.flat && v.size() > 1)
         cap += Value(" every %.4g", v[1] - v[0]);
     Text(c, x, kh + 17, cap, 0, Rgb{0, 0, 0});
     ClosePic(p);

@@ -115,9 +115,7 @@ void OpenPic(Pic &p, const char *name, int fmt, double w, double h, const char *
 {
     p.name = name;
     p.fmt = fmt;
-    p.f = std::fopen(name, "wb");
-    if (!p.f)
-        Fail("can't create %s: %s", name, std::strerror(errno));
+    p.f = OpenOut(p.out, name);
     p.s = Surface(fmt, p.f, (int)std::ceil(w), (int)std::ceil(h), title);
     p.c = cairo_create(p.s);
     Use(p.c, Rgb{255, 255, 255});
@@ -143,8 +141,7 @@ void ClosePic(Pic &p)
     if (st == CAIRO_STATUS_SUCCESS)
         st = cairo_surface_status(p.s);
     cairo_surface_destroy(p.s);
-    int err = std::ferror(p.f);
-    if (std::fclose(p.f) != 0 || err || st != CAIRO_STATUS_SUCCESS)
+    if (!CloseOut(p.out, st == CAIRO_STATUS_SUCCESS))
         Fail("error writing %s", p.name);
 }
 

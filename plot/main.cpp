@@ -10,6 +10,7 @@
  */
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -211,17 +212,27 @@ int main(int argc, char **argv)
     int hasv = ReadVelocity("KAVOR.V2D", v);
     Levels l;
     int grid = ReadContourCommand("KAV0R.QM4", l);
+    CheckRows("KAVOR.V2D", v, r);
     Stale("KAVOR.V2D");
+    Stale("KAV0R.QM4");
     Stale("KAVOR.TRI");
 
-    for (const Flux &f : NetFlux(a))
-        std::printf("boundary %d: length %.9G, net flux %.9G, U from %.9G to %.9G\n", f.b, f.len, f.flux, f.umin,
-                    f.umax);
     /* after a grid run, the region's own triangles over the grid points
        and the boundary nodes */
     std::vector<Tri> t;
     if (grid)
         t = Triangulate(r, v);
+    Plan pl;
+    if (grid)
+        pl = PlanContours(r, l, t, op.ask);
+    for (const Flux &f : NetFlux(a)) {
+        /* a sum beyond the doubles' range is said so, not printed as INF
+           or NAN */
+        char fl[40] = "beyond 1.8E+308";
+        if (std::isfinite(f.flux))
+            std::snprintf(fl, sizeof fl, "%.9G", f.flux);
+        std::printf("boundary %d: length %.9G, net flux %s, U from %.9G to %.9G\n", f.b, f.len, fl, f.umin, f.umax);
+    }
     Win e = Bounds(r);
     std::string vn = PicName("KAVOR", op.fmt), cn = PicName("KAV0R", op.fmt);
     int n = DrawVectors(vn.c_str(), e, r, v, hasv, Pick{grid, op.all, op.kind, op.fmt, op.title});
@@ -240,12 +251,16 @@ int main(int argc, char **argv)
     if (!grid)
         std::printf("%s: not written, no contour command file KAV0R.QM4 (no grid in this run)\n", cn.c_str());
     else {
-        int m = DrawContours(cn.c_str(), e, r, l, t, Look{op.fill, op.labels, op.ask, op.fmt, op.title});
+        int m = DrawContours(cn.c_str(), e, r, pl, t, Look{op.fill, op.labels, op.ask, op.fmt, op.title});
         std::printf("%s: ", cn.c_str());
         Count((long)t.size(), "triangle", "triangles");
-        std::printf(", ");
-        Count(m, "level", "levels");
-        std::printf("\n");
+        if (pl.flat)
+            std::printf(", U %sconstant\n", pl.lo == pl.hi ? "" : "nearly ");
+        else {
+            std::printf(", ");
+            Count(m, "level", "levels");
+            std::printf("\n");
+        }
     }
     if (op.vtk) {
         VtkCounts c = WriteVtk("KAVOR.VTK", r, v, t);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "companion/files.h"
 #include "companion/lines.h"
 
 /* a point of the plane */
@@ -56,6 +57,11 @@ struct Levels {
    the numbers of a line (the lines themselves: companion/lines.h); Fail
    prints "kavor-plot: " and the message on standard error, exits with 1 */
 
+/* in the fuzzer's build (fuzz/plot.sh) Fail throws PlotFailure instead */
+#ifdef KAVOR_FUZZ_PLOT
+struct PlotFailure {};
+#endif
+
 /* fails naming the file and its current line */
 [[noreturn]] void Bad(const Lines &t, const char *what);
 
@@ -76,6 +82,10 @@ Win ReadVectorCommand(const char *name, int nbnd);
 
 /* the velocity file; 0 when there is none */
 int ReadVelocity(const char *name, std::vector<Vel> &v);
+
+/* warns of the rows of the velocity file that lie outside the region of
+   the outline, where no run of kavor evaluates U: a file of another run */
+void CheckRows(const char *name, const std::vector<Vel> &v, const std::vector<Ring> &r);
 
 /* the contour command file; 0 when there is none */
 int ReadContourCommand(const char *name, Levels &l);
@@ -130,6 +140,7 @@ struct Pic {
     FILE *f;
     const char *name;
     int fmt;
+    Out out; /* the file, put in place when complete */
 };
 
 /* a colour: red, green and blue from 0 to 255 */
@@ -157,8 +168,8 @@ std::string PicName(const char *base, int fmt);
    pixels, lines joined round */
 void OpenPic(Pic &p, const char *name, int fmt, double w, double h, const char *title);
 
-/* finishes the picture and closes its file, failing on an error of Cairo
-   or of the writing */
+/* finishes the picture and puts its file in place, failing on an error of
+   Cairo or of the writing, which leaves the previous file */
 void ClosePic(Pic &p);
 
 /* the colour k for what is drawn next */
@@ -231,10 +242,29 @@ struct LevelAsk {
     double a, step, b;
 };
 
-/* the levels over the potentials lo to hi: multiples of a round step (1,
-   2, 2.5 or 5 times a power of ten) giving about k.n levels, or those
-   asked; one level when lo equals hi */
+/* whether the potentials lo to hi are a flat field, constant or nearly
+   so: their range is within a billionth of their magnitude, or below
+   1E-280 */
+int Flat(double lo, double hi);
+
+/* the levels over the potentials lo to hi (within 1E+300 of 0):
+   multiples of a round step (1, 2, 2.5 or 5 times a power of ten) giving
+   about k.n levels, or those asked; increasing, at most 1001 and never
+   none; the middle of the range alone for a flat field */
 std::vector<double> ChooseLevels(double lo, double hi, const LevelAsk &k);
+
+/* the contour picture's levels v over the potentials lo to hi of its
+   triangles and nodes, and whether the field is flat (one colour, no
+   lines) */
+struct Plan {
+    std::vector<double> v;
+    double lo, hi;
+    int flat;
+};
+
+/* the plan of the contour picture; fails, before any picture is written,
+   on potentials beyond 1E+300 */
+Plan PlanContours(const std::vector<Ring> &r, const Levels &l, const std::vector<Tri> &t, const LevelAsk &k);
 
 /* how the contour picture is drawn: filled between the levels when fill
    is set, the values written on the lines when labels is set; fmt and
@@ -251,8 +281,8 @@ struct Look {
 int DrawVectors(const char *name, const Win &e, const std::vector<Ring> &r, const std::vector<Vel> &v, int hasv,
                 Pick pk);
 
-/* the contour picture; returns the number of levels */
-int DrawContours(const char *name, const Win &e, const std::vector<Ring> &r, const Levels &l, const std::vector<Tri> &t,
+/* the contour picture of plan p; returns the number of levels */
+int DrawContours(const char *name, const Win &e, const std::vector<Ring> &r, const Plan &p, const std::vector<Tri> &t,
                  const Look &lk);
 
 /* --- triangulate.cpp: the region's own triangles */

@@ -13,6 +13,13 @@ void Fail(const char *fmt, ...)
 {
     va_list a;
     va_start(a, fmt);
+#ifdef KAVOR_FUZZ_PLOT
+    /* the fuzzer's build: the failure ends the one input, not the process */
+    char b[2048];
+    std::vsnprintf(b, sizeof b, fmt, a);
+    va_end(a);
+    throw PlotFailure{};
+#endif
     std::fputs("kavor-plot: ", stderr);
     std::vfprintf(stderr, fmt, a);
     std::fputs("\n", stderr);

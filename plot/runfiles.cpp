@@ -107,7 +107,7 @@ static void BoundaryCount(Lines &t, int nbnd)
         Bad(t, "expected 3 and the number of boundaries twice");
     if (v[1] != nbnd) {
         char m[120];
-        std::snprintf(m, sizeof m, "%.0f boundaries, but KAVOR.P2D has %d (files of different runs?)", v[1], nbnd);
+        std::snprintf(m, sizeof m, "%.9G boundaries, but KAVOR.P2D has %d (files of different runs?)", v[1], nbnd);
         Bad(t, m);
     }
 }
@@ -207,8 +207,10 @@ static Node TableRow(const Lines &t, long n, int b)
         Bad(t, Form);
     char m[80];
     if (v[0] != n) {
-        std::snprintf(m, sizeof m, "point %.9G where point %ld was due", v[0], n);
-        Bad(t, m);
+        /* the field as written: a number near n would print as n */
+        std::string w = "point " + f[0].substr(0, 30) + (f[0].size() > 30 ? "..." : "") + " where point " +
+                        std::to_string(n) + " was due";
+        Bad(t, w.c_str());
     }
     if (v[1] != b && v[1] != b + 1) {
         std::snprintf(m, sizeof m, "boundary %.0f where boundary %d or %d was due", v[1], b, b + 1);
@@ -319,4 +321,86 @@ std::vector<Flux> NetFlux(const std::vector<Node> &a)
         f.push_back(g);
     }
     return f;
+}
+
+/* the outline's elements sorted into horizontal strips, for telling
+   whether a point lies in the region: strip k spans y from y0 + k h to
+   y0 + (k + 1) h, and holds the elements that come within tol of it */
+struct Strips {
+    double y0, h, tol;
+    std::vector<std::vector<std::pair<Pt, Pt>>> e;
+};
+
+static long StripOf(const Strips &s, double y)
+{
+    double k = std::floor((y - s.y0) / s.h);
+    long n = (long)s.e.size();
+    return !(k >= 0) ? 0 : k >= n ? n - 1 : (long)k;
+}
+
+static Strips MakeStrips(const std::vector<Ring> &r, const Win &w, double tol)
+{
+    std::vector<std::pair<Pt, Pt>> all;
+    for (const Ring &g : r)
+        for (size_t i = 0; i < g.p.size(); i++)
+            all.push_back({g.p[i], g.p[(i + 1) % g.p.size()]});
+    Strips s;
+    s.tol = tol;
+    s.y0 = w.y0 - tol;
+    double height = w.y1 - w.y0 + 2 * tol, spans = 0;
+    for (const auto &a : all)
+        spans += (std::fabs(a.second.y - a.first.y) + 2 * tol) / height;
+    /* about one element a strip, and some 32 strips an element at most in
+       all, so that the strips take linear room */
+    double n = (double)all.size();
+    if (spans * n > 32 * n)
+        n = std::max(1.0, std::floor(32 * n / spans));
+    s.e.resize((size_t)n);
+    s.h = height / n;
+    for (const auto &a : all) {
+        long k0 = StripOf(s, std::min(a.first.y, a.second.y) - tol), k1 = StripOf(s, std::max(a.first.y, a.second.y) + tol);
+        for (long k = k0; k <= k1; k++)
+            s.e[k].push_back(a);
+    }
+    return s;
+}
+
+/* whether p is in the region or within tol of its boundary: an odd
+   number of the outline's elements cross the ray from p to the right */
+static int InRegion(const Strips &s, Pt p)
+{
+    int odd = 0;
+    for (const auto &a : s.e[StripOf(s, p.y)]) {
+        Pt u = a.first, v = a.second;
+        double dx = v.x - u.x, dy = v.y - u.y, l2 = dx * dx + dy * dy;
+        double f = l2 > 0 ? std::max(0.0, std::min(1.0, ((p.x - u.x) * dx + (p.y - u.y) * dy) / l2)) : 0;
+        if (std::hypot(p.x - u.x - f * dx, p.y - u.y - f * dy) <= s.tol)
+            return 1;
+        if ((u.y > p.y) != (v.y > p.y) && p.x < u.x + (p.y - u.y) / dy * dx)
+            odd ^= 1;
+    }
+    return odd;
+}
+
+void CheckRows(const char *name, const std::vector<Vel> &v, const std::vector<Ring> &r)
+{
+    if (v.empty())
+        return;
+    Win w = Bounds(r);
+    /* both files give coordinates to nine digits */
+    double big = std::max({std::fabs(w.x0), std::fabs(w.x1), std::fabs(w.y0), std::fabs(w.y1), w.x1 - w.x0, w.y1 - w.y0});
+    double tol = 2e-8 * big;
+    Strips s = MakeStrips(r, w, tol);
+    size_t n = 0, first = 0;
+    for (size_t i = 0; i < v.size(); i++) {
+        Pt p{v[i].x, v[i].y};
+        if (!(p.x >= w.x0 - tol && p.x <= w.x1 + tol && p.y >= w.y0 - tol && p.y <= w.y1 + tol) || !InRegion(s, p))
+            if (n++ == 0)
+                first = i;
+    }
+    if (n)
+        std::fprintf(stderr,
+                     "kavor-plot: warning: %zu of the %zu rows of %s lie outside the region of KAVOR.P2D, where no run "
+                     "of kavor evaluates U (a file of another run?), the first on line %zu at (%.9G, %.9G)\n",
+                     n, v.size(), name, first + 1, v[first].x, v[first].y);
 }

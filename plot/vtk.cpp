@@ -102,9 +102,8 @@ VtkCounts WriteVtk(const char *name, const std::vector<Ring> &r, const std::vect
     if (size > INT32_MAX)
         Fail("too many cells for %s", name);
 
-    FILE *f = std::fopen(name, "wb");
-    if (!f)
-        Fail("can't create %s: %s", name, std::strerror(errno));
+    Out out;
+    FILE *f = OpenOut(out, name);
     std::fprintf(f, "# vtk DataFile Version 3.0\nKAVOR results: U, velocity and grad U\nBINARY\nDATASET UNSTRUCTURED_GRID\n");
     std::fprintf(f, "POINTS %ld double\n", c.points);
     for (Pt q : m.p) {
@@ -160,8 +159,7 @@ VtkCounts WriteVtk(const char *name, const std::vector<Ring> &r, const std::vect
         Real(f, std::isnan(m.u[i]) ? NAN : 0);
     }
     std::fprintf(f, "\n");
-    int err = std::ferror(f);
-    if (std::fclose(f) != 0 || err)
+    if (!CloseOut(out, 1))
         Fail("error writing %s", name);
     return c;
 }

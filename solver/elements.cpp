@@ -4,16 +4,16 @@
 #include "base/diag.h"
 #include "model/model.h"
 
-const ElementConst *PrepareElements(ElementTable *t, int code)
+const ElementConst *PrepareElements(Run *R, ElementTable *t, int code)
 {
-    if (Nb > t->size) {
-        FreeArray(t->E);
-        t->E = (ElementConst *)AllocArray(code, (size_t)Nb, sizeof(ElementConst));
-        t->size = Nb;
+    if (R->Nb > t->size) {
+        FreeArray(R, t->E);
+        t->E = (ElementConst *)AllocArray(R, code, (size_t)R->Nb, sizeof(ElementConst));
+        t->size = R->Nb;
     }
-    for (int j = 0; j < Nb; j++) {
-        int k = NextNode(j);
-        ComputeElement(Xb[j], Yb[j], Xb[k], Yb[k], &t->E[j]);
+    for (int j = 0; j < R->Nb; j++) {
+        int k = NextNode(R, j);
+        ComputeElement(R->Xb[j], R->Yb[j], R->Xb[k], R->Yb[k], &t->E[j]);
     }
     return t->E;
 }

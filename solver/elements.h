@@ -15,15 +15,11 @@
 #include "solver/isa.h"
 #include "solver/terms.h"
 
-/* a table of element constants and its room */
-struct ElementTable {
-    ElementConst *E; /* E[j]: the element from node j to NextNode(j) */
-    int size;
-};
+#include "model/model.h"
 
-/* fills t with the constants of every element of the current model; when
-   it has room for fewer than Nb, a new block is taken through AllocArray
-   under code (ErrorExit when it cannot be had) */
-const ElementConst *PrepareElements(ElementTable *t, int code);
+/* fills t with the constants of every element of the run's model; when it
+   has room for fewer than Nb, a new block is taken through AllocArray
+   under code (Fail when it cannot be had) */
+const ElementConst *PrepareElements(Run *R, ElementTable *t, int code);
 
 #endif

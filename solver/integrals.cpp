@@ -12,7 +12,7 @@
 
 /* Gnear = integral of -ln(s)(1 - s/L), Gfar = integral of -ln(s) s/L, s in
    [0, L]: the single-layer weights with the node at the element's end */
-void SelfIntegrals(double x1, double y1, double x2, double y2, double *Gnear,
+void SelfIntegrals(const Run *R, double x1, double y1, double x2, double y2, double *Gnear,
                    double *Gfar)
 {
     /* no overflow or underflow of the squares on extreme lengths, correctly
@@ -20,7 +20,7 @@ void SelfIntegrals(double x1, double y1, double x2, double y2, double *Gnear,
     double L = Hypot(x2 - x1, y2 - y1);
     /* an absolute threshold, the double-precision machine epsilon */
     if (L < Eps)
-        ErrorExit(285, "adjacent boundary encountered coincident points");
+        Fail(R, 285, "adjacent boundary encountered coincident points");
     double lnL = Log1(L);
     *Gnear = (1.5 - lnL) * L * 0.5;
     *Gfar = (0.5 - lnL) * L * 0.5;

@@ -10,10 +10,12 @@
 #ifndef KAVOR_INTEGRALS_H
 #define KAVOR_INTEGRALS_H
 
+struct Run;
+
 /* single-layer weights of the element (x1,y1)-(x2,y2) at its own end node:
    Gnear for the node where the collocation node sits, Gfar for the other;
-   ends the run (code 285) for an element shorter than 2^-52 */
-void SelfIntegrals(double x1, double y1, double x2, double y2, double *Gnear,
+   ends the run R (code 285) for an element shorter than 2^-52 */
+void SelfIntegrals(const Run *R, double x1, double y1, double x2, double y2, double *Gnear,
                    double *Gfar);
 
 #endif

@@ -40,6 +40,7 @@
 
 #include "base/diag.h"
 #include "base/threads.h"
+#include "model/model.h"
 #include "solver/rowkernels.h"
 
 static const char *const Singular = "simultaneous equations are singular (no solution)";
@@ -66,6 +67,7 @@ static struct {
    rows' quantities alone, so stretches can go to different workers; the
    block's quantities are written by the step, between such stretches. */
 struct Elim {
+    Run *R;                 /* the run: its blocks, its console, its stop */
     int N, D, Kt, Tail;     /* order of the system; its shape */
     int K0;                 /* first step of the block */
     double **A, *B;         /* the system, rows by position */
@@ -116,7 +118,7 @@ size_t SolveWorkBytes(int n)
 /* carves the working storage out of one counted block; returns the block */
 static double *AllocWork(Elim &S, ElimWork &W)
 {
-    double *w0 = (double *)AllocArray(149, WorkCount(S.N), sizeof(double)), *w = w0;
+    double *w0 = (double *)AllocArray(S.R, 149, WorkCount(S.N), sizeof(double)), *w = w0;
     size_t m = (size_t)S.N;
     S.Fm = w, w += m * S.D;
     S.Up = w, w += m * S.D;
@@ -335,7 +337,7 @@ static int Pivot(Elim &S, ElimWork &W, int k, int *p, int *q)
     }
     assert(Settled(S, k, v, *p));
     if (v < DBL_MIN)
-        ErrorExit(175, "%s", Singular);
+        Fail(S.R, 175, "%s", Singular);
     if (S.Ts[*p] < k)
         Refresh(S, W, *p, k);
     if (*p != k || v != std::fabs(d)) {
@@ -597,7 +599,8 @@ static int DeferredSteps(Elim &S, ElimWork &W)
             EndBlock(S, k, false);
             break;
         }
-        Fprint(stderr, "\rsolving simultaneous equation %li", (long)(k + 1));
+        CheckStop(S.R);
+        Fprint(S.R->Err, "\rsolving simultaneous equation %li", (long)(k + 1));
         int p, q;
         nref += Pivot(S, W, k, &p, &q);
         Defer(S, W, k, p, q);
@@ -640,7 +643,8 @@ static void EagerSteps(Elim &S, int k0, double *x)
     const RowKernels *Kr = S.Kr;
     double **a_ = S.A, *b = S.B;
     for (int k = k0; k < n - 1; k++) {
-        Fprint(stderr, "\rsolving simultaneous equation %li", (long)(k + 1));
+        CheckStop(S.R);
+        Fprint(S.R->Err, "\rsolving simultaneous equation %li", (long)(k + 1));
 
         /* the row-major scan's winner: the first row whose maximum beats all
            before it and the diagonal, at its first entry of that magnitude */
@@ -659,7 +663,7 @@ static void EagerSteps(Elim &S, int k0, double *x)
             assert(std::fabs(a_[p][q]) == best);
         }
         if (best < DBL_MIN)
-            ErrorExit(175, "%s", Singular);
+            Fail(S.R, 175, "%s", Singular);
 
         if (p != k) { /* rows move by pointer; b and the row maximum follow */
             double t = b[k];
@@ -756,22 +760,22 @@ static void BackSubstitute(const Elim &S, int ke, double *x)
 }
 
 /* solves A x = b; A and b are destroyed */
-void SolveLinear(double **a, double *b, double *x, int n)
+void SolveLinear(Run *R, double **a, double *b, double *x, int n)
 {
     if (n < 1)
-        ErrorExit(137, "no simultaneous equations");
+        Fail(R, 137, "no simultaneous equations");
     if (n == 1) { /* no pivoting to do: nothing allocated, nothing printed */
         if (std::fabs(a[0][0]) < DBL_MIN)
-            ErrorExit(143, "%s", Singular);
+            Fail(R, 143, "%s", Singular);
         x[0] = b[0] / a[0][0];
         return;
     }
 
     Elim S = Elim();
     ElimWork W = ElimWork();
-    S.N = n, S.D = Shape.D, S.Kt = Shape.Kt, S.Tail = Shape.Tail;
+    S.R = R, S.N = n, S.D = Shape.D, S.Kt = Shape.Kt, S.Tail = Shape.Tail;
     S.A = a, S.B = b;
-    S.Q = (int *)AllocArray(148, (size_t)n, sizeof(int));
+    S.Q = (int *)AllocArray(R, 148, (size_t)n, sizeof(int));
     S.Kr = Kernels();
 
     int ke = 0; /* the first eager step */
@@ -788,12 +792,12 @@ void SolveLinear(double **a, double *b, double *x, int n)
 
     /* the step loop never tests the last diagonal entry */
     if (std::fabs(a[n - 1][n - 1]) < DBL_MIN)
-        ErrorExit(218, "%s", Singular);
+        Fail(R, 218, "%s", Singular);
     BackSubstitute(S, ke, x);
 
-    FreeArray(S.Q);
-    FreeArray(work);
-    Fprint(stderr, "\r");
-    PrintLabel(stdout, "simultaneous equations");
-    Fprint(stdout, "%li\n", (long)n);
+    FreeArray(R, S.Q);
+    FreeArray(R, work);
+    Fprint(R->Err, "\r");
+    PrintLabel(R->Out, "simultaneous equations");
+    Fprint(R->Out, "%li\n", (long)n);
 }

@@ -9,12 +9,16 @@
 
 #include <cstddef>
 
+struct Run;
+
 /* solves A x = b for the n unknowns x, in the caller's order of the unknowns.
  * A is a table of n separately allocated rows of n doubles.  A and b are
  * destroyed: the row table is left permuted, the rows hold the reduced
  * triangle with columns permuted, b holds the permuted solution.  A singular
- * or empty system ends the run through ErrorExit (codes 137, 143, 175, 218). */
-void SolveLinear(double **A, double *b, double *x, int n);
+ * or empty system ends the run R through Fail (codes 137, 143, 175, 218),
+ * whose blocks hold the working storage.  Between blocks of steps it asks
+ * the run whether to stop. */
+void SolveLinear(Run *R, double **A, double *b, double *x, int n);
 
 /* the bytes of working storage SolveLinear obtains for n equations, beyond
    its column exchanges (code 149; none for systems of a few hundred

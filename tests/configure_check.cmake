@@ -1,6 +1,7 @@
 # Configures the source tree in a scratch build directory as on a machine
 # without GoogleTest, then as on one without CGAL and on one without
-# pkg-config, which finds Cairo, kavor-plot's libraries: each configure
+# pkg-config, which finds Cairo, kavor-plot's libraries, and on one without
+# pybind11, which the Python module needs: each configure
 # succeeds, says what it leaves out and why, and generates the programs it
 # can build.
 
@@ -42,4 +43,6 @@ configure_without(CGAL "kavor-plot and its tests skipped: CGAL not found (Debian
                   "CMakeFiles/kavor.dir;mesh/CMakeFiles/kavor-mesh.dir;mesh/tests" "plot/CMakeFiles/kavor-plot.dir")
 configure_without(PkgConfig "kavor-plot and its tests skipped: Cairo not found (Debian package libcairo2-dev)"
                   "CMakeFiles/kavor.dir;mesh/CMakeFiles/kavor-mesh.dir;mesh/tests" "plot/CMakeFiles/kavor-plot.dir")
+configure_without(pybind11 "the Python module kavor and its tests skipped: it needs pybind11"
+                  "CMakeFiles/kavor.dir" "python/CMakeFiles/kavor_python.dir")
 file(REMOVE_RECURSE ${SCRATCH})

@@ -130,13 +130,34 @@ std::string Lbl(const std::string &label)
     return s + " ";
 }
 
+Run *TheRun = new Run;
+
+Failure FailureOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const Failure &e) {
+        return e;
+    }
+    return Failure{0, ""};
+}
+
+std::string FatalOf(const std::function<void()> &f)
+{
+    testing::internal::CaptureStderr();
+    Failure e = FailureOf(f);
+    std::string err = testing::internal::GetCapturedStderr();
+    return e.code ? err + Fatal(e) : err;
+}
+
 void LoadModel(const std::string &input)
 {
     Scratch d;
     d.Write("in.dat", input);
-    Nline = 0;
+    delete TheRun;
+    TheRun = new Run;
     testing::internal::CaptureStdout();
-    ReadInput(d.Path("in.dat").c_str());
+    ReadInput(TheRun, d.Path("in.dat").c_str());
     testing::internal::GetCapturedStdout();
 }
 
@@ -144,9 +165,9 @@ void SolveModel(const std::string &v2d)
 {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    AssembleAndSolve();
+    AssembleAndSolve(TheRun);
     if (!v2d.empty())
-        EvaluateField(v2d.c_str());
+        EvaluateField(TheRun, v2d.c_str());
     testing::internal::GetCapturedStderr();
     testing::internal::GetCapturedStdout();
 }
@@ -154,6 +175,11 @@ void SolveModel(const std::string &v2d)
 std::string Fatal(int code, const std::string &msg)
 {
     return "\nFatal Error Code: " + std::to_string(code) + "\n" + msg + "\n";
+}
+
+std::string Fatal(const Failure &e)
+{
+    return Fatal(e.code, e.msg);
 }
 
 void ExpectRejected(const std::string &name, const std::string &input, int code, const std::string &msg)
@@ -219,4 +245,7 @@ const std::vector<Geometry> COLLINEAR = {
 
 const std::vector<Geometry> ON_ELEMENT = {
     {2, 2, 1, 2, 3, 2}, {1.25, 2, 1, 2, 3, 2}, {2.9, 2, 3, 2, 1, 2}, {1.5, 2, 1, 1, 2, 3}, {0, 0.5, 0, -1, 0, 4},
+    /* nearer the second node, along each axis both ways, where the cross
+       product from that node is a zero of negative sign */
+    {2.75, 2, 1, 2, 3, 2}, {1.25, 2, 3, 2, 1, 2}, {0, 3, 0, -1, 0, 4}, {0, -0.5, 0, 4, 0, -1}, {1.75, 2.5, 1, 1, 2, 3},
 };

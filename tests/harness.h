@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/diag.h"
+#include "model/model.h"
+
 struct Outcome {
     int rc;
     std::string out, err;
@@ -41,7 +44,17 @@ std::string Quote(const std::string &s);
 /* runs a shell command in the directory, with its output caught */
 Outcome Shell(const Scratch &d, const std::string &cmd);
 
-/* reads an input into this process's model, with its console output
+/* the run the in-process tests work on: LoadModel starts a new one */
+extern Run *TheRun;
+
+/* the numbered error that f ends its run with; code 0 when it ends none */
+Failure FailureOf(const std::function<void()> &f);
+
+/* the standard error of f, which ends its run with a numbered error: its
+   progress lines, then the error as the command line shows it */
+std::string FatalOf(const std::function<void()> &f);
+
+/* reads an input into a new run, TheRun, with its console output
    swallowed */
 void LoadModel(const std::string &input);
 
@@ -59,6 +72,7 @@ void SolveModel(const std::string &v2d = "");
 
 /* the standard error of a fatal error: code and message */
 std::string Fatal(int code, const std::string &msg);
+std::string Fatal(const Failure &e);
 
 /* runs the program on the input and expects the fatal error code with its
    message, and no file written; name tells the case */

@@ -69,32 +69,32 @@ void Check(const std::string &input, double tolU, double tolGrad)
     SolveModel(d.Path("v.v2d"));
     std::vector<double> px, py;
     std::vector<int> kind;
-    for (int k = 0; k < Nx * Ny; k++)
-        if (Ing[k])
-            px.push_back(Xg[k % Nx]), py.push_back(Yg[k / Nx]), kind.push_back(0);
+    for (int k = 0; k < TheRun->Nx * TheRun->Ny; k++)
+        if (TheRun->Ing[k])
+            px.push_back(TheRun->Xg[k % TheRun->Nx]), py.push_back(TheRun->Yg[k / TheRun->Nx]), kind.push_back(0);
     size_t grid = px.size();
     EXPECT_GT(grid, 8000u);
-    std::mt19937_64 g(Nb);
+    std::mt19937_64 g(TheRun->Nb);
     std::uniform_real_distribution<double> u(0, 1);
     while (px.size() < grid + 2000) {
         int near = px.size() < grid + 1000 ? 1 : 2;
-        int j = (int)(u(g) * Nb) % Nb, k = NextNode(j);
-        double ex = Xb[k] - Xb[j], ey = Yb[k] - Yb[j];
+        int j = (int)(u(g) * TheRun->Nb) % TheRun->Nb, k = NextNode(TheRun, j);
+        double ex = TheRun->Xb[k] - TheRun->Xb[j], ey = TheRun->Yb[k] - TheRun->Yb[j];
         double t = near == 1 ? u(g) : std::pow(10.0, -10 * u(g));
         if (near == 2 && u(g) < 0.5)
             t = 1 - t;
         double off = std::pow(10.0, -10 * u(g)); /* to the left: into the region */
-        double x = Xb[j] + t * ex - off * ey, y = Yb[j] + t * ey + off * ex;
-        if (InsideRegion(x, y) && !AtNode(x, y))
+        double x = TheRun->Xb[j] + t * ex - off * ey, y = TheRun->Yb[j] + t * ey + off * ex;
+        if (InsideRegion(TheRun, x, y) && !AtNode(TheRun, x, y))
             px.push_back(x), py.push_back(y), kind.push_back(near);
     }
-    std::vector<LD> ub(Ub, Ub + Nb), qb(dUdN, dUdN + Nb);
+    std::vector<LD> ub(TheRun->Ub, TheRun->Ub + TheRun->Nb), qb(TheRun->dUdN, TheRun->dUdN + TheRun->Nb);
     double su = 0, sg = 0, eu[3] = {0, 0, 0}, eg[3] = {0, 0, 0};
     for (size_t i = 0; i < px.size(); i++) {
         double U, Ux, Uy;
-        FieldAt(px[i], py[i], &U, &Ux, &Uy);
+        FieldAt(TheRun, px[i], py[i], &U, &Ux, &Uy);
         LD f[3];
-        LiteralFieldAt(px[i], py[i], ub.data(), qb.data(), f);
+        LiteralFieldAt(TheRun, px[i], py[i], ub.data(), qb.data(), f);
         int c = kind[i];
         eu[c] = std::fmax(eu[c], (double)std::fabs(U - f[0]));
         eg[c] = std::fmax(eg[c], (double)std::hypot(Ux - f[1], Uy - f[2]));

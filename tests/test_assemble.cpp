@@ -3,6 +3,7 @@
  */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -19,9 +20,9 @@ static void Arrange(const std::string &input)
     LoadModel(input);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    AllocSystem();
-    AssembleInfluence();
-    ArrangeSystem();
+    AllocSystem(TheRun);
+    AssembleInfluence(TheRun);
+    ArrangeSystem(TheRun);
     testing::internal::GetCapturedStderr();
     testing::internal::GetCapturedStdout();
 }
@@ -37,45 +38,45 @@ TEST(Arrange, FiveNodesOfMixedClasses)
 {
     /* a counter-clockwise pentagon of classes 0, 2, 1, 2, 0 */
     Arrange("t\n5 0\n0 0 0 7\n2 0 2 0.5\n3 1 1 0.25\n1 2 2 -0.5\n-1 1 3 3\n");
-    EXPECT_EQ(Neq, 7);
-    EXPECT_EQ(std::vector<int>(Col, Col + 5), (std::vector<int>{0, 5, 4, 6, 0}));
+    EXPECT_EQ(TheRun->Neq, 7);
+    EXPECT_EQ(std::vector<int>(TheRun->Col, TheRun->Col + 5), (std::vector<int>{0, 5, 4, 6, 0}));
     /* the tangential rows */
-    std::vector<double> r5(Amat[5], Amat[5] + 7), r6(Amat[6], Amat[6] + 7);
+    std::vector<double> r5(TheRun->Amat[5], TheRun->Amat[5] + 7), r6(TheRun->Amat[6], TheRun->Amat[6] + 7);
     std::vector<double> w5(7, 0.0), w6(7, 0.0);
-    w5[5] = 1 / Lb[1];
-    w6[4] = -1 / Lb[3];
-    w6[6] = 1 / Lb[3];
+    w5[5] = 1 / TheRun->Lb[1];
+    w6[4] = -1 / TheRun->Lb[3];
+    w6[6] = 1 / TheRun->Lb[3];
     EXPECT_EQ(r5, w5);
     EXPECT_EQ(r6, w6);
-    EXPECT_EQ(Bvec[5], 0.5 + 7 / Lb[1]);
-    EXPECT_EQ(Bvec[6], -0.5);
-    EXPECT_EQ(Lb[1], 2);
+    EXPECT_EQ(TheRun->Bvec[5], 0.5 + 7 / TheRun->Lb[1]);
+    EXPECT_EQ(TheRun->Bvec[6], -0.5);
+    EXPECT_EQ(TheRun->Lb[1], 2);
     /* collocation rows: row 4 is node 2's; its columns follow the classes */
     int rows[5] = {0, 1, 4, 2, 3}; /* row of each node */
     for (int j = 0; j < 5; j++) {
-        double *A = Amat[rows[j]];
-        EXPECT_EQ(A[0], -G[j][0]);
-        EXPECT_EQ(A[1], -G[j][1]);
-        EXPECT_EQ(A[2], -G[j][3]);
-        EXPECT_EQ(A[3], -G[j][4]);
-        EXPECT_EQ(A[4], H[j][2]);
-        EXPECT_EQ(A[5], H[j][1]);
-        EXPECT_EQ(A[6], H[j][3]);
-        EXPECT_EQ(Bvec[rows[j]], (0 - H[j][0] * 7 - H[j][4] * 3) + G[j][2] * 0.25);
+        double *A = TheRun->Amat[rows[j]];
+        EXPECT_EQ(A[0], -TheRun->G[j][0]);
+        EXPECT_EQ(A[1], -TheRun->G[j][1]);
+        EXPECT_EQ(A[2], -TheRun->G[j][3]);
+        EXPECT_EQ(A[3], -TheRun->G[j][4]);
+        EXPECT_EQ(A[4], TheRun->H[j][2]);
+        EXPECT_EQ(A[5], TheRun->H[j][1]);
+        EXPECT_EQ(A[6], TheRun->H[j][3]);
+        EXPECT_EQ(TheRun->Bvec[rows[j]], (0 - TheRun->H[j][0] * 7 - TheRun->H[j][4] * 3) + TheRun->G[j][2] * 0.25);
     }
 }
 
 TEST(Arrange, InfluenceRowsOfHSumToZero)
 {
     Arrange("t\n5 0\n0 0 0 7\n2 0 2 0.5\n3 1 1 0.25\n1 2 2 -0.5\n-1 1 3 3\n");
-    for (int i = 0; i < Nb; i++) {
+    for (int i = 0; i < TheRun->Nb; i++) {
         double s = 0, m = 0;
-        for (int j = 0; j < Nb; j++)
-            s += H[i][j], m = std::fmax(m, std::fabs(H[i][j]));
+        for (int j = 0; j < TheRun->Nb; j++)
+            s += TheRun->H[i][j], m = std::fmax(m, std::fabs(TheRun->H[i][j]));
         EXPECT_LE(std::fabs(s), 1e-14 * m) << i;
         /* the two elements at node i give G but no H off the diagonal:
            an interior angle of a convex polygon makes H[i][i] positive */
-        EXPECT_GT(H[i][i], 0);
+        EXPECT_GT(TheRun->H[i][i], 0);
     }
 }
 
@@ -86,28 +87,28 @@ TEST(Arrange, AllTangentialHoleCarriesZeroNetFlux)
        stored node, the zero-net-flux row over the hole's dU/dN columns */
     Arrange("t\n8 0\n0 0 0 0\n4 0 0 1\n4 4 0 1\n0 4 3 0\n"
             "1 1 2 0.1\n1 2 2 0.2\n2 2 2 0.3\n2 1 5 0.4\n");
-    EXPECT_EQ(Neq, 12);
-    EXPECT_EQ(std::vector<int>(Col + 4, Col + 8), (std::vector<int>{8, 9, 10, 11}));
+    EXPECT_EQ(TheRun->Neq, 12);
+    EXPECT_EQ(std::vector<int>(TheRun->Col + 4, TheRun->Col + 8), (std::vector<int>{8, 9, 10, 11}));
     for (int r = 8; r < 11; r++) {
         int m = r - 4, n = m == 4 ? 7 : m - 1; /* kept order: predecessor m-1 */
         for (int c = 0; c < 12; c++) {
-            double w = c == r ? 1 / Lb[m] : c == Col[n] ? -1 / Lb[m] : 0;
-            EXPECT_EQ(Amat[r][c], w) << r << "," << c;
+            double w = c == r ? 1 / TheRun->Lb[m] : c == TheRun->Col[n] ? -1 / TheRun->Lb[m] : 0;
+            EXPECT_EQ(TheRun->Amat[r][c], w) << r << "," << c;
         }
-        EXPECT_EQ(Bvec[r], Ub[m]);
+        EXPECT_EQ(TheRun->Bvec[r], TheRun->Ub[m]);
     }
-    std::vector<double> flux(Amat[11], Amat[11] + 12), want(12, 0.0);
+    std::vector<double> flux(TheRun->Amat[11], TheRun->Amat[11] + 12), want(12, 0.0);
     for (int p = 4; p < 8; p++)
-        want[p] = Lb[p]; /* dU/dN columns 4..7 follow the exterior's 4 */
+        want[p] = TheRun->Lb[p]; /* dU/dN columns 4..7 follow the exterior's 4 */
     EXPECT_EQ(flux, want);
-    EXPECT_EQ(Bvec[11], 0);
+    EXPECT_EQ(TheRun->Bvec[11], 0);
 
     /* with one node of another class the hole has tangential rows only */
     Arrange("t\n8 0\n0 0 0 0\n4 0 0 1\n4 4 0 1\n0 4 3 0\n"
             "1 1 2 0.1\n1 2 2 0.2\n2 2 1 0\n2 1 5 0.4\n");
-    EXPECT_EQ(Neq, 11);
-    EXPECT_EQ(Amat[10][Col[7]], 1 / Lb[7]);
-    EXPECT_EQ(Amat[10][Col[6]], -1 / Lb[7]);
+    EXPECT_EQ(TheRun->Neq, 11);
+    EXPECT_EQ(TheRun->Amat[10][TheRun->Col[7]], 1 / TheRun->Lb[7]);
+    EXPECT_EQ(TheRun->Amat[10][TheRun->Col[6]], -1 / TheRun->Lb[7]);
 }
 
 TEST(Arrange, ReversedBoundaryTakesTheNextStoredNode)
@@ -116,23 +117,23 @@ TEST(Arrange, ReversedBoundaryTakesTheNextStoredNode)
        predecessor of a stored node is the next stored node */
     Arrange("t\n4 0\n0 0 0 0\n0 1 2 0\n1 1 2 1\n1 0 3 1\n");
     /* stored: (1,0) (1,1) (0,1) (0,0); class 2 at stored 1 and 2 */
-    EXPECT_EQ(Pnt[1], -3);
-    EXPECT_EQ(Col[1], 4);
-    EXPECT_EQ(Col[2], 5);
-    EXPECT_EQ(Amat[4][4], 1 / Lb[1]); /* (1,1) after (0,1): stored 2 */
-    EXPECT_EQ(Amat[4][5], -1 / Lb[1]);
-    EXPECT_EQ(Bvec[4], 1);
-    EXPECT_EQ(Amat[5][5], 1 / Lb[2]); /* (0,1) after (0,0): stored 3, U given */
-    EXPECT_EQ(Bvec[5], 0 + 0 / Lb[2]);
+    EXPECT_EQ(TheRun->Pnt[1], -3);
+    EXPECT_EQ(TheRun->Col[1], 4);
+    EXPECT_EQ(TheRun->Col[2], 5);
+    EXPECT_EQ(TheRun->Amat[4][4], 1 / TheRun->Lb[1]); /* (1,1) after (0,1): stored 2 */
+    EXPECT_EQ(TheRun->Amat[4][5], -1 / TheRun->Lb[1]);
+    EXPECT_EQ(TheRun->Bvec[4], 1);
+    EXPECT_EQ(TheRun->Amat[5][5], 1 / TheRun->Lb[2]); /* (0,1) after (0,0): stored 3, U given */
+    EXPECT_EQ(TheRun->Bvec[5], 0 + 0 / TheRun->Lb[2]);
 }
 
 /* largest error of dU/dN on the outer (b = 0) and inner (b = 1) circle */
 static void RingErrors(double want0, double want1, double &e0, double &e1)
 {
     e0 = e1 = 0;
-    for (int p = 0; p < Nb; p++) {
-        double e = std::fabs(dUdN[p] - (Bou[p] == 0 ? want0 : want1));
-        (Bou[p] == 0 ? e0 : e1) = std::fmax(Bou[p] == 0 ? e0 : e1, e);
+    for (int p = 0; p < TheRun->Nb; p++) {
+        double e = std::fabs(TheRun->dUdN[p] - (TheRun->Bou[p] == 0 ? want0 : want1));
+        (TheRun->Bou[p] == 0 ? e0 : e1) = std::fmax(TheRun->Bou[p] == 0 ? e0 : e1, e);
     }
 }
 
@@ -168,11 +169,11 @@ TEST(Accuracy, AnnulusWithFluxGivenOnTheHole)
         Solve("mixed\n" + std::to_string(n + n / 2) + " 0\n" + Ring(2, n, false, 0, std::log(2.0)) +
               Ring(1, n / 2, false, 1, -1));
         double e = 0, en = 0;
-        for (int p = 0; p < Nb; p++) {
-            if (Bou[p] == 1)
-                e = std::fmax(e, std::fabs(Ub[p]));
+        for (int p = 0; p < TheRun->Nb; p++) {
+            if (TheRun->Bou[p] == 1)
+                e = std::fmax(e, std::fabs(TheRun->Ub[p]));
             else
-                en = std::fmax(en, std::fabs(dUdN[p] - 0.5));
+                en = std::fmax(en, std::fabs(TheRun->dUdN[p] - 0.5));
         }
         eu.push_back(e);
         eq.push_back(en);
@@ -200,19 +201,19 @@ TEST(Accuracy, TangentialConditionOnASquare)
             s += Format("0 %.17g %d 0\n", 1 - (double)k / m, k == m - 1 ? 3 : 0);
         Solve("tangential\n" + std::to_string(nb) + " 0\n" + s);
         for (int p = 1; p < m; p++) {
-            EXPECT_NEAR(Ub[p], Xb[p], 2e-3) << m << " " << p;
-            EXPECT_EQ(dUdT[p], 1);
+            EXPECT_NEAR(TheRun->Ub[p], TheRun->Xb[p], 2e-3) << m << " " << p;
+            EXPECT_EQ(TheRun->dUdT[p], 1);
             /* away from the corners the flux through the bottom is zero */
             if (p > 1 && p < m - 1) {
-                EXPECT_NEAR(dUdN[p], 0, 0.05) << m << " " << p;
+                EXPECT_NEAR(TheRun->dUdN[p], 0, 0.05) << m << " " << p;
             }
         }
         /* on the right side U = 1 is given: dU/dT along it is zero */
         for (int p = m + 1; p < 2 * m; p++)
-            EXPECT_EQ(dUdT[p], 0);
+            EXPECT_EQ(TheRun->dUdT[p], 0);
         /* on the top, listed leftwards, U falls: dU/dT = -1 */
         for (int p = 2 * m + 1; p < 3 * m; p++)
-            EXPECT_NEAR(dUdT[p], -1, 1e-12);
+            EXPECT_NEAR(TheRun->dUdT[p], -1, 1e-12);
     }
 }
 
@@ -228,4 +229,93 @@ TEST(Assemble, SystemThatDoesNotFit)
     EXPECT_EQ(r.err, "\nFatal Error Code: 361\ncan't allocate memory [5000x8=40000]\n");
     std::string tail = Lbl("number of simultaneous equations") + "5000\n" + Lbl("allocating memory");
     EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+}
+
+TEST(Accuracy, HoleWithTangentialDerivativeAllRound)
+{
+    /* A circular hole of radius 1 whose nodes all have dU/dT given, inside a
+       circle of radius 2 with U given.  The hole's potential is fixed only up
+       to a constant by its tangential rows; the zero-net-flux row, weighted
+       by the element lengths, fixes the constant.  The hole's nodes crowd on
+       one side (angles t + 0.6 (1 - cos t)), so that its elements are of
+       unequal length, and the hole is listed clockwise (kept) and
+       counter-clockwise (reversed).  Fields: the flow past the cylinder,
+       U = y (1 - 1/r^2) + 0.25, constant on the hole, and U = y + x/2 + 0.25,
+       whose dU/dT is given as the difference quotient over each element. */
+    struct Case {
+        const char *name;
+        double (*u)(double x, double y);
+        bool cw;
+    } cases[] = {
+        {"cylinder, hole clockwise", [](double x, double y) { return y * (1 - 1 / (x * x + y * y)) + 0.25; }, true},
+        {"cylinder, hole counter-clockwise", [](double x, double y) { return y * (1 - 1 / (x * x + y * y)) + 0.25; },
+         false},
+        {"linear, hole clockwise", [](double x, double y) { return y + 0.5 * x + 0.25; }, true},
+        {"linear, hole counter-clockwise", [](double x, double y) { return y + 0.5 * x + 0.25; }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> err;
+        for (int n : {32, 64}) {
+            std::vector<double> hx(n), hy(n);
+            for (int k = 0; k < n; k++) {
+                double t = 2 * M_PI * k / n, a = t + 0.6 * (1 - std::cos(t));
+                hx[k] = std::cos(a);
+                hy[k] = c.cw ? -std::sin(a) : std::sin(a);
+            }
+            std::string hole;
+            for (int k = 0; k < n; k++) {
+                int p = (k + n - 1) % n; /* the input predecessor */
+                double l = std::hypot(hx[k] - hx[p], hy[k] - hy[p]);
+                hole += Format("%.17g %.17g %d %.17g\n", hx[k], hy[k], k == n - 1 ? 5 : 2,
+                               (c.u(hx[k], hy[k]) - c.u(hx[p], hy[p])) / l);
+            }
+            Solve("hole\n" + std::to_string(2 * n + n) + " 0\n" +
+                  Ring(2, 2 * n, false, [&](int, double x, double y) { return NodeBc{0, c.u(x, y)}; }) + hole);
+            double e = 0;
+            for (int p = 0; p < TheRun->Nb; p++)
+                if (TheRun->Bou[p] == 1)
+                    e = std::fmax(e, std::fabs(TheRun->Ub[p] - c.u(TheRun->Xb[p], TheRun->Yb[p])));
+            err.push_back(e);
+        }
+        /* a node weighs half of each of its two elements, the exact flux of
+           dU/dN linear along the elements: second order where the lengths
+           vary (a node weighed by one of its elements alone gives 0.0215 at 32
+           nodes and only halves the error with the element length) */
+        EXPECT_LT(err[1], 5e-4) << err[0] << " " << err[1];
+        EXPECT_GT(err[0] / err[1], 3.5) << err[0] << " " << err[1];
+    }
+}
+
+TEST(Distribute, TangentialDerivativeAlongTheElementFromThePredecessor)
+{
+    /* U = 2x - y + 1 given at every node of a pentagon with a triangular
+       hole, elements of unequal lengths: dU/dT at a node is U's slope along
+       the element from its input predecessor, whether the boundary was
+       listed in the stored direction or turned round */
+    typedef std::vector<std::pair<double, double>> Poly;
+    const Poly outer = {{0, 0}, {5, 0}, {6, 3}, {2, 5}, {-1, 2}}, hole = {{1.5, 1.5}, {3, 3}, {3.5, 1.2}};
+    auto u = [](double x, double y) { return 2 * x - y + 1; };
+    for (int turn = 0; turn < 4; turn++) {
+        SCOPED_TRACE(turn);
+        std::vector<Poly> b = {outer, hole};
+        if (turn & 1) /* the exterior clockwise */
+            std::reverse(b[0].begin(), b[0].end());
+        if (turn & 2) /* the hole counter-clockwise */
+            std::reverse(b[1].begin(), b[1].end());
+        std::string in = "slopes\n8 0\n";
+        for (const Poly &p : b)
+            for (size_t i = 0; i < p.size(); i++)
+                in += Format("%.17g %.17g %d %.17g\n", p[i].first, p[i].second, i + 1 == p.size() ? 3 : 0,
+                             u(p[i].first, p[i].second));
+        Solve(in);
+        int i = 0; /* input index */
+        for (const Poly &p : b)
+            for (size_t j = 0; j < p.size(); j++, i++) {
+                auto m = p[j], n = p[(j + p.size() - 1) % p.size()];
+                double l = std::hypot(m.first - n.first, m.second - n.second);
+                double want = (2 * (m.first - n.first) - (m.second - n.second)) / l;
+                EXPECT_NEAR(TheRun->dUdT[std::abs(TheRun->Pnt[i]) - 1], want, 1e-13) << "input point " << i + 1;
+            }
+    }
 }

@@ -1,4 +1,5 @@
 /* test_diag.cpp: number formats, progress labels, memory accounting */
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -156,27 +157,28 @@ TEST(Memory, KilobytesRoundUp)
 
 TEST(Memory, AllocationIsCountedAndStaysCounted)
 {
-    uint64_t before = Nbytes;
-    double *d = (double *)AllocArray(1, 1000, sizeof(double));
-    EXPECT_EQ(Nbytes - before, 8000u);
-    FreeArray(d);
-    EXPECT_EQ(Nbytes - before, 8000u);
+    uint64_t before = TheRun->Nbytes;
+    double *d = (double *)AllocArray(TheRun, 1, 1000, sizeof(double));
+    EXPECT_EQ(TheRun->Nbytes - before, 8000u);
+    FreeArray(TheRun, d);
+    EXPECT_EQ(TheRun->Nbytes - before, 8000u);
 }
 
 TEST(Memory, ScratchGivenBackLeavesTheCount)
 {
-    uint64_t before = Nbytes;
-    int *t = (int *)AllocArray(1230, 300, sizeof(int));
-    EXPECT_EQ(Nbytes - before, 1200u);
-    FreeScratch(t, 300, sizeof(int));
-    EXPECT_EQ(Nbytes, before);
+    uint64_t before = TheRun->Nbytes;
+    int *t = (int *)AllocArray(TheRun, 1230, 300, sizeof(int));
+    EXPECT_EQ(TheRun->Nbytes - before, 1200u);
+    FreeScratch(TheRun, t, 300, sizeof(int));
+    EXPECT_EQ(TheRun->Nbytes, before);
 }
 
-TEST(MemoryDeathTest, FailedAllocationNamesItsBlock)
+TEST(Memory, FailedAllocationNamesItsBlock)
 {
 #ifdef KAVOR_SANITIZE
     GTEST_SKIP() << "AddressSanitizer ends a request of 2^47 bytes itself";
 #endif
-    EXPECT_EXIT(AllocArray(1086, (size_t)1 << 44, 8), ::testing::ExitedWithCode(1),
-                "^\nFatal Error Code: 1086\ncan't allocate memory \\[17592186044416x8=140737488355328\\]\n$");
+    EXPECT_THAT(FatalOf([&] { AllocArray(TheRun, 1086, (size_t)1 << 44, 8); }),
+                testing::ContainsRegex(
+                    "^\nFatal Error Code: 1086\ncan't allocate memory \\[17592186044416x8=140737488355328\\]\n$"));
 }

@@ -104,11 +104,11 @@ struct Influence {
 Influence Copy()
 {
     Influence m;
-    for (int i = 0; i < Nb; i++) {
-        m.G.emplace_back(G[i], G[i] + Nb);
-        m.H.emplace_back(H[i], H[i] + Nb);
-        std::fill(G[i], G[i] + Nb, 0.0);
-        std::fill(H[i], H[i] + Nb, 0.0);
+    for (int i = 0; i < TheRun->Nb; i++) {
+        m.G.emplace_back(TheRun->G[i], TheRun->G[i] + TheRun->Nb);
+        m.H.emplace_back(TheRun->H[i], TheRun->H[i] + TheRun->Nb);
+        std::fill(TheRun->G[i], TheRun->G[i] + TheRun->Nb, 0.0);
+        std::fill(TheRun->H[i], TheRun->H[i] + TheRun->Nb, 0.0);
     }
     return m;
 }
@@ -131,28 +131,28 @@ TEST(FastLoops, InfluenceMatricesAsElementByElement)
     for (const std::string &in : inputs) {
         SCOPED_TRACE(in.substr(0, in.find('\n')));
         LoadModel(in);
-        Quiet([] { AssembleInfluencePlain(); });
+        Quiet([] { AssembleInfluencePlain(TheRun); });
         Influence want = Copy();
-        Quiet([] { AssembleInfluencePlain(ElementIntegrals); });
+        Quiet([] { AssembleInfluencePlain(TheRun, ElementIntegrals); });
         Influence each = Copy();
-        Quiet(AssembleInfluence);
+        Quiet([] { AssembleInfluence(TheRun); });
         Influence got = Copy();
         /* ElementIntegrals pair by pair, the way without working storage,
            gives the very same matrices */
-        for (int i = 0; i < Nb; i++) {
-            ASSERT_EQ(std::memcmp(got.G[i].data(), each.G[i].data(), Nb * sizeof(double)), 0) << "G row " << i;
-            ASSERT_EQ(std::memcmp(got.H[i].data(), each.H[i].data(), Nb * sizeof(double)), 0) << "H row " << i;
+        for (int i = 0; i < TheRun->Nb; i++) {
+            ASSERT_EQ(std::memcmp(got.G[i].data(), each.G[i].data(), TheRun->Nb * sizeof(double)), 0) << "G row " << i;
+            ASSERT_EQ(std::memcmp(got.H[i].data(), each.H[i].data(), TheRun->Nb * sizeof(double)), 0) << "H row " << i;
         }
         /* against the literal closed form: far from an element (in element
            lengths) it loses digits to cancellation in either grouping, some
            1e-13 of a row's scale at forty lengths */
-        for (int i = 0; i < Nb; i++) {
+        for (int i = 0; i < TheRun->Nb; i++) {
             double sg = 0, sh = 0; /* the row's scale */
-            for (int j = 0; j < Nb; j++) {
+            for (int j = 0; j < TheRun->Nb; j++) {
                 sg = std::fmax(sg, std::fabs(want.G[i][j]));
                 sh = std::fmax(sh, std::fabs(want.H[i][j]));
             }
-            for (int j = 0; j < Nb; j++) {
+            for (int j = 0; j < TheRun->Nb; j++) {
                 ASSERT_NEAR(got.G[i][j], want.G[i][j], 1e-12 * sg) << "G " << i << "," << j;
                 ASSERT_NEAR(got.H[i][j], want.H[i][j], 1e-12 * sh) << "H " << i << "," << j;
                 if (want.H[i][j] == 0) { /* the elements at node i give no H */
@@ -169,18 +169,19 @@ TEST(FastLoops, FieldSumsAsElementByElement)
     for (const std::string &in : inputs) {
         SCOPED_TRACE(in.substr(0, in.find('\n')));
         LoadModel(in);
-        Quiet(AssembleAndSolve);
+        Quiet([] { AssembleAndSolve(TheRun); });
         /* points all over the extents, near the boundary too */
         int n = 0;
         for (double fy = 0.013; fy < 1; fy += 0.0731)
             for (double fx = 0.007; fx < 1; fx += 0.0617) {
-                double x = Xmin + fx * (Xmax - Xmin), y = Ymin + fy * (Ymax - Ymin);
-                if (!InsideRegion(x, y))
+                double x = TheRun->Xmin + fx * (TheRun->Xmax - TheRun->Xmin),
+                       y = TheRun->Ymin + fy * (TheRun->Ymax - TheRun->Ymin);
+                if (!InsideRegion(TheRun, x, y))
                     continue;
                 double u0, ux0, uy0, u, ux, uy, u1, ux1, uy1;
-                FieldAtPlain(x, y, &u0, &ux0, &uy0);
-                FieldAtPlain(x, y, &u1, &ux1, &uy1, FieldIntegrals);
-                FieldAt(x, y, &u, &ux, &uy);
+                FieldAtPlain(TheRun, x, y, &u0, &ux0, &uy0);
+                FieldAtPlain(TheRun, x, y, &u1, &ux1, &uy1, FieldIntegrals);
+                FieldAt(TheRun, x, y, &u, &ux, &uy);
                 /* FieldIntegrals element by element: the same bits */
                 EXPECT_TRUE(std::memcmp(&u, &u1, sizeof u) == 0 && std::memcmp(&ux, &ux1, sizeof u) == 0 &&
                             std::memcmp(&uy, &uy1, sizeof u) == 0)
@@ -195,7 +196,7 @@ TEST(FastLoops, FieldSumsAsElementByElement)
         EXPECT_GT(n, 50);
         /* a point on a node */
         double u, ux, uy;
-        FieldAt(Xb[0], Yb[0], &u, &ux, &uy);
+        FieldAt(TheRun, TheRun->Xb[0], TheRun->Yb[0], &u, &ux, &uy);
         EXPECT_TRUE(std::isnan(u) && std::isnan(ux) && std::isnan(uy));
     }
 }

@@ -134,18 +134,18 @@ TEST(Field, GridStateInTheModel)
     Scratch d;
     LoadModel(Holed(-16));
     SolveModel(d.Path("v.v2d"));
-    ASSERT_EQ(Nx, 5);
-    ASSERT_EQ(Ny, 5);
+    ASSERT_EQ(TheRun->Nx, 5);
+    ASSERT_EQ(TheRun->Ny, 5);
     for (int k = 0; k < 25; k++) {
         bool skipped = k == 0 || k == 12;
-        EXPECT_EQ(Ing[k], skipped ? 0 : 1) << k;
+        EXPECT_EQ(TheRun->Ing[k], skipped ? 0 : 1) << k;
         if (skipped) {
-            EXPECT_EQ(Ug[k], 0) << k;
+            EXPECT_EQ(TheRun->Ug[k], 0) << k;
         }
     }
     double h = std::sqrt(15.0 / 16);
-    EXPECT_EQ(Xg[2], h + h);
-    EXPECT_EQ(Yg[4], h + h + h + h);
+    EXPECT_EQ(TheRun->Xg[2], h + h);
+    EXPECT_EQ(TheRun->Yg[4], h + h + h + h);
 }
 
 TEST(Field, GridThatCannotBeCounted)

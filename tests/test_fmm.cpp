@@ -66,39 +66,39 @@ std::string Plate(int n, int ni)
    1e-9 to 1 element lengths away, those the evaluation takes */
 void Points(int grid, std::vector<double> &x, std::vector<double> &y)
 {
-    RegionIndex R;
-    BuildRegionIndex(&R);
+    RegionIndex I;
+    BuildRegionIndex(TheRun, &I);
     RegionLine L;
-    StartLine(&R, &L);
-    double h = std::sqrt((Xmax - Xmin) * (Ymax - Ymin) / grid);
-    for (double py = Ymin + 0.3 * h; py <= Ymax; py += h)
-        for (double px = Xmin + 0.7 * h; px <= Xmax; px += h)
-            if (TakesPoint(&R, &L, px, py))
+    StartLine(TheRun, &I, &L);
+    double h = std::sqrt((TheRun->Xmax - TheRun->Xmin) * (TheRun->Ymax - TheRun->Ymin) / grid);
+    for (double py = TheRun->Ymin + 0.3 * h; py <= TheRun->Ymax; py += h)
+        for (double px = TheRun->Xmin + 0.7 * h; px <= TheRun->Xmax; px += h)
+            if (TakesPoint(&I, &L, px, py))
                 x.push_back(px), y.push_back(py);
-    std::mt19937_64 g(Nb);
+    std::mt19937_64 g(TheRun->Nb);
     std::uniform_real_distribution<double> u(0, 1);
     for (int k = 0; k < 2000; k++) {
-        int j = (int)(u(g) * Nb) % Nb, m = NextNode(j);
+        int j = (int)(u(g) * TheRun->Nb) % TheRun->Nb, m = NextNode(TheRun, j);
         double t = u(g), off = std::pow(10.0, -9 * u(g));
-        double ex = Xb[m] - Xb[j], ey = Yb[m] - Yb[j];
-        double px = Xb[j] + t * ex - off * ey, py = Yb[j] + t * ey + off * ex;
-        if (TakesPoint(&R, &L, px, py))
+        double ex = TheRun->Xb[m] - TheRun->Xb[j], ey = TheRun->Yb[m] - TheRun->Yb[j];
+        double px = TheRun->Xb[j] + t * ex - off * ey, py = TheRun->Yb[j] + t * ey + off * ex;
+        if (TakesPoint(&I, &L, px, py))
             x.push_back(px), y.push_back(py);
     }
-    EndLine(&R, &L);
-    FreeRegionIndex(&R);
+    EndLine(TheRun, &I, &L);
+    FreeRegionIndex(TheRun, &I);
 }
 
 /* the exact U and its normal derivative (along the normal of the node's
    two neighbours) at every node, in place of a solution */
 void GiveExact()
 {
-    for (int m = 0; m < Nb; m++) {
-        int a = NextNode(m), b = InputPredecessor(m);
-        double nx = Yb[a] - Yb[b], ny = -(Xb[a] - Xb[b]), ux, uy;
-        ExactGrad(Xb[m], Yb[m], &ux, &uy);
-        Ub[m] = Exact(Xb[m], Yb[m]);
-        dUdN[m] = (ux * nx + uy * ny) / std::hypot(nx, ny);
+    for (int m = 0; m < TheRun->Nb; m++) {
+        int a = NextNode(TheRun, m), b = InputPredecessor(TheRun, m);
+        double nx = TheRun->Yb[a] - TheRun->Yb[b], ny = -(TheRun->Xb[a] - TheRun->Xb[b]), ux, uy;
+        ExactGrad(TheRun->Xb[m], TheRun->Yb[m], &ux, &uy);
+        TheRun->Ub[m] = Exact(TheRun->Xb[m], TheRun->Yb[m]);
+        TheRun->dUdN[m] = (ux * nx + uy * ny) / std::hypot(nx, ny);
     }
 }
 
@@ -110,7 +110,7 @@ Field Fast(const std::vector<double> &x, const std::vector<double> &y)
 {
     Field f;
     f.U.resize(x.size()), f.Ux.resize(x.size()), f.Uy.resize(x.size());
-    FastFieldAt((long)x.size(), x.data(), y.data(), f.U.data(), f.Ux.data(), f.Uy.data());
+    FieldPoints(TheRun, (long)x.size(), x.data(), y.data(), f.U.data(), f.Ux.data(), f.Uy.data(), FieldFast);
     return f;
 }
 
@@ -118,7 +118,7 @@ Field Direct(const std::vector<double> &x, const std::vector<double> &y)
 {
     Field f;
     f.U.resize(x.size()), f.Ux.resize(x.size()), f.Uy.resize(x.size());
-    DirectFieldAt((long)x.size(), x.data(), y.data(), f.U.data(), f.Ux.data(), f.Uy.data());
+    FieldPoints(TheRun, (long)x.size(), x.data(), y.data(), f.U.data(), f.Ux.data(), f.Uy.data(), FieldDirect);
     return f;
 }
 
@@ -195,8 +195,8 @@ TEST(FastField, ConvergesAsTheDirectSums)
         Field fg, dg, eg;
         for (size_t i = 0; i < x.size(); i++) {
             double dmin = 1e300;
-            for (int j = 0; j < Nb; j++)
-                dmin = std::fmin(dmin, std::hypot(Xb[j] - x[i], Yb[j] - y[i]));
+            for (int j = 0; j < TheRun->Nb; j++)
+                dmin = std::fmin(dmin, std::hypot(TheRun->Xb[j] - x[i], TheRun->Yb[j] - y[i]));
             if (dmin < 0.05)
                 continue;
             double ux, uy;
@@ -230,9 +230,9 @@ TEST(FastField, CrowdedBoxesAsTheDirectSums)
                      "5e4 5e4\n50000.00001 49999.999985\n49999.999988 50000.000003\n";
     LoadModel(in);
     GiveExact();
-    std::vector<double> x(Xi, Xi + Ni), y(Yi, Yi + Ni);
+    std::vector<double> x(TheRun->Xi, TheRun->Xi + TheRun->Ni), y(TheRun->Yi, TheRun->Yi + TheRun->Ni);
     Field f = Fast(x, y), d = Direct(x, y);
-    for (int i = 0; i < Ni; i++) {
+    for (int i = 0; i < TheRun->Ni; i++) {
         double g = std::hypot(d.Ux[i], d.Uy[i]);
         EXPECT_NEAR(f.U[i], d.U[i], 1e-10 * std::fabs(d.U[i])) << i;
         EXPECT_NEAR(f.Ux[i], d.Ux[i], 1e-7 * g) << i;
@@ -272,35 +272,35 @@ TEST(FastField, TakesThePointsOfTheDirectTests)
     }
     for (const std::string &input : {Plate(300, 0), std::string("holed square\n16 0\n") + HOLED_SQUARE, square}) {
         LoadModel(input);
-        RegionIndex R;
-        BuildRegionIndex(&R);
+        RegionIndex I;
+        BuildRegionIndex(TheRun, &I);
         std::vector<double> x, y;
-        double r = NodeResolution();
-        for (int i = 0; i < Nb; i++) {
-            int m = NextNode(i);
+        double r = NodeResolution(TheRun);
+        for (int i = 0; i < TheRun->Nb; i++) {
+            int m = NextNode(TheRun, i);
             for (double t : {0.0, 0.5, 1.0 / 3})
                 for (double off : {0.0, 1e-300, 1e-13, -1e-13, 1e-3, 0.5 * r, -0.5 * r, 0.99 * r, -0.99 * r}) {
-                    double px = Xb[i] + t * (Xb[m] - Xb[i]), py = Yb[i] + t * (Yb[m] - Yb[i]);
+                    double px = TheRun->Xb[i] + t * (TheRun->Xb[m] - TheRun->Xb[i]), py = TheRun->Yb[i] + t * (TheRun->Yb[m] - TheRun->Yb[i]);
                     x.push_back(px + off), y.push_back(py);
                     x.push_back(px), y.push_back(py - off);
                     x.push_back(std::nextafter(px, 1e300)), y.push_back(std::nextafter(py, -1e300));
                 }
         }
-        double h = (Xmax - Xmin) / 97.3;
-        for (double py = Ymin - h; py <= Ymax + h; py += h)
-            for (double px = Xmin - h; px <= Xmax + h; px += h)
+        double h = (TheRun->Xmax - TheRun->Xmin) / 97.3;
+        for (double py = TheRun->Ymin - h; py <= TheRun->Ymax + h; py += h)
+            for (double px = TheRun->Xmin - h; px <= TheRun->Xmax + h; px += h)
                 x.push_back(px), y.push_back(py);
         int taken = 0;
         RegionLine L;
-        StartLine(&R, &L);
+        StartLine(TheRun, &I, &L);
         for (size_t i = 0; i < x.size(); i++) {
-            int want = InsideRegion(x[i], y[i]) && !AtNode(x[i], y[i]);
+            int want = InsideRegion(TheRun, x[i], y[i]) && !AtNode(TheRun, x[i], y[i]);
             taken += want;
-            ASSERT_EQ(TakesPoint(&R, &L, x[i], y[i]), want) << x[i] << " " << y[i];
+            ASSERT_EQ(TakesPoint(&I, &L, x[i], y[i]), want) << x[i] << " " << y[i];
         }
         EXPECT_GT(taken, 100);
-        EndLine(&R, &L);
-        FreeRegionIndex(&R);
+        EndLine(TheRun, &I, &L);
+        FreeRegionIndex(TheRun, &I);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "base/diag.h"
 #include "input/input.h"
 #include "model/model.h"
+#include "harness.h"
 
 TEST(PointInPolygon, UnitSquareInEveryOrder)
 {
@@ -50,18 +51,18 @@ TEST(PointInPolygon, ConcaveAndSlantedEdges)
 /* a model of n nodes numbered 1..n in input order */
 static void MakeNodes(int n)
 {
-    Nb = n;
-    Xb = (double *)AllocArray(1, n, sizeof(double));
-    Yb = (double *)AllocArray(1, n, sizeof(double));
-    Ub = (double *)AllocArray(1, n, sizeof(double));
-    Bc = (int *)AllocArray(1, n, sizeof(int));
-    Pnt = (int *)AllocArray(1, n, sizeof(int));
+    TheRun->Nb = n;
+    TheRun->Xb = (double *)AllocArray(TheRun, 1, n, sizeof(double));
+    TheRun->Yb = (double *)AllocArray(TheRun, 1, n, sizeof(double));
+    TheRun->Ub = (double *)AllocArray(TheRun, 1, n, sizeof(double));
+    TheRun->Bc = (int *)AllocArray(TheRun, 1, n, sizeof(int));
+    TheRun->Pnt = (int *)AllocArray(TheRun, 1, n, sizeof(int));
     for (int p = 0; p < n; p++) {
-        Xb[p] = p;
-        Yb[p] = 10 * p;
-        Ub[p] = 100 * p;
-        Bc[p] = p % 6;
-        Pnt[p] = p + 1;
+        TheRun->Xb[p] = p;
+        TheRun->Yb[p] = 10 * p;
+        TheRun->Ub[p] = 100 * p;
+        TheRun->Bc[p] = p % 6;
+        TheRun->Pnt[p] = p + 1;
     }
 }
 
@@ -70,17 +71,17 @@ TEST(ReverseBoundary, MirrorsPositionsAndNegatesPnt)
     for (int n : {3, 4, 7}) {
         MakeNodes(n + 4);
         int s = 2, e = s + n - 1;
-        ReverseBoundary(s, e);
-        for (int p = 0; p < Nb; p++) {
+        ReverseBoundary(TheRun, s, e);
+        for (int p = 0; p < TheRun->Nb; p++) {
             bool in = p >= s && p <= e;
             int from = in ? s + e - p : p; /* where the node came from */
-            EXPECT_EQ(Xb[p], from);
-            EXPECT_EQ(Yb[p], 10 * from);
-            EXPECT_EQ(Ub[p], 100 * from);
-            EXPECT_EQ(Bc[p], from % 6);
-            EXPECT_EQ(Pnt[p], in ? -(from + 1) : from + 1) << "n " << n << " p " << p;
+            EXPECT_EQ(TheRun->Xb[p], from);
+            EXPECT_EQ(TheRun->Yb[p], 10 * from);
+            EXPECT_EQ(TheRun->Ub[p], 100 * from);
+            EXPECT_EQ(TheRun->Bc[p], from % 6);
+            EXPECT_EQ(TheRun->Pnt[p], in ? -(from + 1) : from + 1) << "n " << n << " p " << p;
             /* the node read as number k stands at |Pnt[k-1]| - 1 */
-            EXPECT_EQ(std::abs(Pnt[std::abs(Pnt[p]) - 1]) - 1, p);
+            EXPECT_EQ(std::abs(TheRun->Pnt[std::abs(TheRun->Pnt[p]) - 1]) - 1, p);
         }
     }
 }

@@ -3,6 +3,7 @@
  * and pass large valid boundaries
  */
 #include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <cmath>
 #include <random>
@@ -11,6 +12,7 @@
 #include "bench/yardstick.h"
 #include "input/input.h"
 #include "model/model.h"
+#include "harness.h"
 
 typedef std::vector<std::vector<double>> Rings; /* per boundary x0 y0 x1 y1 ... in input order */
 
@@ -29,19 +31,20 @@ static void SetBoundaries(const Rings &rings)
         }
         SIbnd.push_back((int)SX.size());
     }
-    Nb = (int)SX.size(), Nbnd = (int)rings.size();
+    TheRun->Nb = (int)SX.size(), TheRun->Nbnd = (int)rings.size();
     SU.assign(SX.size(), 0), SBc.assign(SX.size(), 0);
-    Ub = SU.data(), Bc = SBc.data();
-    Xb = SX.data(), Yb = SY.data(), Pnt = SPnt.data(), Bou = SBou.data(), Ibnd = SIbnd.data();
-    Xmin = *std::min_element(SX.begin(), SX.end()), Xmax = *std::max_element(SX.begin(), SX.end());
-    Ymin = *std::min_element(SY.begin(), SY.end()), Ymax = *std::max_element(SY.begin(), SY.end());
-    for (int b = 0; b < Nbnd; b++) {
-        int s = Ibnd[b], e = Ibnd[b + 1] - 1;
+    TheRun->Ub = SU.data(), TheRun->Bc = SBc.data();
+    TheRun->Xb = SX.data(), TheRun->Yb = SY.data(), TheRun->Pnt = SPnt.data(), TheRun->Bou = SBou.data(),
+    TheRun->Ibnd = SIbnd.data();
+    TheRun->Xmin = *std::min_element(SX.begin(), SX.end()), TheRun->Xmax = *std::max_element(SX.begin(), SX.end());
+    TheRun->Ymin = *std::min_element(SY.begin(), SY.end()), TheRun->Ymax = *std::max_element(SY.begin(), SY.end());
+    for (int b = 0; b < TheRun->Nbnd; b++) {
+        int s = TheRun->Ibnd[b], e = TheRun->Ibnd[b + 1] - 1;
         double T = 0;
         for (int p = s, q = e; p <= e; q = p++)
-            T += (Yb[q] + Yb[p]) * (Xb[p] - Xb[q]);
+            T += (TheRun->Yb[q] + TheRun->Yb[p]) * (TheRun->Xb[p] - TheRun->Xb[q]);
         if (b == 0 ? !(T < 0) : !(T > 0))
-            ReverseBoundary(s, e);
+            ReverseBoundary(TheRun, s, e);
     }
 }
 
@@ -63,13 +66,13 @@ static int ExpectSameFault(const Rings &rings, const std::string &name)
 {
     SetBoundaries(rings);
     PlainFault f;
-    PlainGeometryFault(&f);
+    PlainGeometryFault(TheRun, &f);
     if (f.code == 0) {
-        CheckGeometry();
+        CheckGeometry(TheRun);
         return 0;
     }
     std::string want = "\nFatal Error Code: " + std::to_string(f.code) + "\n" + f.msg + "\n";
-    EXPECT_EXIT(CheckGeometry(), testing::ExitedWithCode(1), "^" + Literal(want) + "$") << name;
+    EXPECT_THAT(FatalOf([&] { CheckGeometry(TheRun); }), testing::ContainsRegex("^" + Literal(want) + "$")) << name;
     return f.code;
 }
 
@@ -177,7 +180,7 @@ TEST(GeometryGrid, LargeBoundariesPass)
         }
     for (const Rings &r : {Holed(20000, 30, 20, 50), square}) {
         SetBoundaries(r);
-        CheckGeometry();
+        CheckGeometry(TheRun);
     }
 }
 

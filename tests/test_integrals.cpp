@@ -2,6 +2,7 @@
  * their degenerate positions, their symmetries and an independent numerical
  * quadrature of the defining integrals.
  */
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -133,7 +134,7 @@ TEST(SelfIntegrals, KnownLengths)
         SCOPED_TRACE(testing::Message() << "element (" << k.x1 << "," << k.y1
                                         << ")-(" << k.x2 << "," << k.y2 << ")");
         double Gnear = NAN, Gfar = NAN;
-        SelfIntegrals(k.x1, k.y1, k.x2, k.y2, &Gnear, &Gfar);
+        SelfIntegrals(TheRun, k.x1, k.y1, k.x2, k.y2, &Gnear, &Gfar);
         EXPECT_NEAR(Gnear, k.Gnear, 1e-10);
         EXPECT_NEAR(Gfar, k.Gfar, 1e-10);
     }
@@ -143,29 +144,29 @@ TEST(SelfIntegrals, ShortestAndLongestElements)
 {
     /* exactly 2^-52 passes the length check */
     double eps = std::ldexp(1.0, -52), Gnear = NAN, Gfar = NAN;
-    SelfIntegrals(1.0, 0.0, 1.0 + eps, 0.0, &Gnear, &Gfar);
+    SelfIntegrals(TheRun, 1.0, 0.0, 1.0 + eps, 0.0, &Gnear, &Gfar);
     EXPECT_DOUBLE_EQ(Gnear, (1.5 + 52 * std::log(2.0)) * eps / 2);
     EXPECT_DOUBLE_EQ(Gfar, (0.5 + 52 * std::log(2.0)) * eps / 2);
 
     /* a length whose square overflows still gives finite weights */
-    SelfIntegrals(0.0, 0.0, 0.6e200, 0.8e200, &Gnear, &Gfar);
+    SelfIntegrals(TheRun, 0.0, 0.0, 0.6e200, 0.8e200, &Gnear, &Gfar);
     EXPECT_DOUBLE_EQ(Gnear, (1.5 - 200 * std::log(10.0)) * 0.5e200);
     EXPECT_DOUBLE_EQ(Gfar, (0.5 - 200 * std::log(10.0)) * 0.5e200);
 }
 
-TEST(SelfIntegralsDeathTest, CoincidentNodesEndTheRun)
+TEST(SelfIntegrals, CoincidentNodesEndTheRun)
 {
     double Gnear, Gfar, h = std::ldexp(1.0, -53);
-    EXPECT_EXIT(SelfIntegrals(0.0, 0.0, h, 0.0, &Gnear, &Gfar),
-                testing::ExitedWithCode(1),
-                "Fatal Error Code: 285\nadjacent boundary encountered "
-                "coincident points");
+    EXPECT_THAT(FatalOf([&] { SelfIntegrals(TheRun, 0.0, 0.0, h, 0.0, &Gnear, &Gfar); }),
+                testing::ContainsRegex("Fatal Error Code: 285\nadjacent boundary encountered "
+                                       "coincident points"));
     /* oblique element of length 0.625 * 2^-52 */
-    EXPECT_EXIT(SelfIntegrals(0.0, 0.0, 3 * std::ldexp(1.0, -55),
-                              4 * std::ldexp(1.0, -55), &Gnear, &Gfar),
-                testing::ExitedWithCode(1), "Fatal Error Code: 285");
-    EXPECT_EXIT(SelfIntegrals(5.0, -2.0, 5.0, -2.0, &Gnear, &Gfar),
-                testing::ExitedWithCode(1), "Fatal Error Code: 285");
+    EXPECT_THAT(FatalOf([&] {
+                    SelfIntegrals(TheRun, 0.0, 0.0, 3 * std::ldexp(1.0, -55), 4 * std::ldexp(1.0, -55), &Gnear, &Gfar);
+                }),
+                testing::ContainsRegex("Fatal Error Code: 285"));
+    EXPECT_THAT(FatalOf([&] { SelfIntegrals(TheRun, 5.0, -2.0, 5.0, -2.0, &Gnear, &Gfar); }),
+                testing::ContainsRegex("Fatal Error Code: 285"));
 }
 
 TEST(ElementIntegrals, KnownValues)
@@ -295,7 +296,7 @@ TEST(ElementIntegrals, TendToSelfIntegralsAtAnEndNode)
                              << g.x2 << "," << g.y2 << ") end " << end
                              << " direction (" << d[0] << "," << d[1] << ")");
                 double Gnear, Gfar, h = 1e-8;
-                SelfIntegrals(g.x1, g.y1, g.x2, g.y2, &Gnear, &Gfar);
+                SelfIntegrals(TheRun, g.x1, g.y1, g.x2, g.y2, &Gnear, &Gfar);
                 double x = end ? g.x2 : g.x1, y = end ? g.y2 : g.y1;
                 Weights w = Element(x + h * d[0], y + h * d[1], g.x1, g.y1,
                                     g.x2, g.y2);

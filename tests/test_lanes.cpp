@@ -57,7 +57,7 @@ void Evaluate(const std::string &v2d)
 {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    EvaluateField(v2d.c_str());
+    EvaluateField(TheRun, v2d.c_str());
     testing::internal::GetCapturedStderr();
     testing::internal::GetCapturedStdout();
 }
@@ -85,10 +85,10 @@ TEST(Lanes, FieldSameBitsAtEveryWidth)
     int rows = 0;
     for (size_t i = 0; i < pts.size(); i += 2) {
         double x = pts[i], y = pts[i + 1];
-        if (!InsideRegion(x, y) || AtNode(x, y))
+        if (!InsideRegion(TheRun, x, y) || AtNode(TheRun, x, y))
             continue;
         double U, ux, uy;
-        FieldAtPlain(x, y, &U, &ux, &uy, FieldIntegrals);
+        FieldAtPlain(TheRun, x, y, &U, &ux, &uy, FieldIntegrals);
         want += Format("%.9lG %.9lG %.9lG %.9lG %.9lG\r\n", x, y, uy, -ux, U);
         rows++;
     }
@@ -106,7 +106,7 @@ TEST(Lanes, FieldSameBitsAtEveryWidth)
     AtEveryWidth([&](int W) {
         SCOPED_TRACE(testing::Message() << "width " << W);
         Evaluate(d.Path("g.v2d"));
-        std::vector<double> u(Ug, Ug + (size_t)Nx * Ny);
+        std::vector<double> u(TheRun->Ug, TheRun->Ug + (size_t)TheRun->Nx * TheRun->Ny);
         if (v2d.empty()) {
             v2d = d.Read("g.v2d"), ug = u;
             return;
@@ -123,18 +123,23 @@ TEST(Lanes, AssemblySameBitsAtEveryWidth)
     LoadModel(Holed({}));
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    AssembleInfluencePlain(ElementIntegrals);
+    AssembleInfluencePlain(TheRun, ElementIntegrals);
     std::vector<std::vector<double>> g, h;
-    for (int i = 0; i < Nb; i++) {
-        g.emplace_back(G[i], G[i] + Nb), h.emplace_back(H[i], H[i] + Nb);
-        std::fill(G[i], G[i] + Nb, 0.0), std::fill(H[i], H[i] + Nb, 0.0);
+    for (int i = 0; i < TheRun->Nb; i++) {
+        g.emplace_back(TheRun->G[i], TheRun->G[i] + TheRun->Nb),
+            h.emplace_back(TheRun->H[i], TheRun->H[i] + TheRun->Nb);
+        std::fill(TheRun->G[i], TheRun->G[i] + TheRun->Nb, 0.0),
+            std::fill(TheRun->H[i], TheRun->H[i] + TheRun->Nb, 0.0);
     }
     AtEveryWidth([&](int W) {
-        AssembleInfluence();
-        for (int i = 0; i < Nb; i++) {
-            EXPECT_EQ(std::memcmp(G[i], g[i].data(), Nb * sizeof(double)), 0) << "width " << W << " G row " << i;
-            EXPECT_EQ(std::memcmp(H[i], h[i].data(), Nb * sizeof(double)), 0) << "width " << W << " H row " << i;
-            std::fill(G[i], G[i] + Nb, 0.0), std::fill(H[i], H[i] + Nb, 0.0);
+        AssembleInfluence(TheRun);
+        for (int i = 0; i < TheRun->Nb; i++) {
+            EXPECT_EQ(std::memcmp(TheRun->G[i], g[i].data(), TheRun->Nb * sizeof(double)), 0)
+                << "width " << W << " G row " << i;
+            EXPECT_EQ(std::memcmp(TheRun->H[i], h[i].data(), TheRun->Nb * sizeof(double)), 0)
+                << "width " << W << " H row " << i;
+            std::fill(TheRun->G[i], TheRun->G[i] + TheRun->Nb, 0.0),
+                std::fill(TheRun->H[i], TheRun->H[i] + TheRun->Nb, 0.0);
         }
     });
     testing::internal::GetCapturedStderr();

@@ -13,21 +13,21 @@
    points marked '.' in the map (top row first) are not usable */
 static void MakeGrid(int nx, int ny, const char *map)
 {
-    Nx = nx;
-    Ny = ny;
-    Xg = (double *)AllocArray(1, nx, sizeof(double));
-    Yg = (double *)AllocArray(1, ny, sizeof(double));
-    Ug = (double *)AllocArray(1, nx * ny, sizeof(double));
-    Ing = (int *)AllocArray(1, nx * ny, sizeof(int));
+    TheRun->Nx = nx;
+    TheRun->Ny = ny;
+    TheRun->Xg = (double *)AllocArray(TheRun, 1, nx, sizeof(double));
+    TheRun->Yg = (double *)AllocArray(TheRun, 1, ny, sizeof(double));
+    TheRun->Ug = (double *)AllocArray(TheRun, 1, nx * ny, sizeof(double));
+    TheRun->Ing = (int *)AllocArray(TheRun, 1, nx * ny, sizeof(int));
     for (int c = 0; c < nx; c++)
-        Xg[c] = c;
+        TheRun->Xg[c] = c;
     for (int r = 0; r < ny; r++)
-        Yg[r] = 10 * r;
+        TheRun->Yg[r] = 10 * r;
     for (int r = 0; r < ny; r++)
         for (int c = 0; c < nx; c++) {
             int k = r * nx + c;
-            Ug[k] = 100 + k;
-            Ing[k] = map[(ny - 1 - r) * nx + c] != '.';
+            TheRun->Ug[k] = 100 + k;
+            TheRun->Ing[k] = map[(ny - 1 - r) * nx + c] != '.';
         }
 }
 
@@ -36,7 +36,7 @@ static void Contours(std::string &tri, std::string &cmd)
 {
     Scratch d;
     testing::internal::CaptureStdout();
-    WriteContours(d.Path("t.tri").c_str(), d.Path("c.qm4").c_str());
+    WriteContours(TheRun, d.Path("t.tri").c_str(), d.Path("c.qm4").c_str());
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, Lbl("potential file") + d.Path("t.tri") + "\n" + Lbl("plot file") + d.Path("c.qm4") + "\n");
     tri = d.Read("t.tri");
@@ -106,10 +106,10 @@ TEST(Contours, RangesAreThoseWritten)
 /* the vector command file of a model with the given extents and boundaries */
 static std::string VectorPlot(double x0, double x1, double y0, double y1, int nbnd)
 {
-    Xmin = x0, Xmax = x1, Ymin = y0, Ymax = y1, Nbnd = nbnd;
+    TheRun->Xmin = x0, TheRun->Xmax = x1, TheRun->Ymin = y0, TheRun->Ymax = y1, TheRun->Nbnd = nbnd;
     Scratch d;
     testing::internal::CaptureStdout();
-    WriteVectorPlot(d.Path("v.qm4").c_str());
+    WriteVectorPlot(TheRun, d.Path("v.qm4").c_str());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), Lbl("plot command file") + d.Path("v.qm4") + "\n");
     return d.Read("v.qm4");
 }

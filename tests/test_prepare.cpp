@@ -13,21 +13,21 @@
 TEST(Prepare, ClockwiseTriangleIsReversed)
 {
     LoadModel("t\n3 0\n0 0 0 1\n0 1 0 2\n1 0 0 3\n");
-    EXPECT_EQ(Nbnd, 1);
-    EXPECT_EQ(Ibnd[0], 0);
-    EXPECT_EQ(Ibnd[1], 3);
-    std::vector<int> pnt(Pnt, Pnt + 3);
+    EXPECT_EQ(TheRun->Nbnd, 1);
+    EXPECT_EQ(TheRun->Ibnd[0], 0);
+    EXPECT_EQ(TheRun->Ibnd[1], 3);
+    std::vector<int> pnt(TheRun->Pnt, TheRun->Pnt + 3);
     EXPECT_EQ(pnt, (std::vector<int>{-3, -2, -1}));
-    EXPECT_EQ(Xb[0], 1);
-    EXPECT_EQ(Yb[0], 0);
-    EXPECT_EQ(Ub[0], 3);
-    EXPECT_EQ(Ub[2], 1);
-    EXPECT_EQ(Abnd[0], 0.5);
-    EXPECT_EQ(Anet, 0.5);
+    EXPECT_EQ(TheRun->Xb[0], 1);
+    EXPECT_EQ(TheRun->Yb[0], 0);
+    EXPECT_EQ(TheRun->Ub[0], 3);
+    EXPECT_EQ(TheRun->Ub[2], 1);
+    EXPECT_EQ(TheRun->Abnd[0], 0.5);
+    EXPECT_EQ(TheRun->Anet, 0.5);
     /* Lb is measured from each node's input predecessor */
-    EXPECT_DOUBLE_EQ(Lb[0], std::sqrt(2.0)); /* input 3 from input 2 */
-    EXPECT_DOUBLE_EQ(Lb[1], 1);              /* input 2 from input 1 */
-    EXPECT_DOUBLE_EQ(Lb[2], 1);              /* input 1 from input 3 */
+    EXPECT_DOUBLE_EQ(TheRun->Lb[0], std::sqrt(2.0)); /* input 3 from input 2 */
+    EXPECT_DOUBLE_EQ(TheRun->Lb[1], 1);              /* input 2 from input 1 */
+    EXPECT_DOUBLE_EQ(TheRun->Lb[2], 1);              /* input 1 from input 3 */
 }
 
 TEST(Prepare, SplitsOrientsAndMeasuresBoundaries)
@@ -38,24 +38,25 @@ TEST(Prepare, SplitsOrientsAndMeasuresBoundaries)
          "0 0 0 0\n4 0 1 0\n4 4 2 0\n0 4 3 0\n"
          "1 1 1 0\n1 2 1 0\n2 2 0 0\n2 1 4 0\n"
          "3 3 2 0\n3.5 3 2 0\n3.5 3.5 2 0\n3 3.5 1 0\n");
-    EXPECT_EQ(Nbnd, 3);
-    EXPECT_EQ(std::vector<int>(Ibnd, Ibnd + 4), (std::vector<int>{0, 4, 8, 12}));
-    EXPECT_EQ(std::vector<int>(Bou, Bou + 12), (std::vector<int>{0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2}));
-    EXPECT_EQ(std::vector<int>(Pnt, Pnt + 12), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, -12, -11, -10, -9}));
-    EXPECT_EQ(Ness, 2); /* on the exterior boundary only */
-    EXPECT_EQ(Nnor, 5);
-    EXPECT_EQ(Ntan, 4);
-    EXPECT_EQ(Abnd[0], 16);
-    EXPECT_EQ(Abnd[1], 1);
-    EXPECT_EQ(Abnd[2], 0.25);
-    EXPECT_EQ(Anet, 14.75);
-    EXPECT_EQ(Xmin, 0);
-    EXPECT_EQ(Xmax, 4);
-    EXPECT_EQ(Ymin, 0);
-    EXPECT_EQ(Ymax, 4);
-    EXPECT_EQ(Bc[8], 1); /* the reversed hole's last input node stands first */
-    EXPECT_EQ(Lb[0], 4); /* from node 4 (the wrap) */
-    EXPECT_EQ(Lb[8], 0.5);
+    EXPECT_EQ(TheRun->Nbnd, 3);
+    EXPECT_EQ(std::vector<int>(TheRun->Ibnd, TheRun->Ibnd + 4), (std::vector<int>{0, 4, 8, 12}));
+    EXPECT_EQ(std::vector<int>(TheRun->Bou, TheRun->Bou + 12), (std::vector<int>{0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2}));
+    EXPECT_EQ(std::vector<int>(TheRun->Pnt, TheRun->Pnt + 12),
+              (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, -12, -11, -10, -9}));
+    EXPECT_EQ(TheRun->Ness, 2); /* on the exterior boundary only */
+    EXPECT_EQ(TheRun->Nnor, 5);
+    EXPECT_EQ(TheRun->Ntan, 4);
+    EXPECT_EQ(TheRun->Abnd[0], 16);
+    EXPECT_EQ(TheRun->Abnd[1], 1);
+    EXPECT_EQ(TheRun->Abnd[2], 0.25);
+    EXPECT_EQ(TheRun->Anet, 14.75);
+    EXPECT_EQ(TheRun->Xmin, 0);
+    EXPECT_EQ(TheRun->Xmax, 4);
+    EXPECT_EQ(TheRun->Ymin, 0);
+    EXPECT_EQ(TheRun->Ymax, 4);
+    EXPECT_EQ(TheRun->Bc[8], 1); /* the reversed hole's last input node stands first */
+    EXPECT_EQ(TheRun->Lb[0], 4); /* from node 4 (the wrap) */
+    EXPECT_EQ(TheRun->Lb[8], 0.5);
 }
 
 TEST(Prepare, FatalErrors)

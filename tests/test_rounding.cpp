@@ -36,25 +36,27 @@ std::string Circle(int n, int ni)
    given values g: collocation, then Gaussian elimination with row pivots */
 void BoundarySolution(const std::vector<double> &g, std::vector<LD> &u, std::vector<LD> &q)
 {
-    int n = Nb;
+    int n = TheRun->Nb;
     std::vector<LD> A((size_t)n * n, 0), r(n, 0);
     for (int i = 0; i < n; i++) {
         std::vector<LD> Gi(n, 0), Hi(n, 0);
         for (int j = 0; j < n; j++) {
             int k = (j + 1) % n;
             if (j == i || k == i) {
-                LD L = std::hypot((LD)Xb[k] - Xb[j], (LD)Yb[k] - Yb[j]), lnL = std::log(L);
+                LD L = std::hypot((LD)TheRun->Xb[k] - TheRun->Xb[j], (LD)TheRun->Yb[k] - TheRun->Yb[j]),
+                   lnL = std::log(L);
                 Gi[i] += (1.5L - lnL) * L / 2;
                 Gi[j == i ? k : j] += (0.5L - lnL) * L / 2;
                 continue;
             }
             LD W[4];
-            LiteralIntegrals<LD>(Xb[i], Yb[i], Xb[j], Yb[j], Xb[k], Yb[k], W);
+            LiteralIntegrals<LD>(TheRun->Xb[i], TheRun->Yb[i], TheRun->Xb[j], TheRun->Yb[j], TheRun->Xb[k],
+                                 TheRun->Yb[k], W);
             Gi[j] += W[0], Gi[k] += W[1], Hi[j] += W[2], Hi[k] += W[3], Hi[i] -= W[2] + W[3];
         }
         /* sum H u - sum G q = 0; the unknown of a node is q where U is given */
         for (int l = 0; l < n; l++) {
-            bool uGiven = Bc[l] % 3 == 0;
+            bool uGiven = TheRun->Bc[l] % 3 == 0;
             A[(size_t)i * n + l] = uGiven ? -Gi[l] : Hi[l];
             r[i] += uGiven ? -Hi[l] * g[l] : Gi[l] * g[l];
         }
@@ -83,7 +85,7 @@ void BoundarySolution(const std::vector<double> &g, std::vector<LD> &u, std::vec
     }
     u.resize(n), q.resize(n);
     for (int l = 0; l < n; l++) {
-        bool uGiven = Bc[l] % 3 == 0;
+        bool uGiven = TheRun->Bc[l] % 3 == 0;
         u[l] = uGiven ? g[l] : s[l];
         q[l] = uGiven ? s[l] : g[l];
     }
@@ -95,25 +97,25 @@ TEST(Rounding, CircleToTheLastPrintedDigit)
 {
     Scratch d;
     LoadModel(Circle(400, -2000));
-    ASSERT_EQ(Nbnd, 1);
-    std::vector<double> given(Ub, Ub + Nb);
+    ASSERT_EQ(TheRun->Nbnd, 1);
+    std::vector<double> given(TheRun->Ub, TheRun->Ub + TheRun->Nb);
     SolveModel(d.Path("v.v2d"));
 
     std::vector<LD> u, q;
     BoundarySolution(given, u, q);
-    for (int l = 0; l < Nb; l++) {
-        EXPECT_NEAR(Ub[l], (double)u[l], 1e-13) << "U at node " << l;
-        EXPECT_NEAR(dUdN[l], (double)q[l], 2e-11) << "dU/dN at node " << l;
+    for (int l = 0; l < TheRun->Nb; l++) {
+        EXPECT_NEAR(TheRun->Ub[l], (double)u[l], 1e-13) << "U at node " << l;
+        EXPECT_NEAR(TheRun->dUdN[l], (double)q[l], 2e-11) << "dU/dN at node " << l;
     }
 
     /* the rows of the velocity file in the order of the grid */
     std::string text = d.Read("v.v2d");
     const char *p = text.c_str();
     int rows = 0;
-    for (int k = 0; k < Nx * Ny; k++) {
-        if (!Ing[k])
+    for (int k = 0; k < TheRun->Nx * TheRun->Ny; k++) {
+        if (!TheRun->Ing[k])
             continue;
-        double x = Xg[k % Nx], y = Yg[k / Nx], f[5];
+        double x = TheRun->Xg[k % TheRun->Nx], y = TheRun->Yg[k / TheRun->Nx], f[5];
         for (double &v : f) {
             char *e;
             v = std::strtod(p, &e);
@@ -123,7 +125,7 @@ TEST(Rounding, CircleToTheLastPrintedDigit)
         ASSERT_EQ(f[0], std::strtod(Format("%.9G", x).c_str(), nullptr));
         ASSERT_EQ(f[1], std::strtod(Format("%.9G", y).c_str(), nullptr));
         LD f3[3];
-        LiteralFieldAt(x, y, u.data(), q.data(), f3);
+        LiteralFieldAt(TheRun, x, y, u.data(), q.data(), f3);
         const LD v[3] = {f3[2], -f3[1], f3[0]}; /* dU/dy, -dU/dx, U */
         /* one unit of the ninth significant digit; values that round to
            nothing against the field's size of about one are left out */

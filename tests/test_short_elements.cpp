@@ -97,8 +97,8 @@ double WorstWeightError(ElementFn *f)
 double SolutionError(const SolutionRow &s)
 {
     double worst = 0;
-    for (int l = 0; l < Nb; l++) {
-        double got = Bc[l] % 3 == 0 ? dUdN[l] : Ub[l];
+    for (int l = 0; l < TheRun->Nb; l++) {
+        double got = TheRun->Bc[l] % 3 == 0 ? TheRun->dUdN[l] : TheRun->Ub[l];
         worst = std::fmax(worst, std::fabs(got - s.want[l]) / std::fabs(s.want[l]));
     }
     return worst;
@@ -154,17 +154,17 @@ TEST(ShortElements, SolutionWithAShortElement)
         SCOPED_TRACE(s.name);
         std::string in = "short element\n" + std::to_string(s.want.size()) + " 0\n" + s.lines;
         LoadModel(in);
-        ASSERT_EQ(Nb, (int)s.want.size());
+        ASSERT_EQ(TheRun->Nb, (int)s.want.size());
         SolveModel();
         double now = SolutionError(s);
         LoadModel(in);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        AllocSystem();
-        AssembleInfluencePlain();
-        ArrangeSystem();
-        SolveLinear(Amat, Bvec, Svec, Neq);
-        DistributeSolution();
+        AllocSystem(TheRun);
+        AssembleInfluencePlain(TheRun);
+        ArrangeSystem(TheRun);
+        SolveLinear(TheRun, TheRun->Amat, TheRun->Bvec, TheRun->Svec, TheRun->Neq);
+        DistributeSolution(TheRun);
         testing::internal::GetCapturedStderr();
         testing::internal::GetCapturedStdout();
         double literal = SolutionError(s);

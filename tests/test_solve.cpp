@@ -2,6 +2,7 @@
  * singular systems, console output and the permutation's accounting.
  */
 #include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -13,6 +14,7 @@
 #include "base/diag.h"
 #include "solver/solve.h"
 #include "tests/testname.h"
+#include "harness.h"
 
 namespace {
 
@@ -50,7 +52,7 @@ Console Solve(double **A, double *b, double *x, int n)
 {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    SolveLinear(A, b, x, n);
+    SolveLinear(TheRun, A, b, x, n);
     Console c;
     c.out = testing::internal::GetCapturedStdout();
     c.err = testing::internal::GetCapturedStderr();
@@ -80,12 +82,12 @@ TEST_P(SolveSingle, DividesSilentlyWithoutAllocating)
     Single s = GetParam();
     Rows m(Mat{{s.a}});
     double b = s.b, x = -7.0;
-    uint64_t before = Nbytes;
+    uint64_t before = TheRun->Nbytes;
     Console c = Solve(m.A(), &b, &x, 1);
     EXPECT_EQ(x, s.x);
     EXPECT_EQ(c.out, "");
     EXPECT_EQ(c.err, "");
-    EXPECT_EQ(Nbytes, before);
+    EXPECT_EQ(TheRun->Nbytes, before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, SolveSingle,
@@ -95,26 +97,26 @@ INSTANTIATE_TEST_SUITE_P(Values, SolveSingle,
 
 /* ---- fatal errors ---- */
 
-struct Fatal {
+struct Bad {
     const char *what;
     Mat A;
     int n;           /* as passed; may disagree with the rows for n < 1 */
     std::string err; /* expected stderr, as an extended regular expression */
 };
 
-static void PrintTo(const Fatal &f, std::ostream *o)
+static void PrintTo(const Bad &f, std::ostream *o)
 {
     *o << f.what;
 }
 
-class SolveLinearDeathTest : public testing::TestWithParam<Fatal> {};
+class SolveLinearFailure : public testing::TestWithParam<Bad> {};
 
-TEST_P(SolveLinearDeathTest, EndsTheRun)
+TEST_P(SolveLinearFailure, EndsTheRun)
 {
-    Fatal f = GetParam();
+    Bad f = GetParam();
     Rows m(f.A);
     std::vector<double> b(f.A.size() + 1, 1.0), x(f.A.size() + 1, 0.0);
-    EXPECT_EXIT(SolveLinear(m.A(), b.data(), x.data(), f.n), testing::ExitedWithCode(1), f.err);
+    EXPECT_THAT(FatalOf([&] { SolveLinear(TheRun, m.A(), b.data(), x.data(), f.n); }), testing::ContainsRegex(f.err));
 }
 
 const double T = DBL_MIN / 2; /* a subnormal, below the threshold */
@@ -123,26 +125,26 @@ const std::string Step1 = "\rsolving simultaneous equation 1";
 const std::string Step2 = Step1 + "\rsolving simultaneous equation 2";
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, SolveLinearDeathTest,
+    Cases, SolveLinearFailure,
     testing::Values(
-        Fatal{"empty", {}, 0, "^\nFatal Error Code: 137\nno simultaneous equations\n$"},
-        Fatal{"negative", {}, -3, "^\nFatal Error Code: 137\nno simultaneous equations\n$"},
-        Fatal{"single zero", {{0.0}}, 1, std::string("^\nFatal Error Code: 143\n") + Sing + "\n$"},
-        Fatal{"single subnormal", {{-T}}, 1, "^\nFatal Error Code: 143\n"},
-        Fatal{"all zero", {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, 3,
+        Bad{"empty", {}, 0, "^\nFatal Error Code: 137\nno simultaneous equations\n$"},
+        Bad{"negative", {}, -3, "^\nFatal Error Code: 137\nno simultaneous equations\n$"},
+        Bad{"single zero", {{0.0}}, 1, std::string("^\nFatal Error Code: 143\n") + Sing + "\n$"},
+        Bad{"single subnormal", {{-T}}, 1, "^\nFatal Error Code: 143\n"},
+        Bad{"all zero", {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, 3,
               "^" + Step1 + "\nFatal Error Code: 175\n" + Sing + "\n$"},
         /* subnormal pivots are refused */
-        Fatal{"subnormal", {{T, 0}, {0, -T}}, 2, "^" + Step1 + "\nFatal Error Code: 175\n"},
+        Bad{"subnormal", {{T, 0}, {0, -T}}, 2, "^" + Step1 + "\nFatal Error Code: 175\n"},
         /* a NaN never becomes the pivot, so the zeros around it are singular */
-        Fatal{"NaN", {{0, 0}, {0, NaN}}, 2, "^" + Step1 + "\nFatal Error Code: 175\n"},
+        Bad{"NaN", {{0, 0}, {0, NaN}}, 2, "^" + Step1 + "\nFatal Error Code: 175\n"},
         /* rank one: step 1 leaves exact zeros, refused at step 2 */
-        Fatal{"rank one", {{1, 2, 4}, {2, 4, 8}, {4, 8, 16}}, 3,
+        Bad{"rank one", {{1, 2, 4}, {2, 4, 8}, {4, 8, 16}}, 3,
               "^" + Step2 + "\nFatal Error Code: 175\n"},
         /* the tie goes to A[0][0]; the reduced last entry is exactly zero */
-        Fatal{"ones", {{1, 1}, {1, 1}}, 2, "^" + Step1 + "\nFatal Error Code: 218\n" + Sing + "\n$"},
-        Fatal{"last subnormal", {{1, 0}, {0, T}}, 2, "^" + Step1 + "\nFatal Error Code: 218\n"},
-        Fatal{"last after exchanges", {{1, 2}, {2, 4}}, 2, "^" + Step1 + "\nFatal Error Code: 218\n"}),
-    [](const testing::TestParamInfo<Fatal> &i) { return TestName(i.param.what); });
+        Bad{"ones", {{1, 1}, {1, 1}}, 2, "^" + Step1 + "\nFatal Error Code: 218\n" + Sing + "\n$"},
+        Bad{"last subnormal", {{1, 0}, {0, T}}, 2, "^" + Step1 + "\nFatal Error Code: 218\n"},
+        Bad{"last after exchanges", {{1, 2}, {2, 4}}, 2, "^" + Step1 + "\nFatal Error Code: 218\n"}),
+    [](const testing::TestParamInfo<Bad> &i) { return TestName(i.param.what); });
 
 /* ---- small systems with a known answer, and what the exchanges leave behind ---- */
 
@@ -227,12 +229,12 @@ TEST(SolveConsole, ProgressLabelAndPermutationBytes)
 {
     Rows m(Mat{{2, 1, 0}, {1, 3, 1}, {0, 1, 4}});
     double b[3] = {3, 5, 5}, x[3];
-    uint64_t before = Nbytes;
+    uint64_t before = TheRun->Nbytes;
     Console c = Solve(m.A(), b, x, 3);
     EXPECT_EQ(c.err, "\rsolving simultaneous equation 1\rsolving simultaneous equation 2\r");
     EXPECT_EQ(c.out, "simultaneous equations ..........................." " 3\n");
     EXPECT_EQ(c.out.find('3'), 51u); /* the value starts in column 52 */
-    EXPECT_EQ(Nbytes - before, 3 * sizeof(int));
+    EXPECT_EQ(TheRun->Nbytes - before, 3 * sizeof(int));
     for (double v : x)
         EXPECT_NEAR(v, 1.0, 1e-15);
 }
@@ -275,9 +277,9 @@ TEST_P(SolveRandom, MatchesKnownSolution)
     std::vector<double> b = Times(A, xt), b0 = b, x(g.n, 0.0);
 
     Rows m(A);
-    uint64_t before = Nbytes;
+    uint64_t before = TheRun->Nbytes;
     Console c = Solve(m.A(), b.data(), x.data(), g.n);
-    EXPECT_EQ(Nbytes - before, 4u * g.n);
+    EXPECT_EQ(TheRun->Nbytes - before, 4u * g.n);
     EXPECT_EQ(c.out.substr(51), std::to_string(g.n) + "\n");
     EXPECT_EQ(c.err.size() - c.err.find_last_of('\r'), 1u);
 

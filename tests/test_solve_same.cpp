@@ -6,6 +6,7 @@
  * instruction set against the plain loops.
  */
 #include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -24,6 +25,7 @@
 #include "tests/testname.h"
 #include "tests/uselanes.h"
 #include "tests/usethreads.h"
+#include "harness.h"
 
 namespace {
 
@@ -36,7 +38,7 @@ bool Same(double p, double q)
 }
 
 /* what a solve leaves behind */
-struct Outcome {
+struct Result {
     Mat rows;              /* the rows in the final row-pointer order */
     std::vector<int> perm; /* original row behind each row pointer */
     std::vector<double> b, x;
@@ -44,23 +46,23 @@ struct Outcome {
     uint64_t bytes;
 };
 
-Outcome Solved(const Mat &A0, const std::vector<double> &b0,
+Result Solved(const Mat &A0, const std::vector<double> &b0,
             const std::function<void(double **, double *, double *, int)> &solve)
 {
     Mat a = A0;
     std::vector<double *> p;
     for (auto &r : a)
         p.push_back(r.data());
-    Outcome o;
+    Result o;
     o.b = b0;
     o.x.assign(b0.size(), 0.0);
-    uint64_t before = Nbytes;
+    uint64_t before = TheRun->Nbytes;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     solve(p.data(), o.b.data(), o.x.data(), (int)a.size());
     o.out = testing::internal::GetCapturedStdout();
     o.err = testing::internal::GetCapturedStderr();
-    o.bytes = Nbytes - before;
+    o.bytes = TheRun->Nbytes - before;
     for (double *r : p) {
         int i = 0;
         while (a[i].data() != r)
@@ -71,7 +73,7 @@ Outcome Solved(const Mat &A0, const std::vector<double> &b0,
     return o;
 }
 
-void ExpectSame(const Outcome &got, const Outcome &want)
+void ExpectSame(const Result &got, const Result &want)
 {
     EXPECT_EQ(got.perm, want.perm);
     EXPECT_EQ(got.out, want.out);
@@ -203,7 +205,7 @@ struct Using {
     ~Using() { IsaInUse = old; }
 };
 
-void Plain(double **A, double *b, double *x, int n) { SolveLinearPlain(A, b, x, n); }
+void Plain(double **A, double *b, double *x, int n) { SolveLinearPlain(TheRun, A, b, x, n); }
 
 /* block steps, tracked entries per row, eager tail */
 struct Shape {
@@ -225,7 +227,7 @@ struct Shaped {
 
 /* SolveLinear as want, with every kernel set, the first nshapes shapes
    and every thread count */
-void ExpectSameEverywhere(const Mat &A, const std::vector<double> &b, const Outcome &want, int nshapes,
+void ExpectSameEverywhere(const Mat &A, const std::vector<double> &b, const Result &want, int nshapes,
                           const testing::Message &what)
 {
     for (int isa : Isas())
@@ -237,7 +239,9 @@ void ExpectSameEverywhere(const Mat &A, const std::vector<double> &b, const Outc
                 Using u(isa);
                 Shaped sh(h);
                 Pooled p(t);
-                ExpectSame(Solved(A, b, SolveLinear), want);
+                ExpectSame(
+                    Solved(A, b, [](double **a, double *c, double *x, int n) { SolveLinear(TheRun, a, c, x, n); }),
+                    want);
             }
 }
 
@@ -251,7 +255,7 @@ TEST_P(SolveSame, AsThePlainAlgorithmBitForBit)
     for (unsigned seed = 1; seed <= 4; seed++) {
         Mat A = Make(m, seed, Spines[GetParam()]);
         std::vector<double> b = Rhs(m.n, seed + 100);
-        Outcome want = Solved(A, b, Plain);
+        Result want = Solved(A, b, Plain);
         ExpectSameEverywhere(A, b, want, m.n > 100 ? LargeShapes : (int)(sizeof Shapes / sizeof Shapes[0]),
                              testing::Message() << m.what << " seed " << seed);
     }
@@ -307,7 +311,7 @@ TEST(SolveSame, HandMadeTiesAndSkips)
     };
     for (const Mat &A : cases) {
         std::vector<double> b = Rhs((int)A.size(), 7);
-        Outcome want = Solved(A, b, Plain);
+        Result want = Solved(A, b, Plain);
         ExpectSameEverywhere(A, b, want, (int)(sizeof Shapes / sizeof Shapes[0]),
                              testing::Message() << "case of " << A.size() << " rows");
     }
@@ -325,25 +329,32 @@ static void PrintTo(const Stop &s, std::ostream *o)
     *o << s.what;
 }
 
-class SolveSameDeathTest : public testing::TestWithParam<Stop> {};
+class SolveSameFailure : public testing::TestWithParam<Stop> {};
 
-TEST_P(SolveSameDeathTest, SameErrorAtTheSameStep)
+TEST_P(SolveSameFailure, SameErrorAtTheSameStep)
 {
     Stop s = GetParam();
-    std::vector<double *> p;
-    Mat a = s.A;
-    for (auto &r : a)
-        p.push_back(r.data());
-    std::vector<double> b(a.size(), 1.0), x(a.size());
-    int n = (int)a.size();
-    EXPECT_EXIT(SolveLinearPlain(p.data(), b.data(), x.data(), n), testing::ExitedWithCode(1), s.err);
+    /* each solve on a fresh copy of the system, which a solve destroys */
+    auto run = [&](void (*solve)(::Run *, double **, double *, double *, int, int *)) {
+        Mat a = s.A;
+        std::vector<double *> p;
+        for (auto &r : a)
+            p.push_back(r.data());
+        std::vector<double> b(a.size(), 1.0), x(a.size());
+        return FatalOf([&] { solve(TheRun, p.data(), b.data(), x.data(), (int)a.size(), nullptr); });
+    };
+    EXPECT_THAT(
+        run([](::Run *R, double **a, double *b, double *x, int n, int *piv) { SolveLinearPlain(R, a, b, x, n, piv); }),
+        testing::ContainsRegex(s.err));
     for (int isa : Isas())
         for (const Shape &h : Shapes) {
             SCOPED_TRACE(testing::Message() << KernelsFor(isa)->name << " shape " << h.d << "/" << h.k << "/"
                                             << h.tail);
             Using u(isa);
             Shaped sh(h);
-            EXPECT_EXIT(SolveLinear(p.data(), b.data(), x.data(), n), testing::ExitedWithCode(1), s.err);
+            EXPECT_THAT(
+                run([](::Run *R, double **a, double *b, double *x, int n, int *) { SolveLinear(R, a, b, x, n); }),
+                testing::ContainsRegex(s.err));
         }
 }
 
@@ -356,7 +367,7 @@ static std::string Steps(int k)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, SolveSameDeathTest,
+    Cases, SolveSameFailure,
     testing::Values(
         /* rank two after two exchanges: the third step finds only zeros */
         Stop{"rank2", {{0, 1, 2, 3}, {1, 0, 1, 0}, {1, 1, 3, 3}, {2, 1, 4, 3}},

@@ -16,10 +16,10 @@
 #include "tests/usethreads.h"
 
 /* everything a run leaves: exit code, console and each file's bytes */
-static std::vector<std::string> Run(const std::string &input, int threads)
+static std::vector<std::string> Run(const std::string &input, int threads, const std::string &limits = "")
 {
     Scratch d;
-    Outcome o = d.KavorOn(input, "KAVOR_THREADS=" + std::to_string(threads));
+    Outcome o = d.KavorOn(input, limits + "KAVOR_THREADS=" + std::to_string(threads));
     std::vector<std::string> all = {std::to_string(o.rc), o.out, o.err};
     for (const std::string &f : d.Files())
         all.push_back(f + "\n" + d.Read(f));
@@ -64,4 +64,16 @@ TEST(ThreadRuns, ManyChunksAsAtOneThread)
         return NodeBc{i % 3 == 2 && i % 9 != 8 ? 2 : i % 3, i % 3 == 1 ? 2 * (x * x - y * y) : x * x - y * y};
     });
     ExpectSameAtEveryCount("ring of 600", "ring\n600 -3000\n" + ring);
+}
+
+TEST(ThreadRuns, ThreadsThatCannotStartAreDoneWithout)
+{
+    SKIP_IF_SANITIZED();
+    /* the address space holds some of the 1024 threads' stacks of 8 MB,
+       then none of two stacks of 1 GB: the run goes on with the threads
+       that started, or alone, silently */
+    std::string in = "holed square\n16 -20000\n" + std::string(HOLED_SQUARE);
+    std::vector<std::string> want = ::Run(in, 1);
+    EXPECT_TRUE(::Run(in, 1024, "ulimit -s 8192; ulimit -v 400000; ") == want) << "some threads";
+    EXPECT_TRUE(::Run(in, 3, "ulimit -s 1000000; ulimit -v 600000; ") == want) << "no thread";
 }

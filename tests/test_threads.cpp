@@ -3,6 +3,7 @@
  */
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <sched.h>
 #include <string>
@@ -21,11 +22,19 @@ static int Allowed(void)
     return CPU_COUNT(&set);
 }
 
-/* a fake tree: /proc/self/cgroup and the group's files */
-static void Tree(const Scratch &d, const std::string &cgroup, const std::vector<std::string> &files)
+/* a fake tree: /proc/self/cgroup, the mounts (by default the version 2
+   hierarchy on /sys/fs/cgroup and the cpu controller's version 1 hierarchy
+   on /sys/fs/cgroup/cpu) and the group's files */
+static const char *const Mounts = "30 23 0:26 / /sys/fs/cgroup rw,nosuid - cgroup2 cgroup2 rw,nsdelegate\n"
+                                  "33 32 0:30 / /sys/fs/cgroup/cpu rw - cgroup cgroup rw,cpu,cpuacct\n";
+
+static void Tree(const Scratch &d, const std::string &cgroup, const std::vector<std::string> &files,
+                 const char *mounts = Mounts)
 {
-    Shell(d, "mkdir -p proc/self sys/fs/cgroup/cpu/a/b sys/fs/cgroup/a/b");
+    Shell(d, "mkdir -p proc/self sys/fs/cgroup/cpu/a/b sys/fs/cgroup/a/b 'sys/fs/cgroup/cpu,cpuacct/a/b' "
+             "sys/fs/cgroup/unified/a/b");
     d.Write("proc/self/cgroup", cgroup);
+    d.Write("proc/self/mountinfo", mounts);
     for (size_t i = 0; i + 1 < files.size(); i += 2)
         d.Write(files[i], files[i + 1]);
 }
@@ -37,6 +46,7 @@ TEST(Threads, CountFromTheVariableAndTheGroup)
         const char *name, *env, *cgroup;
         std::vector<std::string> files;
         int want; /* 0: the affinity mask's count */
+        const char *mounts = Mounts;
     } cases[] = {
         {"no group, no variable", NULL, "", {}, 0},
         {"the variable", "3", "0::/a/b\n", {"sys/fs/cgroup/a/b/cpu.max", "100000 100000\n"}, 3},
@@ -68,10 +78,27 @@ TEST(Threads, CountFromTheVariableAndTheGroup)
          {"sys/fs/cgroup/cpu/a/b/cpu.cfs_quota_us", "100000\n", "sys/fs/cgroup/cpu/a/b/cpu.cfs_period_us",
           "100000\n"},
          0},
+        /* the mounts where mountinfo puts them: a hybrid system's version 2
+           hierarchy on /sys/fs/cgroup/unified, a version 1 controller on
+           a joint mount, and a group that is the root of its mount */
+        {"v2 mounted elsewhere", NULL, "0::/a/b\n",
+         {"sys/fs/cgroup/unified/a/b/cpu.max", "100000 100000\n", "sys/fs/cgroup/a/b/cpu.max", "max 100000\n"},
+         1,
+         "42 32 0:39 / /sys/fs/cgroup/unified rw - cgroup2 cgroup2 rw\n"},
+        {"v1 on a joint mount", NULL, "4:cpu,cpuacct:/a/b\n",
+         {"sys/fs/cgroup/cpu,cpuacct/a/cpu.cfs_quota_us", "100000\n", "sys/fs/cgroup/cpu,cpuacct/a/cpu.cfs_period_us",
+          "100000\n"},
+         1,
+         "33 32 0:30 / /sys/fs/cgroup/cpu,cpuacct rw - cgroup cgroup rw,cpu,cpuacct\n"},
+        {"v2, the group mounted as the root", NULL, "0::/a/b\n",
+         {"sys/fs/cgroup/cpu.max", "200000 100000\n", "sys/fs/cgroup/a/b/cpu.max", "100000 100000\n"},
+         2,
+         "30 23 0:26 /a/b /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"},
+        {"no mounts", NULL, "0::/a/b\n", {"sys/fs/cgroup/a/b/cpu.max", "100000 100000\n"}, 0, ""},
     };
     for (auto &c : cases) {
         Scratch d;
-        Tree(d, c.cgroup, c.files);
+        Tree(d, c.cgroup, c.files, c.mounts);
         int want = c.want ? std::min(c.want, c.env ? 1024 : n) : n;
         EXPECT_EQ(ThreadCount(d.dir.c_str(), c.env), want) << c.name;
     }
@@ -158,4 +185,43 @@ TEST(Threads, WavesHandTheirChunksOverInOrder)
             for (long k = 0; k < nchunk; k++)
                 EXPECT_EQ(w.order[k], k * k) << threads << " threads, chunk " << k << " of " << nchunk;
         }
+}
+
+/* chunks that fail: the caller gets the error of the lowest failing chunk,
+   as one thread meets it first, whichever thread ran it, and the pool
+   takes the next job whole */
+TEST(Threads, AChunksErrorReachesTheCaller)
+{
+    struct Job {
+        std::atomic<long> ran{0};
+        long lo, hi; /* chunks lo and hi fail */
+    };
+    for (int n : ThreadCounts) {
+        Pooled p(n);
+        for (long lo : {0L, 5L, 37L}) {
+            Job j;
+            j.lo = lo, j.hi = lo + 3;
+            Failure e{0, ""};
+            try {
+                RunChunks(
+                    200,
+                    [](void *ctx, long k, int) {
+                        Job *j = (Job *)ctx;
+                        j->ran++;
+                        if (k == j->lo || k == j->hi)
+                            throw Failure{(int)k, "chunk " + std::to_string(k)};
+                    },
+                    &j);
+            } catch (const Failure &f) {
+                e = f;
+            }
+            EXPECT_EQ(e.code, (int)lo) << n << " threads";
+            EXPECT_EQ(e.msg, "chunk " + std::to_string(lo)) << n << " threads";
+            EXPECT_GE(j.ran.load(), lo + 1) << n << " threads"; /* every chunk below it ran */
+            Job all;
+            all.lo = all.hi = -1;
+            RunChunks(100, [](void *ctx, long, int) { ((Job *)ctx)->ran++; }, &all);
+            EXPECT_EQ(all.ran.load(), 100) << n << " threads";
+        }
+    }
 }

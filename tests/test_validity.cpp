@@ -43,7 +43,7 @@ TEST(LocatePoint, InsideOnAndOutsideExactly)
         {1.0000000000000002, 2, 1}, {0.9999999999999999, 2, -1},
     };
     for (auto &p : pts)
-        EXPECT_EQ(LocatePoint(1, p.x, p.y), p.where) << p.x << "," << p.y;
+        EXPECT_EQ(LocatePoint(TheRun, 1, p.x, p.y), p.where) << p.x << "," << p.y;
 }
 
 TEST(LocateMidpoint, ExactWhereTheRoundedMidpointIsWrong)
@@ -75,9 +75,9 @@ TEST(LocateMidpoint, ExactWhereTheRoundedMidpointIsWrong)
         {2, 4, 5.5, 7, 5.5, 1},
     };
     for (auto &c : cases) {
-        EXPECT_EQ(LocateMidpoint(c.b, c.ax, c.ay, c.bx, c.by), c.where)
+        EXPECT_EQ(LocateMidpoint(TheRun, c.b, c.ax, c.ay, c.bx, c.by), c.where)
             << c.b << ": " << c.ax << "," << c.ay << " " << c.bx << "," << c.by;
-        EXPECT_EQ(LocateMidpoint(c.b, c.bx, c.by, c.ax, c.ay), c.where);
+        EXPECT_EQ(LocateMidpoint(TheRun, c.b, c.bx, c.by, c.ax, c.ay), c.where);
     }
 }
 

@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "mesh/mesh.h"
 #include "meshtest.h"
@@ -216,6 +218,13 @@ TEST(MeshRead, FailuresNameTheFileAndLineAndWriteNothing)
          "character 1"},
         {"infinite", Replace(a, "U = 2*x + y", "U = 1/(x-1)"),
          "line 10: physical curve 1 \"U = 1/(x-1)\" gives inf at (1, 0) on element 2"},
+        /* a message too long for its buffer is cut before a character */
+        {"long name", Replace(a, "U = 2*x + y", "U = " + std::string(4069, ' ') + "\xc3\xa9"),
+         "line 10: physical curve 1 \"U = " + std::string(4069, ' ') + "..."},
+        {"not a number", Replace(a, "U = 2*x + y", "U = min(1, log(x - 1))"),
+         "line 10: physical curve 1 \"U = min(1, log(x - 1))\" gives nan at (1e-05, 0) on element 2"},
+        {"square root", Replace(a, "U = 2*x + y", "U = sqrt(x-1)"),
+         "line 10: physical curve 1 \"U = sqrt(x-1)\" gives nan at (1e-05, 0) on element 2"},
         /* a file of format 2.2 does not list the curves: the open curve
            inside the region may be a wall too */
         {"open curve", Replace(Replace(a, "10\n1 15", "9\n1 15"), "10 1 2 3 5 9 7\n", ""),
@@ -370,6 +379,174 @@ TEST(MeshOptions, GeometryWithoutGmshSaysHowToGetIt)
     EXPECT_FALSE(d.Exists("in.dat"));
 }
 
+TEST(MeshOptions, ALongFileNameIsCutBeforeACharacterForTheTitle)
+{
+    /* the title's 60 bytes end inside the two-byte \xc3\xa9: it is left out
+       whole */
+    Scratch d;
+    std::string name = std::string(59, 'a') + "\xc3\xa9.msh";
+    d.Write(name, Msh22);
+    Outcome o = Mesh(d, name);
+    ASSERT_EQ(o.rc, 0) << o.err;
+    EXPECT_EQ(o.out.substr(0, o.out.find('\n')), std::string(59, 'a') + "\r");
+    name = std::string(58, 'a') + "\xc3\xa9.msh";
+    d.Write(name, Msh22);
+    o = Mesh(d, name);
+    EXPECT_EQ(o.out.substr(0, o.out.find('\n')), std::string(58, 'a') + "\xc3\xa9\r");
+}
+
+TEST(MeshOptions, TheGmshHintQuotesThePathForTheShell)
+{
+    Scratch d;
+    d.Write("my shape's.geo", "Point(1) = {0, 0, 0};\n");
+    Outcome o = Shell(d, "PATH=/nonexistent " + Quote(KAVOR_MESH_EXE) + " -o in.dat \"my shape's.geo\"");
+    EXPECT_EQ(o.rc, 1);
+    EXPECT_EQ(o.err, "kavor-mesh: 'my shape'\\''s.geo' is a Gmsh geometry, and gmsh is not on the PATH: install Gmsh "
+                     "(on Debian: apt install gmsh), or mesh it yourself (gmsh -1 'my shape'\\''s.geo' -format msh41 "
+                     "-o shape.msh) and give kavor-mesh the mesh\n");
+    /* the hint runs as printed */
+    std::string hint = o.err.substr(o.err.find("(gmsh -1 ") + 1);
+    hint = hint.substr(0, hint.find(") and give"));
+    EXPECT_EQ(Shell(d, "gmsh() { printf '%s|' \"$@\"; }; " + hint).out, "-1|my shape's.geo|-format|msh41|-o|shape.msh|");
+}
+
+/* a stand-in for gmsh on the PATH: it notes its pid, the temporary file
+   it is to write and each signal it gets, then sleeps, or fails at once
+   when fail is set */
+static void FakeGmsh(const Scratch &d)
+{
+    mkdir(d.Path("bin").c_str(), 0755);
+    d.Write("bin/gmsh", "#!/bin/sh\n"
+                        "echo \"$7\" > " + Quote(d.Path("tmpname")) + "\n"
+                        "for s in TERM HUP INT; do trap \"echo $s >> " + Quote(d.Path("got")) +
+                            "; kill \\$k; exit 1\" $s; done\n"
+                        "echo $$ > " + Quote(d.Path("pid")) + "\n"
+                        "sleep 100 & k=$!\nwait $k\n");
+    chmod(d.Path("bin/gmsh").c_str(), 0755);
+    d.Write("shape.geo", "Point(1) = {0, 0, 0};\n");
+}
+
+TEST(MeshGmshRun, ASignalEndsGmshRemovesTheMeshAndEndsKavorMeshAlike)
+{
+    for (const char *sig : {"TERM", "HUP", "INT"}) {
+        SCOPED_TRACE(sig);
+        Scratch d;
+        FakeGmsh(d);
+        /* a run in the background ignores SIGINT unless told otherwise */
+        Outcome o = Shell(d, "(PATH=" + Quote(d.Path("bin")) + ":$PATH env --default-signal=INT " + Quote(KAVOR_MESH_EXE) +
+                                 " -o in.dat shape.geo & m=$!; "
+                                 "i=0; while [ ! -s pid ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; "
+                                 "kill -" + std::string(sig) + " $m; wait $m; echo $?; kill -0 $(cat pid) 2>/dev/null && "
+                                 "echo gmsh still running)");
+        int num = std::string(sig) == "TERM" ? 15 : std::string(sig) == "HUP" ? 1 : 2;
+        EXPECT_EQ(o.out, std::to_string(128 + num) + "\n") << o.err;
+        EXPECT_EQ(d.Read("got"), std::string(sig) + "\n");
+        std::string tmp = d.Read("tmpname");
+        ASSERT_EQ(tmp.compare(0, 16, "/tmp/kavor-mesh-"), 0) << tmp;
+        EXPECT_FALSE(access(tmp.substr(0, tmp.size() - 1).c_str(), F_OK) == 0) << "the temporary mesh file is left";
+        EXPECT_FALSE(d.Exists("in.dat"));
+    }
+}
+
+TEST(MeshGmshRun, GmshIsStoppedAtItsTimeLimit)
+{
+    Scratch d;
+    FakeGmsh(d);
+    Outcome o = Shell(d, "PATH=" + Quote(d.Path("bin")) + ":$PATH " + Quote(KAVOR_MESH_EXE) +
+                             " --gmsh-timeout 1 -o in.dat shape.geo");
+    EXPECT_EQ(o.rc, 1);
+    EXPECT_EQ(o.err, "kavor-mesh: gmsh did not mesh shape.geo within 1 seconds and was stopped: give it longer with "
+                     "--gmsh-timeout SECONDS\n");
+    EXPECT_EQ(d.Read("got"), "TERM\n");
+    std::string tmp = d.Read("tmpname");
+    EXPECT_FALSE(access(tmp.substr(0, tmp.size() - 1).c_str(), F_OK) == 0) << "the temporary mesh file is left";
+    EXPECT_FALSE(d.Exists("in.dat"));
+    for (const char *bad : {"0", "x", "1000001", "-5"}) {
+        o = Mesh(d, std::string("--gmsh-timeout ") + bad + " shape.geo");
+        EXPECT_EQ(o.rc, 1);
+        EXPECT_EQ(o.err.substr(0, o.err.find('\n')),
+                  "kavor-mesh: --gmsh-timeout needs a whole number of seconds from 1 to 1000000, not " +
+                      std::string(bad));
+    }
+}
+
+TEST(MeshFiles, TheOutputAppearsWholeOrNotAtAllAndNothingElseIsRemoved)
+{
+    Scratch d;
+    d.Write("a.msh", Msh22);
+    /* some 4 kB of listed points */
+    std::string pts;
+    for (int i = 0; i < 200; i++)
+        pts += "0.25 " + std::to_string(0.25 + i * 0.005) + "\n";
+    d.Write("p.txt", pts);
+    Outcome good = Mesh(d, "--points p.txt a.msh");
+    ASSERT_EQ(good.rc, 0);
+    ASSERT_GT(good.out.size(), 4000u);
+    /* a full disk (a file size limit of 1 kB, its signal ignored): the
+       previous file stays as it was, and no temporary file is left */
+    d.Write("in.dat", "the previous file\n");
+    chmod(d.Path("in.dat").c_str(), 0640);
+    Outcome o = Shell(d, "trap '' XFSZ; ulimit -f 2; " + Quote(KAVOR_MESH_EXE) + " --points p.txt -o in.dat a.msh");
+    EXPECT_EQ(o.rc, 1);
+    EXPECT_EQ(o.err, "kavor-mesh: can't write in.dat: File too large\n");
+    EXPECT_EQ(d.Read("in.dat"), "the previous file\n");
+    EXPECT_EQ(d.Files(), (std::vector<std::string>{"a.msh", "in.dat", "p.txt"}));
+    /* written whole, it replaces the file and keeps its mode */
+    o = Mesh(d, "--points p.txt -o in.dat a.msh");
+    EXPECT_EQ(o.rc, 0);
+    EXPECT_EQ(d.Read("in.dat"), good.out);
+    struct stat st;
+    ASSERT_EQ(stat(d.Path("in.dat").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(d.Files(), (std::vector<std::string>{"a.msh", "in.dat", "p.txt"}));
+    /* a link is followed, and kept */
+    d.Write("real.dat", "old\n");
+    ASSERT_EQ(symlink("real.dat", d.Path("link.dat").c_str()), 0);
+    o = Mesh(d, "--points p.txt -o link.dat a.msh");
+    EXPECT_EQ(o.rc, 0);
+    EXPECT_EQ(d.Read("real.dat"), good.out);
+    ASSERT_EQ(lstat(d.Path("link.dat").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    /* a device is written in place, and a failed write leaves it (and a link
+       to it) where it was */
+    ASSERT_EQ(symlink("/dev/full", d.Path("full").c_str()), 0);
+    for (const char *name : {"full", "/dev/full"}) {
+        o = Mesh(d, std::string("-o ") + name + " a.msh");
+        EXPECT_EQ(o.rc, 1);
+        EXPECT_EQ(o.err, "kavor-mesh: can't write " + std::string(name) + ": No space left on device\n");
+        ASSERT_EQ(lstat(d.Path("full").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        ASSERT_EQ(stat("/dev/full", &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
+    EXPECT_EQ(d.Files(), (std::vector<std::string>{"a.msh", "full", "in.dat", "link.dat", "p.txt", "real.dat"}));
+}
+
+TEST(MeshExpressions, NotANumberInAnyArgumentGivesNotANumber)
+{
+    /* an undefined argument must make the value undefined, so that
+       kavor-mesh refuses it, whatever the other argument and whichever
+       side it stands on: IEEE's own min, max and pow return the other
+       argument or 1 for some */
+    const char *const fn[] = {"atan2", "hypot", "min", "max"};
+    const char *const other[] = {"1", "-1", "0", "x", "1e300", "-1e300"};
+    const char *const nan[] = {"0/0", "log(-y)"}; /* the NaN of a division and of a function */
+    for (const char *f : fn)
+        for (const char *o : other)
+            for (const char *n : nan)
+                for (const std::string &text : {std::string(f) + "(" + n + ", " + o + ")",
+                                                std::string(f) + "(" + o + ", " + n + ")"}) {
+                    Expr e;
+                    ASSERT_EQ(ParseExpr(text, e), "") << text;
+                    EXPECT_TRUE(std::isnan(EvalExpr(e, 2, 3))) << text;
+                }
+    for (const char *text : {"1^(0/0)", "(0/0)^0", "x^log(-y)", "log(-y)^0", "(0/0)^(0/0)", "0^(0/0)"}) {
+        Expr e;
+        ASSERT_EQ(ParseExpr(text, e), "") << text;
+        EXPECT_TRUE(std::isnan(EvalExpr(e, 1, 3))) << text;
+    }
+}
+
 TEST(MeshExpressions, ValuesAndPrecedence)
 {
     const double pi = 3.141592653589793;
@@ -437,6 +614,11 @@ TEST(MeshExpressions, ValuesAndPrecedence)
         {"#", "unexpected '#' at character 1"},
         {".", "a point without digits at character 1"},
         {"1e999", "a number too large at character 1"},
+        /* a character beyond ASCII whole, never half of it */
+        {"x * \xe2\x88\x9a" "2", "unexpected '\xe2\x88\x9a' at character 5"},
+        {"2*\xc3\xa9", "unexpected '\xc3\xa9' at character 3"},
+        {"\xe2\x88", "unexpected byte 0xE2, not UTF-8 text at character 1"},
+        {"1+\x80", "unexpected byte 0x80, not UTF-8 text at character 3"},
         {std::string(300, '(') + "1" + std::string(300, ')'), "nested too deeply at character 101"},
         {std::string(300, '-') + "1", "nested too deeply at character 200"},
     };
@@ -509,6 +691,50 @@ static std::string Polygon(const std::vector<std::vector<std::string>> &loops, c
     }
     return s + "$EndPhysicalNames\n$Nodes\n" + std::to_string(n) + "\n" + nodes + "$EndNodes\n$Elements\n" +
            std::to_string(n) + "\n" + els + "$EndElements\n";
+}
+
+TEST(MeshCorners, TangentialValueIsTheMeanOverTheSegment)
+{
+    /* the square 0..2 with dU/dT given up its right side, on segments of
+       lengths 0.5, 0.75 and 0.75: each node's value is the derivative's
+       mean over the segment that ends there, (F(y1) - F(y0)) / (y1 - y0)
+       for F a primitive: to rounding up to degree 9, and within the rule's
+       own error, of the tenth derivative, for functions that are not
+       polynomials */
+    struct Case {
+        const char *f;
+        double (*F)(double);
+        double tol;
+    } cases[] = {
+        {"dU/dT=y^4", [](double y) { return std::pow(y, 5) / 5; }, 1e-14},
+        {"dU/dT=y^9 - 3*y^2", [](double y) { return std::pow(y, 10) / 10 - std::pow(y, 3); }, 1e-14},
+        {"dU/dT=exp(y)", [](double y) { return std::exp(y); }, 1e-12},
+        {"dU/dT=sin(3*y)", [](double y) { return -std::cos(3 * y) / 3; }, 2e-9},
+    };
+    const double ys[] = {0, 0.5, 1.25, 2};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.f);
+        Scratch d;
+        d.Write("a.msh", Polygon({{"0 0", "2 0", "2 0.5", "2 1.25", "2 2", "0 2"}}, {"U=0", c.f, "dU/dN=0"},
+                                 {1, 2, 2, 2, 3, 1}));
+        Outcome o = Mesh(d, "--no-split --title t a.msh");
+        ASSERT_EQ(o.rc, 0) << o.err;
+        std::istringstream in(o.out);
+        std::string l;
+        int k = 1;
+        while (std::getline(in, l)) {
+            double x, y, v;
+            int t;
+            if (std::sscanf(l.c_str(), "%lf %lf %d %lf", &x, &y, &t, &v) != 4 || t % 3 != 2)
+                continue;
+            ASSERT_LT(k, 4) << l;
+            EXPECT_EQ(y, ys[k]);
+            double want = (c.F(ys[k]) - c.F(ys[k - 1])) / (ys[k] - ys[k - 1]);
+            EXPECT_NEAR(v, want, c.tol * std::fmax(1, std::fabs(want))) << l;
+            k++;
+        }
+        EXPECT_EQ(k, 4);
+    }
 }
 
 TEST(MeshCorners, WhichCornersSplitAndWhatOneNodeTakes)

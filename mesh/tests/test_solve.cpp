@@ -11,7 +11,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "meshtest.h"
 
@@ -376,27 +378,38 @@ TEST(MeshGmsh, GeometryMeshedDirectly)
     EXPECT_EQ(b.err, "");
     EXPECT_EQ(a.out, b.out);
 
-    /* gmsh's own messages, then kavor-mesh's, in the mesh's terms when
-       gmsh wrote one */
+    /* gmsh's own error lines, then kavor-mesh's: a failing gmsh is a
+       failure even when the mesh it wrote has elements, as when a missing
+       comma in one Physical Curve line of the cylinders dropped both
+       cylinders */
     d.Write("bad.geo", "Point(1) = {0, 0\n");
     d.Write("twice.geo", "Point(1) = {0, 0, 0}; Point(2) = {1, 0, 0}; Point(3) = {0, 1, 0};\n"
                          "Line(1) = {1, 2}; Line(2) = {2, 3}; Line(3) = {3, 1};\n"
                          "Physical Curve(\"U=0\") = {1};\nPhysical Curve(\"U=0\") = {2, 3};\n");
+    std::ifstream in(KAVOR_EXAMPLES "/cylinders.geo", std::ios::binary);
+    std::string cyl(std::istreambuf_iterator<char>(in), {});
+    size_t at = cyl.find("= {5, 6, 7, 8};");
+    ASSERT_NE(at, std::string::npos);
+    d.Write("comma.geo", cyl.substr(0, at) + "= {5, 6 7, 8};" + cyl.substr(at + 15));
     struct Case {
         std::string geo, err;
     } cases[] = {
-        {"bad.geo", "kavor-mesh: gmsh could not mesh bad.geo (its messages are above)\n"},
-        {"twice.geo", "kavor-mesh: gmsh's mesh of twice.geo line 44: curve 3 is in no physical group (Gmsh writes only "
-                      "curves in physical groups): at its end (0, 0) node 1 ends element 1 and no other element\n"},
+        {"bad.geo", "kavor-mesh: gmsh failed on bad.geo (exit status 1; its messages are above): nothing written\n"},
+        {"twice.geo", "kavor-mesh: gmsh failed on twice.geo (exit status 1; its messages are above): nothing written\n"},
+        {"comma.geo", "kavor-mesh: gmsh failed on comma.geo (exit status 1; its messages are above): nothing written\n"},
     };
     for (const Case &c : cases) {
         Outcome o = Mesh(d, "-o in.dat " + c.geo);
         EXPECT_EQ(o.rc, 1);
-        EXPECT_NE(o.err.find("Error"), std::string::npos) << o.err;
-        size_t at = o.err.find("kavor-mesh: ");
-        EXPECT_EQ(at == std::string::npos ? o.err : o.err.substr(at), c.err);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err.rfind("Error   : ", 0), 0u) << o.err;
+        size_t k = o.err.find("kavor-mesh: ");
+        EXPECT_EQ(k == std::string::npos ? o.err : o.err.substr(k), c.err);
         EXPECT_FALSE(d.Exists("in.dat"));
     }
+    Outcome o = Mesh(d, "-o in.dat comma.geo");
+    EXPECT_NE(o.err.find("Error   : 'comma.geo', line 35: syntax error"), std::string::npos) << o.err;
+    EXPECT_EQ(d.Files(), (std::vector<std::string>{"bad.geo", "comma.geo", "m.msh", "twice.geo"}));
 }
 
 /* The rectangle [0, 2] x [0, 1] with a hole of radius 1/4 at (1, 0.5), and

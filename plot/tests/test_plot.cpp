@@ -580,6 +580,61 @@ TEST(PlotContours, LevelsAreRoundStepsOrThoseAsked)
         /* the key reaches the least and greatest U */
         EXPECT_EQ(ends, "max 10 min 0");
     }
+    /* 1001 levels within 1E-297 of 0, under a field of 0 to 10: the key's
+       marks all but meet, and its value stands at the first alone (the
+       count of levels a value was once the integer of 14 / 0, which the
+       sanitizer build reports) */
+    Scratch d;
+    double umin, umax;
+    LinearRun(d, Fields[0], umin, umax);
+    Outcome o = Plot(d, "--levels 0:1e-300:1e-297 --format pdf");
+    ASSERT_EQ(o.rc, 0) << o.err;
+    EXPECT_NE(o.out.find("KAV0R.PDF: 80 triangles, 1001 levels\n"), std::string::npos) << o.out;
+    std::string values, ends;
+    KeyTexts(Words(d, "KAV0R.PDF"), MapOf(0, 10, 0, 4).X(10.4), values, ends);
+    EXPECT_EQ(values, "0");
+}
+
+/* levels over ranges that are not round: the step of (hi - lo) / n, or the
+   one asked, must not be lost to the rounding of the tenths (0.3 / 3 is
+   0.10000000000000002, 0.1 + 2 * 0.1 is 0.30000000000000004) */
+static const struct {
+    double lo, hi;
+    const char *arg, *key;
+} NotRound[] = {
+    {0.1, 0.4, "--levels 3", "0.1 0.2 0.3 0.4"},
+    {0.6, 0.9, "--levels 3", "0.6 0.7 0.8 0.9"},
+    {-0.4, -0.1, "--levels 3", "-0.4 -0.3 -0.2 -0.1"},
+    {0.7, 1.3, "--levels 6", "0.7 0.8 0.9 1 1.1 1.2 1.3"},
+    {0.1, 0.3, "--levels 2", "0.1 0.2 0.3"},
+    {-0.3, 0.6, "--levels 9", "-0.3 -0.2 -0.1 0 0.1 0.2 0.3 0.4 0.5 0.6"},
+    {0.05, 0.35, "--levels 3", "0.1 0.2 0.3"},
+    {0.13, 0.87, "", "0.2 0.3 0.4 0.5 0.6 0.7 0.8"},
+    {0.1, 0.4, "--levels 0.1:0.1:0.3", "0.1 0.2 0.3"},
+};
+
+TEST(PlotContours, LevelsOfRangesThatAreNotRound)
+{
+    bool texts = OnPath("pdftotext");
+    for (auto &c : NotRound) {
+        SCOPED_TRACE(std::string(c.arg) + " over " + Num(c.lo) + " to " + Num(c.hi));
+        Scratch d;
+        Linear f = {"", (c.hi - c.lo) / 10, 0, c.lo, "\r\n", 0, 0};
+        double umin, umax;
+        LinearRun(d, f, umin, umax);
+        Outcome o = Plot(d, std::string(c.arg) + " --format pdf");
+        ASSERT_EQ(o.rc, 0) << o.err;
+        long n = std::count(c.key, c.key + std::strlen(c.key), ' ') + 1;
+        EXPECT_EQ(Pictures(o.out).substr(Pictures(o.out).find("KAV0R")),
+                  "KAV0R.PDF: 80 triangles, " + std::to_string(n) + " levels\n");
+        if (texts) {
+            std::string values, ends;
+            KeyTexts(Words(d, "KAV0R.PDF"), MapOf(0, 10, 0, 4).X(10.4), values, ends);
+            EXPECT_EQ(values, c.key);
+            EXPECT_EQ(ends, "max " + Num(c.hi) + " min " + Num(c.lo));
+        }
+    }
+    NEED_PDFTOTEXT(); /* says that the keys went unchecked */
 }
 
 TEST(PlotContours, LabelsNameTheLevelsOnTheLines)
@@ -1140,6 +1195,61 @@ TEST(PlotFormats, AFileThatCannotBeCreatedOrWrittenEndsTheRun)
     }
 }
 
+/* the names in the run's directory that begin with a dot: temporary files
+   left */
+static std::vector<std::string> Hidden(const Scratch &d)
+{
+    std::vector<std::string> h;
+    Outcome o = Shell(d, "ls -A");
+    std::istringstream in(o.out);
+    for (std::string n; std::getline(in, n);)
+        if (n[0] == '.' && n != ".stdout" && n != ".stderr")
+            h.push_back(n);
+    return h;
+}
+
+TEST(PlotFormats, AFullDiskLeavesThePreviousFilesAndNoOther)
+{
+    for (auto &f : Formats) {
+        SCOPED_TRACE(f.arg);
+        std::string ext = f.ext, v = "KAVOR." + ext, c = "KAV0R." + ext;
+        Scratch d;
+        /* U = x / 10 on the grid of 101 by 41 points: a VTK file larger than
+           the pictures */
+        Field u = [](double x, double) { return x / 10; };
+        Outline(d, {Rect(0, 0, 100, 40)}, "\r\n", u);
+        d.Write("KAVOR.QM4", VectorFile(-1, 101, -1, 41, 1));
+        d.Write("KAV0R.QM4", ContourFile(0, 10, 100, 40));
+        d.Write("KAVOR.V2D", GridRows(101, 41, u));
+        std::string args = std::string(f.arg) + " --vtk";
+        ASSERT_EQ(Plot(d, args).rc, 0);
+        std::string old[3] = {d.Read(v), d.Read(c), d.Read("KAVOR.VTK")};
+        size_t pic = std::max(old[0].size(), old[1].size());
+        ASSERT_GT(old[2].size(), pic + 1024);
+        /* a file size limit (its signal ignored) that the first picture
+           passes, then one that both pictures pass but not the VTK file */
+        struct Limit {
+            size_t bytes;
+            std::string err;
+        } limits[] = {{std::min(old[0].size(), old[1].size()) / 2, "kavor-plot: error writing " + v + "\n"},
+                      {pic + 512, "kavor-plot: error writing KAVOR.VTK\n"}};
+        for (const Limit &l : limits) {
+            d.Write(v, "old");
+            d.Write(c, "old");
+            d.Write("KAVOR.VTK", "old");
+            Outcome o = Shell(d, "trap '' XFSZ; ulimit -f " + std::to_string(l.bytes / 512) + "; " +
+                                     Quote(KAVOR_PLOT_EXE) + " " + args);
+            EXPECT_EQ(o.rc, 1);
+            EXPECT_EQ(o.err, l.err);
+            int vtk = l.err.find("VTK") != std::string::npos;
+            EXPECT_EQ(d.Read(v), vtk ? old[0] : "old");
+            EXPECT_EQ(d.Read(c), vtk ? old[1] : "old");
+            EXPECT_EQ(d.Read("KAVOR.VTK"), "old");
+            EXPECT_EQ(Hidden(d), std::vector<std::string>{});
+        }
+    }
+}
+
 /* --- outlines */
 
 /* a square region with two holes, and a grid of U = x over all of it */
@@ -1439,12 +1549,58 @@ TEST(PlotRuns, FilesOlderThanTheResultsTableGiveAWarning)
     ASSERT_EQ(Shell(d, Quote(KAVOR_EXE) + " " + Quote(KAVOR_EXAMPLES "/channel.dat")).rc, 0);
     Outcome o = Plot(d);
     EXPECT_EQ(o.err, "");
-    ASSERT_EQ(Shell(d, "touch -d '2020-01-01' KAVOR.V2D KAVOR.TRI").rc, 0);
+    ASSERT_EQ(Shell(d, "touch -d '2020-01-01' KAVOR.V2D KAV0R.QM4 KAVOR.TRI").rc, 0);
     o = Plot(d);
     EXPECT_EQ(o.rc, 0);
     EXPECT_EQ(o.err, "kavor-plot: warning: KAVOR.V2D is older than KAVOR.OUT, left by an earlier run?\n"
+                     "kavor-plot: warning: KAV0R.QM4 is older than KAVOR.OUT, left by an earlier run?\n"
                      "kavor-plot: warning: KAVOR.TRI is older than KAVOR.OUT, left by an earlier run?\n");
     EXPECT_TRUE(d.Exists("KAV0R.SVG"));
+}
+
+TEST(PlotRuns, VelocityRowsOfAnotherRunGiveAWarning)
+{
+    /* the channel's rows in the annulus's run, and the annulus's own rows
+       with one moved into its hole and one out of it */
+    Scratch d, other;
+    ASSERT_EQ(Shell(other, Quote(KAVOR_EXE) + " " + Quote(KAVOR_EXAMPLES "/channel.dat")).rc, 0);
+    ASSERT_EQ(Shell(d, Quote(KAVOR_EXE) + " " + Quote(KAVOR_EXAMPLES "/annulus.dat")).rc, 0);
+    Outcome o = Plot(d);
+    ASSERT_EQ(o.rc, 0);
+    EXPECT_EQ(o.err, "");
+    std::string own = d.Read("KAVOR.V2D");
+    d.Write("KAVOR.V2D", other.Read("KAVOR.V2D"));
+    o = Plot(d);
+    EXPECT_EQ(o.rc, 0);
+    EXPECT_EQ(o.err.rfind("kavor-plot: warning: ", 0), 0u) << o.err;
+    EXPECT_NE(o.err.find(" rows of KAVOR.V2D lie outside the region of KAVOR.P2D, where no run of kavor evaluates U "
+                         "(a file of another run?), the first on line "),
+              std::string::npos)
+        << o.err;
+    std::vector<double> e = ExtentOfRun(d);
+    std::string rows = "0 0 1 0 1\r\n" + Num(e[1] * 1.001) + " 0 1 0 1\r\n";
+    d.Write("KAVOR.V2D", own + rows);
+    o = Plot(d);
+    EXPECT_EQ(o.rc, 0);
+    size_t n = std::count(own.begin(), own.end(), '\n');
+    EXPECT_EQ(o.err, "kavor-plot: warning: 2 of the " + std::to_string(n + 2) +
+                         " rows of KAVOR.V2D lie outside the region of KAVOR.P2D, where no run of kavor evaluates U (a "
+                         "file of another run?), the first on line " + std::to_string(n + 1) + " at (0, 0)\n");
+}
+
+TEST(PlotRuns, AFluxBeyondTheDoublesIsSaidSoNotPrintedAsNan)
+{
+    Scratch d;
+    std::vector<Poly> b = {Rect(0, 0, 4, 4)};
+    std::vector<Res> r = NodeRows(b, [](double, double) { return 1.0; });
+    for (size_t i = 0; i < r.size(); i++)
+        r[i].dN = i < 2 ? 1.7e308 : -1.7e308; /* the sum of infinities of both signs */
+    d.Write("KAVOR.P2D", OutlineFile(b));
+    d.Write("KAVOR.CSV", TableFile(r));
+    d.Write("KAVOR.QM4", VectorFile(-1, 5, -1, 5, 1));
+    Outcome o = Plot(d);
+    EXPECT_EQ(o.rc, 0);
+    EXPECT_EQ(o.out.substr(0, o.out.find('\n') + 1), "boundary 0: length 16, net flux beyond 1.8E+308, U from 1 to 1\n");
 }
 
 /* --- the region's own triangles */
@@ -1676,13 +1832,113 @@ TEST(PlotRuns, ConstantPotentialFillsOneColour)
     d.Write("KAVOR.V2D", GridRows(5, 5, [](double, double) { return 5; }));
     Outcome o = Plot(d);
     ASSERT_EQ(o.rc, 0) << o.err;
-    EXPECT_EQ(Pictures(o.out), "KAVOR.SVG: 1 boundary, 0 arrows of 25 velocity rows\nKAV0R.SVG: 32 triangles, 1 level\n");
+    EXPECT_EQ(Pictures(o.out), "KAVOR.SVG: 1 boundary, 0 arrows of 25 velocity rows\nKAV0R.SVG: 32 triangles, U constant\n");
     NEED_RENDERER();
     Image im = Render(d, "KAV0R.SVG");
     Map m = MapOf(0, 4, 0, 4);
     const unsigned char *a = im.At((int)m.X(0.5), (int)m.Y(0.5)), *b = im.At((int)m.X(3.5), (int)m.Y(2.5));
     EXPECT_TRUE(Filled(a));
     EXPECT_LE(Dist(a, b), 3);
+}
+
+/* kavor-plot bounded in time and memory: a run that no longer ends, or
+   that eats the memory, fails */
+static Outcome Bounded(const Scratch &d, const std::string &args)
+{
+#ifdef KAVOR_SANITIZE
+    const char *limit = "";
+#else
+    const char *limit = "ulimit -v 2000000; ";
+#endif
+    return Shell(d, limit + std::string("timeout 120 ") + Quote(KAVOR_PLOT_EXE) + " " + args);
+}
+
+/* a square at U = c with an insulated node, as kavor gives it: at c =
+   -17.1 that node's U is an ulp off c */
+static void InsulatedNodeRun(const Scratch &d, const std::string &c)
+{
+    std::string in = "square at " + c + "\n8 -400\n0 0 0 C\n0.5 0 0 C\n1 0 0 C\n1 0.5 1 0\n1 1 0 C\n0.5 1 0 C\n"
+                     "0 1 0 C\n0 0.5 3 C\n";
+    for (size_t i; (i = in.find('C')) != std::string::npos;)
+        in.replace(i, 1, c);
+    d.Write("in.dat", in);
+    ASSERT_EQ(Shell(d, Quote(KAVOR_EXE) + " in.dat").rc, 0);
+}
+
+/* a hand-made run over the square 0..4 (with the hole 1.5..2.5 when hole
+   is set), U = u on the grid's rows and at the nodes but the table's
+   second row, whose U is v */
+static void FlatRun(const Scratch &d, double u, double v, int hole)
+{
+    std::vector<Poly> b = {Rect(0, 0, 4, 4)};
+    if (hole)
+        b.push_back(Rect(1.5, 1.5, 2.5, 2.5, 1));
+    d.Write("KAVOR.P2D", OutlineFile(b));
+    std::vector<Res> r = NodeRows(b, [&](double, double) { return u; });
+    r[1].U = v;
+    d.Write("KAVOR.CSV", TableFile(r));
+    d.Write("KAVOR.QM4", VectorFile(-1, 5, -1, 5, (int)b.size()));
+    d.Write("KAV0R.QM4", ContourFile(u, u, 4, 4));
+    std::string rows;
+    for (int y = 0; y <= 4; y++)
+        for (int x = 0; x <= 4; x++)
+            if (!hole || x != 2 || y != 2)
+                rows += Num(x) + " " + Num(y) + " 0 0 " + Num(u) + "\r\n";
+    d.Write("KAVOR.V2D", rows);
+}
+
+TEST(PlotRuns, FlatFieldsAreOneColourAndSaySo)
+{
+    const double u = 100, ulp = std::nextafter(100.0, 200.0) - 100;
+    struct Case {
+        const char *name;
+        std::function<void(const Scratch &)> make;
+        const char *said; /* "constant" or "nearly constant" */
+    } cases[] = {
+        {"kavor's insulated node an ulp off", [](const Scratch &d) { InsulatedNodeRun(d, "-17.1"); }, "nearly constant"},
+        {"a node three ulps off", [&](const Scratch &d) { FlatRun(d, u, u + 3 * ulp, 0); }, "nearly constant"},
+        {"a hole's node an ulp off", [&](const Scratch &d) { FlatRun(d, u, u - ulp, 1); }, "nearly constant"},
+        {"a range of denormal width", [](const Scratch &d) { FlatRun(d, 0, 1e-310, 0); }, "nearly constant"},
+        {"a billionth of U", [](const Scratch &d) { FlatRun(d, 1e6, 1e6 + 1e-4, 1); }, "nearly constant"},
+        {"exactly constant", [](const Scratch &d) { FlatRun(d, -3.25, -3.25, 1); }, "constant"},
+    };
+    const char *opts[] = {"", "--levels 50", "--levels 1000 --labels", "--lines", "--levels -20:0.5:300"};
+    for (const Case &c : cases)
+        for (const char *a : opts) {
+            SCOPED_TRACE(std::string(c.name) + " " + a);
+            Scratch d;
+            c.make(d);
+            Outcome o = Bounded(d, std::string(a) + " --format pdf");
+            ASSERT_EQ(o.rc, 0) << o.err;
+            EXPECT_EQ(o.err, "");
+            std::string line = Pictures(o.out);
+            line = line.substr(line.find("KAV0R.PDF: "));
+            EXPECT_EQ(line.substr(line.find(", ")), ", U " + std::string(c.said) + "\n");
+            if (!OnPath("pdftoppm") || !OnPath("pdftotext") || !PngReadable())
+                continue;
+            /* one colour all over the region, the key's */
+            Image im = Render(d, "KAV0R.PDF");
+            std::vector<double> e = ExtentOfRun(d);
+            Map m = MapOf(e[0], e[1], e[2], e[3]);
+            double w = e[1] - e[0];
+            auto at = [&](double fx, double fy) { return im.At((int)m.X(e[0] + fx * w), (int)m.Y(e[2] + fy * w)); };
+            const unsigned char *first = at(0.05, 0.05);
+            EXPECT_TRUE(Filled(first));
+            int unlike = 0;
+            for (int j = 1; j < 20; j++)
+                for (int i = 1; i < 20; i++)
+                    if (!(i > 6 && i < 14 && j > 6 && j < 14)) /* the hole's place */
+                        unlike += Dist(first, at(0.05 * i, 0.05 * j)) > 3;
+            EXPECT_EQ(unlike, 0);
+            EXPECT_LE(Dist(first, im.At((int)m.X(e[1] + 0.04 * w) + 38, im.h / 2)), 6) << "the key's colour";
+            std::string words;
+            for (const Word &x : Words(d, "KAV0R.PDF"))
+                words += x.t + " ";
+            EXPECT_NE(words.find(std::string(c.said == std::string("constant") ? "U constant" : "U nearly constant") +
+                                 " "),
+                      std::string::npos)
+                << words;
+        }
 }
 
 /* --- failures */
@@ -1741,6 +1997,15 @@ static const Broken Breaks[] = {
     {"KAVOR.CSV", 2, "1,0,10 0,10,0,0,U",
      "kavor-plot: KAVOR.CSV line 2: expected point,boundary,x,y,U,dU/dN,dU/dT,given\n"},
     {"KAVOR.CSV", 3, "3,0,10,10,10,0,0,U", "kavor-plot: KAVOR.CSV line 3: point 3 where point 2 was due\n"},
+    {"KAVOR.CSV", 3, "2.0000000001,0,10,10,10,0,0,U",
+     "kavor-plot: KAVOR.CSV line 3: point 2.0000000001 where point 2 was due\n"},
+    /* potentials whose differences overflow: no level could be chosen */
+    {"KAVOR.CSV", 2, "1,0,10,0,1e308,0,0,U",
+     "kavor-plot: U from 0 to 1E+308: no contours are drawn of a potential beyond 1E+300 (not the files of a KAVOR "
+     "run?)\n"},
+    {"KAVOR.V2D", 13, "1 1 0 0 -1e308",
+     "kavor-plot: U from -1E+308 to 10: no contours are drawn of a potential beyond 1E+300 (not the files of a KAVOR "
+     "run?)\n"},
     {"KAVOR.CSV", 3, "2,2,10,10,10,0,0,U", "kavor-plot: KAVOR.CSV line 3: boundary 2 where boundary 0 or 1 was due\n"},
     {"KAVOR.CSV", 5, "4,1,0,0,0,0,0,U",
      "kavor-plot: KAVOR.CSV: boundary 0 has 3 points, but KAVOR.P2D has 4 (files of different runs?)\n"},
@@ -1788,8 +2053,14 @@ TEST(PlotFailures, NameTheFileAndLineAndWriteNoFile)
         d.Write("KAVOR.QM4", VectorFile(-1, 11, -1, 11, 2));
         d.Write("KAVOR.V2D", "1 1 1 0 0.5\r\n2 2 1 0 0.5\r\n");
         d.Write("KAV0R.QM4", ContourFile(0, 10, 10, 10));
-        d.Write("KAVOR.V2D", GridRows(11, 11, [](double x, double) { return x; }));
-        ASSERT_EQ(Plot(d, "--vtk").rc, 0) << "the good set";
+        /* the grid's rows but the one in the hole */
+        std::string rows = GridRows(11, 11, [](double x, double) { return x; });
+        size_t hole = rows.find("5 5 0 0 5\r\n");
+        rows.erase(hole, 11);
+        d.Write("KAVOR.V2D", rows);
+        Outcome good = Plot(d, "--vtk");
+        ASSERT_EQ(good.rc, 0) << "the good set";
+        ASSERT_EQ(good.err, "");
         unlink(d.Path("KAVOR.SVG").c_str());
         unlink(d.Path("KAV0R.SVG").c_str());
         unlink(d.Path("KAVOR.VTK").c_str());
@@ -1804,6 +2075,7 @@ TEST(PlotFailures, NameTheFileAndLineAndWriteNoFile)
         EXPECT_EQ(o.err, c.err);
         EXPECT_EQ(o.out, "");
         EXPECT_FALSE(d.Exists("KAVOR.SVG") || d.Exists("KAV0R.SVG") || d.Exists("KAVOR.VTK"));
+        EXPECT_EQ(Hidden(d), std::vector<std::string>{});
     }
 }
 

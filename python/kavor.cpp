@@ -1,0 +1,451 @@
+/* kavor.cpp: the Python module kavor.
+ *
+ * A problem is read from an input file or built from values; solve runs
+ * the program's own phases on a run of its own (the console silent, the
+ * interpreter's lock released) and keeps the run for the field.  A
+ * numbered error ends the run and comes back as kavor.Error; a Ctrl-C
+ * stops a run between rows.  The values are the program's, bit for bit.
+ */
+#include <pybind11/numpy.h>
+#include <pybind11/eval.h>
+#include <pybind11/pybind11.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/diag.h"
+#include "base/threads.h"
+#include "field/field.h"
+#include "input/input.h"
+#include "model/model.h"
+#include "solver/assemble.h"
+
+namespace py = pybind11;
+
+typedef py::array_t<double, py::array::c_style | py::array::forcecast> Reals;
+
+static py::handle ErrorClass; /* kavor.Error, held for the life of the process */
+
+/* a message as text: UTF-8 when it is, else Latin-1 (the degenerate area's
+   sign is the byte 0xF7) */
+static py::str Text(const std::string &s)
+{
+    PyObject *o = PyUnicode_DecodeUTF8(s.data(), (Py_ssize_t)s.size(), NULL);
+    if (!o) {
+        PyErr_Clear();
+        o = PyUnicode_DecodeLatin1(s.data(), (Py_ssize_t)s.size(), NULL);
+    }
+    return py::reinterpret_steal<py::str>(o);
+}
+
+/* raises kavor.Error with the failure's code and message */
+[[noreturn]] static void Raise(const Failure &e)
+{
+    py::object err = ErrorClass(e.code, Text(e.msg));
+    PyErr_SetObject(ErrorClass.ptr(), err.ptr());
+    throw py::error_already_set();
+}
+
+/* the stop hook of a run on the interpreter's main thread: at most every
+   50 ms it takes the lock and lets the interpreter run its signal
+   handlers; a KeyboardInterrupt they raise stops the run */
+struct Watch {
+    std::chrono::steady_clock::time_point next;
+};
+
+static bool Interrupted(void *ctx)
+{
+    Watch *w = (Watch *)ctx;
+    auto now = std::chrono::steady_clock::now();
+    if (now < w->next)
+        return false;
+    w->next = now + std::chrono::milliseconds(50);
+    py::gil_scoped_acquire gil;
+    return PyErr_CheckSignals() != 0;
+}
+
+/* a new run with a silent console */
+static std::unique_ptr<Run> NewRun()
+{
+    std::unique_ptr<Run> R(new Run);
+    R->Out = R->Err = NULL;
+    return R;
+}
+
+/* the phases fn(R) with the lock released; a numbered error becomes
+   kavor.Error, a stop the interpreter's pending exception */
+template <class F> static void Phases(Run *R, F fn)
+{
+    Watch w{std::chrono::steady_clock::now()};
+    py::object main = py::module_::import("threading").attr("main_thread")();
+    bool onmain = main.attr("ident").cast<unsigned long>() == PyThread_get_thread_ident();
+    R->Stop = onmain ? Interrupted : nullptr;
+    R->StopCtx = &w;
+    Failure e{0, ""};
+    bool stopped = false;
+    {
+        py::gil_scoped_release nogil;
+        try {
+            fn(R);
+        } catch (const Failure &f) {
+            e = f;
+        } catch (const Stopped &) {
+            stopped = true;
+        }
+    }
+    R->Stop = nullptr;
+    if (stopped)
+        throw py::error_already_set();
+    if (e.code)
+        Raise(e);
+}
+
+/* ---- problems ---- */
+
+struct PyProblem {
+    std::string title;
+    std::vector<double> x, y, u;
+    std::vector<long> type;
+    std::vector<double> xi, yi;
+    int grid = 0; /* about so many grid points; 0 none */
+    bool points = false;
+
+    Problem View() const
+    {
+        Problem P;
+        P.title = title.c_str();
+        P.nb = (int)x.size();
+        P.ni = points ? (int)xi.size() : -grid;
+        P.x = x.data(), P.y = y.data(), P.u = u.data(), P.type = type.data();
+        P.xi = xi.data(), P.yi = yi.data();
+        return P;
+    }
+};
+
+/* the boundary-condition type of a value: a whole number, or -1, which the
+   checks refuse as a type */
+static long Kind(double v)
+{
+    return v == std::floor(v) && std::fabs(v) <= 1e9 ? (long)v : -1;
+}
+
+/* checks the problem as the program reads it */
+static void Check(const PyProblem &p)
+{
+    std::unique_ptr<Run> R = NewRun();
+    try {
+        LoadProblem(R.get(), p.View());
+    } catch (const Failure &e) {
+        Raise(e);
+    }
+}
+
+static PyProblem MakeProblem(py::object boundaries, py::object points, py::object grid, const std::string &title)
+{
+    PyProblem p;
+    if (title.size() > 60 || title.find_first_of("\r\n") != std::string::npos)
+        throw py::value_error("the title is one line of at most 60 characters");
+    p.title = title;
+    Reals b = Reals::ensure(boundaries);
+    if (!b || b.ndim() != 2 || b.shape(1) != 4)
+        throw py::value_error("boundaries are rows (x, y, kind, value)");
+    if (b.shape(0) > 2147483647)
+        throw py::value_error("too many boundary points");
+    auto bv = b.unchecked<2>();
+    for (py::ssize_t i = 0; i < b.shape(0); i++) {
+        p.x.push_back(bv(i, 0)), p.y.push_back(bv(i, 1));
+        p.type.push_back(Kind(bv(i, 2))), p.u.push_back(bv(i, 3));
+    }
+    if (!points.is_none() && !grid.is_none())
+        throw py::value_error("a problem has points or a grid, not both");
+    if (!points.is_none()) {
+        Reals q = Reals::ensure(points);
+        if (!q || q.ndim() != 2 || q.shape(1) != 2 || q.shape(0) < 1 || q.shape(0) > 2147483647)
+            throw py::value_error("points are rows (x, y), at least one");
+        auto qv = q.unchecked<2>();
+        for (py::ssize_t i = 0; i < q.shape(0); i++)
+            p.xi.push_back(qv(i, 0)), p.yi.push_back(qv(i, 1));
+        p.points = true;
+    }
+    if (!grid.is_none()) {
+        long n = grid.cast<long>();
+        if (n < 1 || n > 2147483647)
+            throw py::value_error("grid is the number of grid points wanted, 1 to 2147483647");
+        p.grid = (int)n;
+    }
+    Check(p);
+    return p;
+}
+
+static PyProblem Read(const std::string &path)
+{
+    std::unique_ptr<Run> R = NewRun();
+    Run *r = R.get();
+    try {
+        ReadInput(r, path.c_str());
+    } catch (const Failure &e) {
+        Raise(e);
+    }
+    PyProblem p;
+    p.title = r->Title;
+    for (int i = 0; i < r->Nb; i++) {
+        int k = std::abs(r->Pnt[i]) - 1; /* the point read (i+1)-th */
+        p.x.push_back(r->Xb[k]), p.y.push_back(r->Yb[k]);
+        p.type.push_back(r->Bc[k]), p.u.push_back(r->Ub[k]);
+    }
+    for (int k = 0; k < r->Ni; k++)
+        p.xi.push_back(r->Xi[k]), p.yi.push_back(r->Yi[k]);
+    p.points = r->Ni > 0;
+    p.grid = r->Ni < 0 ? -r->Ni : 0;
+    return p;
+}
+
+/* writes the problem as an input file, whole or not at all: a temporary
+   file beside it, then renamed */
+static void Write(const PyProblem &p, const std::string &path)
+{
+    std::string tmp = path + ".kavor-tmp";
+    FILE *f = std::fopen(tmp.c_str(), "wb");
+    if (!f)
+    {
+        PyErr_SetFromErrnoWithFilename(PyExc_OSError, tmp.c_str());
+        throw py::error_already_set();
+    }
+    /* an empty title would be skipped as an empty line: a blank stands in */
+    Fprint(f, "%s\n", p.title.empty() ? " " : p.title.c_str());
+    Fprint(f, "%li %li\n", (long)p.x.size(), (long)p.View().ni);
+    for (size_t i = 0; i < p.x.size(); i++)
+        Fprint(f, "%.17lG %.17lG %li %.17lG\n", p.x[i], p.y[i], p.type[i], p.u[i]);
+    for (size_t k = 0; k < p.xi.size(); k++)
+        Fprint(f, "%.17lG %.17lG\n", p.xi[k], p.yi[k]);
+    bool bad = std::fflush(f) != 0 || std::ferror(f);
+    if (std::fclose(f) != 0 || bad || std::rename(tmp.c_str(), path.c_str()) != 0) {
+        PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
+        std::remove(tmp.c_str());
+        throw py::error_already_set();
+    }
+}
+
+/* ---- solutions ---- */
+
+/* a solved run, kept for its field; one field evaluation at a time */
+struct Solution {
+    std::unique_ptr<Run> R;
+    std::mutex m;
+    py::array_t<double> x, y, U, dUdN, dUdT;
+    py::array_t<int> boundary, given;
+};
+
+/* sets the pool: threads when given, else the count the command line
+   would take (KAVOR_THREADS or the processors allowed), once */
+static void Threads(py::object threads)
+{
+    static bool set = false; /* under the interpreter's lock */
+    int n = 0;
+    if (threads.is_none()) {
+        if (!set)
+            n = ThreadCount("", std::getenv("KAVOR_THREADS"));
+    } else {
+        long k = threads.cast<long>();
+        if (k < 1 || k > 1024)
+            throw py::value_error("threads is a count from 1 to 1024");
+        if (!set || k != PoolThreads())
+            n = (int)k;
+    }
+    set = true;
+    if (n) { /* between the jobs of the runs of other threads */
+        py::gil_scoped_release nogil;
+        StartPool(n);
+    }
+}
+
+static std::shared_ptr<Solution> Solve(const PyProblem &p, py::object threads)
+{
+    Threads(threads);
+    auto s = std::make_shared<Solution>();
+    s->R = NewRun();
+    Problem P = p.View();
+    Phases(s->R.get(), [&](Run *R) {
+        LoadProblem(R, P);
+        AssembleAndSolve(R);
+        ReleaseSystem(R);
+    });
+    Run *R = s->R.get();
+    py::ssize_t n = R->Nb;
+    s->x = py::array_t<double>(n), s->y = py::array_t<double>(n), s->U = py::array_t<double>(n);
+    s->dUdN = py::array_t<double>(n), s->dUdT = py::array_t<double>(n);
+    s->boundary = py::array_t<int>(n), s->given = py::array_t<int>(n);
+    auto x = s->x.mutable_unchecked<1>(), y = s->y.mutable_unchecked<1>(), U = s->U.mutable_unchecked<1>();
+    auto q = s->dUdN.mutable_unchecked<1>(), t = s->dUdT.mutable_unchecked<1>();
+    auto b = s->boundary.mutable_unchecked<1>(), g = s->given.mutable_unchecked<1>();
+    for (py::ssize_t i = 0; i < n; i++) {
+        int k = std::abs(R->Pnt[i]) - 1; /* the point read (i+1)-th, as the results table takes it */
+        x(i) = R->Xb[k], y(i) = R->Yb[k], U(i) = R->Ub[k], q(i) = R->dUdN[k], t(i) = R->dUdT[k];
+        b(i) = R->Bou[k], g(i) = R->Bc[k] % 3;
+    }
+    for (auto a : {&s->x, &s->y, &s->U, &s->dUdN, &s->dUdT})
+        a->attr("flags").attr("writeable") = false;
+    for (auto a : {&s->boundary, &s->given})
+        a->attr("flags").attr("writeable") = false;
+    return s;
+}
+
+/* U, dU/dx and dU/dy at the n points px, py */
+static py::tuple Field(Solution &s, const std::vector<double> &px, const std::vector<double> &py_,
+                       std::vector<py::ssize_t> shape)
+{
+    py::array_t<double> U(shape), Ux(shape), Uy(shape);
+    double *u = U.mutable_data(), *ux = Ux.mutable_data(), *uy = Uy.mutable_data();
+    std::lock_guard<std::mutex> lk(s.m);
+    Phases(s.R.get(), [&](Run *R) { FieldPoints(R, (long)px.size(), px.data(), py_.data(), u, ux, uy); });
+    return py::make_tuple(U, Ux, Uy);
+}
+
+static py::tuple FieldOf(Solution &s, py::object points)
+{
+    Reals q = Reals::ensure(points);
+    if (!q || q.ndim() != 2 || q.shape(1) != 2)
+        throw py::value_error("points are rows (x, y)");
+    std::vector<double> px, py_;
+    auto qv = q.unchecked<2>();
+    for (py::ssize_t i = 0; i < q.shape(0); i++)
+        px.push_back(qv(i, 0)), py_.push_back(qv(i, 1));
+    return Field(s, px, py_, {q.shape(0)});
+}
+
+static py::tuple GridOf(Solution &s, long n)
+{
+    if (n < 1 || n > 2147483647)
+        throw py::value_error("n is the number of grid points wanted, 1 to 2147483647");
+    std::vector<double> X, Y;
+    {
+        std::lock_guard<std::mutex> lk(s.m);
+        Phases(s.R.get(), [&](Run *R) {
+            MakeGrid(R, (int)n);
+            X.assign(R->Xg, R->Xg + R->Nx), Y.assign(R->Yg, R->Yg + R->Ny);
+            FreeArray(R, R->Xg), FreeArray(R, R->Yg), FreeArray(R, R->Ing), FreeArray(R, R->Ug);
+            R->Xg = R->Yg = R->Ug = NULL, R->Ing = NULL;
+            R->Nx = R->Ny = 0;
+        });
+    }
+    std::vector<double> px, py_;
+    for (double y : Y)
+        for (double x : X)
+            px.push_back(x), py_.push_back(y);
+    py::tuple f = Field(s, px, py_, {(py::ssize_t)Y.size(), (py::ssize_t)X.size()});
+    return py::make_tuple(py::array_t<double>(X.size(), X.data()), py::array_t<double>(Y.size(), Y.data()), f[0], f[1],
+                          f[2]);
+}
+
+PYBIND11_MODULE(kavor, m)
+{
+    m.doc() = "KAVOR: two-dimensional potential problems (Laplace's equation) by linear boundary elements.\n\n"
+              "read(path) or Problem(...) gives a problem, solve(problem) its solution on the boundary,\n"
+              "whose field(points) and grid(n) give U and its gradient inside the region.  A numbered\n"
+              "error of the program raises kavor.Error.  Runs on several Python threads may overlap:\n"
+              "each is a run of its own, and they share the process's worker threads one job at a time.";
+    m.attr("__version__") = KAVOR_VERSION;
+    py::exec(R"(
+class Error(Exception):
+    """A numbered error of the program: .code is its number, .message (and str()) its message,
+    as the command line program shows them after "Fatal Error Code:"."""
+    def __init__(self, code, message):
+        super().__init__(code, message)
+        self.code = code
+        self.message = message
+    def __str__(self):
+        return self.message
+)",
+             m.attr("__dict__"));
+    ErrorClass = py::object(m.attr("Error")).release();
+
+    py::class_<PyProblem>(m, "Problem",
+                          "A potential problem: the boundary points in input order, each (x, y, kind, value), and\n"
+                          "optionally internal points or a grid, as an input file gives them.  kind is the\n"
+                          "boundary-condition type 0..5: 0 U given, 1 dU/dN given, 2 dU/dT given, plus 3 on the\n"
+                          "last point of a boundary.  The input file's rules hold, with its numbered errors.")
+        .def(py::init(&MakeProblem), py::arg("boundaries"), py::arg("points") = py::none(),
+             py::arg("grid") = py::none(), py::arg("title") = "",
+             "Problem(boundaries, points=None, grid=None, title=\"\"): boundaries rows (x, y, kind, value);\n"
+             "points rows (x, y) where the field is wanted, or grid the number of grid points wanted\n"
+             "(about); title one line of at most 60 characters.  Raises kavor.Error as the program would.")
+        .def_property_readonly("title", [](const PyProblem &p) { return p.title; })
+        .def_property_readonly(
+            "boundaries",
+            [](const PyProblem &p) {
+                py::array_t<double> a({(py::ssize_t)p.x.size(), (py::ssize_t)4});
+                auto v = a.mutable_unchecked<2>();
+                for (size_t i = 0; i < p.x.size(); i++)
+                    v(i, 0) = p.x[i], v(i, 1) = p.y[i], v(i, 2) = (double)p.type[i], v(i, 3) = p.u[i];
+                return a;
+            },
+            "the boundary points, rows (x, y, kind, value) in input order")
+        .def_property_readonly(
+            "points",
+            [](const PyProblem &p) -> py::object {
+                if (!p.points)
+                    return py::none();
+                py::array_t<double> a({(py::ssize_t)p.xi.size(), (py::ssize_t)2});
+                auto v = a.mutable_unchecked<2>();
+                for (size_t i = 0; i < p.xi.size(); i++)
+                    v(i, 0) = p.xi[i], v(i, 1) = p.yi[i];
+                return std::move(a);
+            },
+            "the internal points, rows (x, y), or None")
+        .def_property_readonly(
+            "grid", [](const PyProblem &p) -> py::object { return p.grid ? py::object(py::int_(p.grid)) : py::none(); },
+            "the number of grid points wanted, or None")
+        .def("__repr__", [](const PyProblem &p) {
+            return "<kavor.Problem " + std::to_string(p.x.size()) + " boundary points>";
+        });
+
+    py::class_<Solution, std::shared_ptr<Solution>>(
+        m, "Solution",
+        "The boundary solution: arrays in input order of the boundary points, as KAVOR.CSV holds them:\n"
+        "x, y, U, dUdN (outward from the region), dUdT (in input direction), boundary (0 the exterior)\n"
+        "and given (0 U, 1 dU/dN, 2 dU/dT given).")
+        .def_readonly("x", &Solution::x)
+        .def_readonly("y", &Solution::y)
+        .def_readonly("U", &Solution::U)
+        .def_readonly("dUdN", &Solution::dUdN)
+        .def_readonly("dUdT", &Solution::dUdT)
+        .def_readonly("boundary", &Solution::boundary)
+        .def_readonly("given", &Solution::given)
+        .def("field", &FieldOf, py::arg("points"),
+             "field(points) -> (U, dUdx, dUdy): the potential and its gradient at the points, rows (x, y),\n"
+             "the values KAVOR.V2D shows (it holds dUdy and -dUdx); NaN outside the region and at a node.")
+        .def("grid", &GridOf, py::arg("n"),
+             "grid(n) -> (X, Y, U, dUdx, dUdy): the program's grid of about n points over the boundaries'\n"
+             "extents, X its columns, Y its rows, the others arrays of shape (len(Y), len(X)), NaN\n"
+             "outside the region.")
+        .def(
+            "net_flux",
+            [](Solution &s, int b) {
+                if (b < 0 || b >= s.R->Nbnd)
+                    throw py::index_error("no such boundary");
+                return NetFlux(s.R.get(), b);
+            },
+            py::arg("b"),
+            "net_flux(b): the flux out of the region through boundary b (0 the exterior), the integral\n"
+            "of dU/dN along it")
+        .def_property_readonly(
+            "boundaries", [](const Solution &s) { return s.R->Nbnd; }, "the number of boundaries");
+
+    m.def("read", &Read, py::arg("path"),
+          "read(path) -> Problem: reads an input file as the program does; raises kavor.Error with the\n"
+          "program's code and message.");
+    m.def("solve", &Solve, py::arg("problem"), py::arg("threads") = py::none(),
+          "solve(problem, threads=None) -> Solution: solves the problem on the boundary, with threads\n"
+          "worker threads (default: KAVOR_THREADS or the processors allowed); the same bits at every\n"
+          "count.  The interpreter's lock is released while it computes; Ctrl-C stops it between rows.");
+    m.def("write", &Write, py::arg("problem"), py::arg("path"),
+          "write(problem, path): writes the problem as an input file for the command line program\n"
+          "(reals in full, \"%.17G\"), whole or not at all.");
+    py::module_::import("atexit").attr("register")(py::cpp_function([] { StopPool(); }));
+}

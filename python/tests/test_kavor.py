@@ -1,0 +1,276 @@
+"""The Python module against the command line program: the same bits, the
+same numbered errors, runs that leave nothing behind, threads, Ctrl-C."""
+import csv
+import gc
+import os
+import re
+import signal
+import subprocess
+import sys
+import threading
+
+import numpy as np
+import pytest
+
+import kavor
+
+EXE = os.environ["KAVOR_EXE"]
+EXAMPLES = os.environ["KAVOR_EXAMPLES"]
+SOURCE = os.path.dirname(EXAMPLES)
+INPUTS = sorted(
+    os.path.join(d, f)
+    for d in (EXAMPLES, os.path.join(SOURCE, "fuzz", "seeds"), os.path.join(SOURCE, "fuzz", "regressions"))
+    for f in os.listdir(d)
+    if f.endswith(".dat")
+)
+
+
+def cli(path, cwd, threads=1):
+    """runs the program on path in cwd: (exit code, stderr)"""
+    env = dict(os.environ, KAVOR_THREADS=str(threads))
+    r = subprocess.run([EXE, path], cwd=cwd, env=env, capture_output=True)
+    return r.returncode, r.stderr.decode("latin-1")
+
+
+def g9(v):
+    """a value as the program's rows show it: %.9G, three exponent digits"""
+    return re.sub(r"E([+-])(\d\d)$", r"E\g<1>0\2", "%.9G" % v)
+
+
+def fatal(e):
+    return "\nFatal Error Code: %d\n%s\n" % (e.code, e.message)
+
+
+def shown(err):
+    """the error the program shows at the end of its standard error, after
+    any progress lines"""
+    return err[err.rfind("\nFatal Error Code: "):]
+
+
+def expect_table(sol, path):
+    """the solution's arrays are KAVOR.CSV's values, bit for bit"""
+    with open(path, newline="") as f:
+        rows = list(csv.reader(f))[1:]
+    assert len(rows) == len(sol.x)
+    given = {"U": 0, "dU/dN": 1, "dU/dT": 2}
+    for i, r in enumerate(rows):
+        got = (sol.boundary[i], sol.x[i], sol.y[i], sol.U[i], sol.dUdN[i], sol.dUdT[i], sol.given[i])
+        want = (int(r[1]), *map(float, r[2:7]), given[r[7]])
+        assert got == want, "row %d" % (i + 1)
+
+
+def expect_velocity(problem, sol, path):
+    """the field at the problem's points or grid gives KAVOR.V2D's rows"""
+    if problem.points is not None:
+        U, Ux, Uy = sol.field(problem.points)
+        x, y = problem.points[:, 0], problem.points[:, 1]
+    else:
+        X, Y, U, Ux, Uy = sol.grid(problem.grid)
+        x, y = np.meshgrid(X, Y)
+    keep = ~np.isnan(U)
+    rows = zip(x[keep], y[keep], Uy[keep], -Ux[keep], U[keep])
+    text = "".join(" ".join(map(g9, r)) + "\r\n" for r in rows)
+    with open(path, newline="") as f:
+        assert f.read() == text
+
+
+@pytest.mark.parametrize("threads", [1, 2, 3])
+@pytest.mark.parametrize("name", ["annulus", "channel", "cylinders", "heat"])
+def test_examples_as_the_command_line(name, threads, tmp_path):
+    path = os.path.join(EXAMPLES, name + ".dat")
+    assert cli(path, tmp_path, threads)[0] == 0
+    problem = kavor.read(path)
+    sol = kavor.solve(problem, threads=threads)
+    expect_table(sol, tmp_path / "KAVOR.CSV")
+    expect_velocity(problem, sol, tmp_path / "KAVOR.V2D")
+    # the problem written out runs with the command line to the same values
+    d = tmp_path / "written"
+    d.mkdir()
+    kavor.write(problem, str(d / "in.dat"))
+    assert cli(str(d / "in.dat"), d)[0] == 0
+    expect_table(sol, d / "KAVOR.CSV")
+
+
+@pytest.mark.parametrize("path", INPUTS, ids=os.path.basename)
+def test_every_input_as_the_command_line(path, tmp_path):
+    """the fuzzer's seeds and regressions: the same error, code and message,
+    or the same values; a problem made of the values read fails alike"""
+    rc, err = cli(path, tmp_path)
+    try:
+        problem = kavor.read(path)
+        sol = kavor.solve(problem)
+        rebuilt = kavor.Problem(problem.boundaries, problem.points, problem.grid, problem.title)
+        if problem.points is not None:
+            sol.field(problem.points)
+        elif problem.grid is not None:
+            sol.grid(problem.grid)
+    except kavor.Error as e:
+        assert rc == 1 and shown(err) == fatal(e)
+        return
+    assert rc == 0, err
+    assert rebuilt.title == problem.title
+    expect_table(sol, tmp_path / "KAVOR.CSV")
+
+
+BAD = [
+    # (name, input text, code); each also as a Problem where it can be one
+    ("end of file", "t\n4 0\n0 0 0 0\n", 1036),
+    ("counts", "t\nfour 0\n", 1063),
+    ("two points", "t\n2 0\n0 0 0 0\n1 0 3 0\n", 1071),
+    ("scan", "t\n3 0\n0 0 0 0\n1 x 0 0\n1 1 3 0\n", 1102),
+    ("huge", "t\n3 0\n0 0 0 0\n1 1E+101 0 0\n1 1 3 0\n", 1102),
+    ("underflow", "t\n3 0\n0 0 0 0\n1 0 0 1e-400\n1 1 3 0\n", 1102),
+    ("type", "t\n3 0\n0 0 0 0\n1 0 6 0\n1 1 3 0\n", 1104),
+    ("short boundary", "t\n5 0\n0 0 0 0\n1 0 0 0\n1 1 3 0\n2 2 0 0\n3 3 3 0\n", 1129),
+    ("degenerate", "t\n3 0\n0 0 0 0\n1 0 0 0\n2 0 3 0\n", 1179),
+    ("no U", "t\n3 0\n0 0 1 0\n1 0 1 0\n1 1 4 0\n", 1228),
+    ("coincident", "t\n4 0\n0 0 0 0\n1 0 0 0\n1 0 0 0\n0 1 3 0\n", 1248),
+    ("bow tie", "t\n4 0\n0 0 0 0\n1 1 0 0\n1 0 0 0\n0 1 3 0\n", 1179),
+    ("crossing", "t\n4 0\n0 0 0 0\n3 0 0 0\n0 1 0 0\n1 2 3 0\n", 1236),
+    ("repeated", "t\n5 0\n0 0 0 0\n2 0 0 0\n2 2 0 0\n0 2 0 0\n2 0 3 0\n", 1232),
+    ("point", "t\n3 1\n0 0 0 0\n1 0 0 0\n0 1 3 0\n0.1 y\n", 1259),
+    ("grid", "t\n4 -2000000000\n0 0 0 0\n100000 0 0 1\n100000 0.00001 0 1\n0 0.00001 3 0\n", 820),
+]
+
+
+@pytest.mark.parametrize("name,text,code", BAD, ids=[b[0] for b in BAD])
+def test_numbered_errors(name, text, code, tmp_path):
+    path = tmp_path / "in.dat"
+    path.write_text(text)
+    rc, err = cli(str(path), tmp_path)
+    with pytest.raises(kavor.Error) as e:
+        problem = kavor.read(str(path))
+        kavor.solve(problem).grid(problem.grid)
+    assert (rc, e.value.code) == (1, code)
+    assert shown(err) == fatal(e.value)
+    assert str(e.value) == e.value.message
+
+
+def test_errors_of_problems_built_from_values():
+    square = [(0, 0, 0, 0), (1, 0, 0, 0), (1, 1, 0, 1), (0, 1, 3, 1)]
+    cases = [
+        (square[:2], 1071),
+        ([(0, 0, 0, 0), (1, np.inf, 0, 0), (1, 1, 3, 0)], 1102),
+        ([(0, 0, 0, 0), (1, 0, 0, float("nan")), (1, 1, 3, 0)], 1102),
+        ([(0, 0, 0, 0), (1, 0, 2.5, 0), (1, 1, 3, 0)], 1104),
+        ([(0, 0, 0, 0), (1, 0, -1, 0), (1, 1, 3, 0)], 1104),
+        ([(0, 0, 1, 0), (1, 0, 1, 0), (1, 1, 4, 0)], 1228),
+    ]
+    for b, code in cases:
+        with pytest.raises(kavor.Error) as e:
+            kavor.Problem(b)
+        assert e.value.code == code, b
+    with pytest.raises(kavor.Error) as e:
+        kavor.Problem(square, points=[(0.5, 1e-200)])
+    assert (e.value.code, e.value.message) == (1259, "scan error on X,Y at line 7")
+    with pytest.raises(ValueError):
+        kavor.Problem(square, points=[(0.5, 0.5)], grid=10)
+
+
+def test_field_is_the_gradient_and_nan_outside():
+    """U = x on the unit square: the field at inner points, NaN outside and
+    at a node"""
+    n = 16
+    b = [(i / n, 0, 1, 0) for i in range(n)] + [(1, i / n, 0, 1) for i in range(n)]
+    b += [(1 - i / n, 1, 1, 0) for i in range(n)] + [(0, 1 - i / n, 0, 0) for i in range(n - 1)] + [(0, 1 / n, 3, 0)]
+    sol = kavor.solve(kavor.Problem(b))
+    U, Ux, Uy = sol.field([(0.3, 0.6), (0.7, 0.2), (2, 0.5), (1, 1)])
+    assert np.allclose(U[:2], [0.3, 0.7], atol=1e-2) and np.allclose(Ux[:2], 1, atol=5e-2)
+    assert np.allclose(Uy[:2], 0, atol=5e-2)
+    assert np.isnan(U[2:]).all() and np.isnan(Ux[2:]).all()
+    assert sol.net_flux(0) == pytest.approx(0, abs=1e-9)
+
+
+def resources():
+    """resident memory in kB and the open descriptors"""
+    with open("/proc/self/status") as f:
+        rss = int(next(line for line in f if line.startswith("VmRSS:")).split()[1])
+    return rss, len(os.listdir("/proc/self/fd"))
+
+
+def test_thousand_runs_leave_nothing_behind(tmp_path):
+    """good and failing runs alternately: no growth of memory, no descriptor
+    left open; the failures strike while the run holds its model, its open
+    input file, or its system"""
+    good = kavor.read(os.path.join(EXAMPLES, "annulus.dat"))
+    crossing = [(0, 0, 0, 0), (3, 0, 0, 0), (0, 1, 0, 0), (1, 2, 3, 0)]
+    bad_file = tmp_path / "bad.dat"
+    bad_file.write_text("t\n3 0\n0 0 0 0\n1 0 0 0\n1 x 3 0\n")
+
+    def fail(k):
+        with pytest.raises(kavor.Error):
+            if k % 2:
+                kavor.read(str(bad_file))
+            else:
+                kavor.Problem(crossing)
+
+    def cycle(n):
+        for k in range(n):
+            sol = kavor.solve(good, threads=1 + k % 2)
+            sol.field(good.points)
+            fail(k)
+        gc.collect()
+
+    cycle(50)  # the allocator and the pool settle
+    before = resources()
+    cycle(950)
+    after = resources()
+    print("RSS %d kB -> %d kB, descriptors %d -> %d" % (before[0], after[0], before[1], after[1]))
+    assert after[1] == before[1]
+    assert after[0] - before[0] < 2048
+
+
+def test_runs_on_two_threads():
+    """each thread its own runs, overlapping: the same bits as one by one"""
+    problems = [kavor.read(os.path.join(EXAMPLES, n + ".dat")) for n in ("annulus", "heat")]
+    want = [kavor.solve(p).U.copy() for p in problems]
+    got = [[], []]
+
+    def work(i):
+        for _ in range(4):
+            got[i].append(kavor.solve(problems[i]).U.copy())
+
+    ts = [threading.Thread(target=work, args=(i,)) for i in range(2)]
+    for t in ts:
+        t.start()
+    for t in ts:
+        t.join()
+    for i in range(2):
+        assert len(got[i]) == 4 and all(np.array_equal(u, want[i]) for u in got[i])
+
+
+def ring(n):
+    a = 2 * np.pi * np.arange(n) / n
+    b = [(np.cos(t), np.sin(t), 0, np.cos(t)) for t in a]
+    b[-1] = b[-1][:2] + (3, b[-1][3])
+    return b
+
+
+def test_ctrl_c_stops_a_long_run():
+    """a SIGINT during a solve raises KeyboardInterrupt soon; the next run is
+    whole"""
+    big = kavor.Problem(ring(2500))
+    timer = threading.Timer(0.3, lambda: os.kill(os.getpid(), signal.SIGINT))
+    timer.start()
+    with pytest.raises(KeyboardInterrupt):
+        kavor.solve(big, threads=2)
+    timer.join()
+    small = kavor.Problem(ring(40))
+    assert np.array_equal(kavor.solve(small, threads=2).U, kavor.solve(small, threads=1).U)
+
+
+def test_module_face():
+    assert re.fullmatch(r"\d+\.\d+", kavor.__version__)
+    for f in (kavor.read, kavor.solve, kavor.write, kavor.Problem, kavor.Solution.field, kavor.Solution.grid):
+        assert f.__doc__
+    assert issubclass(kavor.Error, Exception)
+
+
+def test_notebook_example(tmp_path):
+    picture = tmp_path / "picture.png"
+    r = subprocess.run(
+        [sys.executable, os.path.join(EXAMPLES, "from_python.py"), str(picture)], capture_output=True, text=True
+    )
+    assert r.returncode == 0, r.stderr
+    assert re.fullmatch(r"(net flux through boundary \d: [-+]\d\.\d{3}e[-+]\d\d\n){2}", r.stdout)
+    assert picture.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
