@@ -583,7 +583,7 @@ static std::vector<Bnode> Values(const Mesh &m, const std::vector<Spot> &sp, con
             v = 0.5 * (Given(m, e, s.fw, s.x, s.y) + Given(m, m.el[s.other], s.ofw, s.x, s.y));
         else
             v = Given(m, e, s.fw, s.x, s.y);
-        b.push_back(Bnode{s.x, s.y, kind, v});
+        b.push_back(Bnode{s.x, s.y, kind, v, m.el[s.end].phys});
     }
     for (size_t i = 0; i < sp.size(); i++)
         if (sp[i].start) {

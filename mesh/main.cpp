@@ -348,6 +348,40 @@ static void MeshGeometry(const char *geo, const std::vector<std::string> &setnum
     ParseMsh(m);
 }
 
+/* the comment lines that name the boundary groups: for every physical
+   group of curves, in the order of their tags, each run of consecutive
+   nodes at which an element of the group ends, as '* group "NAME": points
+   A to B' with the nodes' numbers in the file (from 1); kavor-plot --input
+   sums the flux through each group over those elements.  kavor reads no
+   comment line longer than 126 characters whole, so a name too long for
+   one is left out, with a warning. */
+static std::string Groups(const Mesh &m, const std::vector<std::vector<Bnode>> &b)
+{
+    std::string s;
+    for (const auto &g : m.cond) {
+        std::string head = "* group \"" + g.second.name + "\": points ", lines;
+        long n = 0;
+        for (const auto &r : b) {
+            for (size_t i = 0; i < r.size(); i++) {
+                size_t j = i;
+                while (j < r.size() && r[j].phys == g.first)
+                    j++;
+                if (j > i)
+                    lines += head + std::to_string(n + i + 1) + " to " + std::to_string(n + j) + "\r\n";
+                i = j;
+            }
+            n += (long)r.size();
+        }
+        if (head.size() + 2 * 10 + 4 > 126) {
+            std::fprintf(stderr, "kavor-mesh: warning: the name of physical curve %ld is too long for a comment line "
+                         "of the input file: its group is not listed\n", g.first);
+            continue;
+        }
+        s += lines;
+    }
+    return s;
+}
+
 /* writes the whole text to the file, which appears whole or not at all;
    a failure leaves what was there */
 static void Save(const char *name, const std::string &s)
@@ -385,6 +419,7 @@ int main(int argc, char **argv)
     if (nb > INT_MAX)
         Fail("more than 2147483647 boundary points");
     std::string s = title + "\r\n" + std::to_string(nb) + " " + std::to_string(ni) + "\r\n";
+    s += Groups(m, b);
     for (size_t k = 0; k < b.size(); k++) {
         s += k ? "* hole " + std::to_string(k) + "\r\n" : std::string("* exterior boundary\r\n");
         for (size_t i = 0; i < b[k].size(); i++) {

@@ -131,11 +131,14 @@ void ParseMsh(Mesh &m);
 /* --- boundary.cpp: closed boundaries and their nodes, corners split and
    dU/dT runs fixed */
 
-/* a boundary node as KAVOR takes it: coordinates, class and given value */
+/* a boundary node as KAVOR takes it: coordinates, class and given value,
+   and the physical group of the element (or part of one) that ends at it,
+   which mostly gives its condition too */
 struct Bnode {
     double x, y;
     int kind;
     double v;
+    long phys;
 };
 
 /* the boundaries, exterior first, each in the direction of its first

@@ -6,6 +6,9 @@
  * piece and the band between two levels is a polygon of its corners and
  * crossing points.  The pieces of one level are joined into lines at
  * their shared ends, and the parts of one band into the band's outline.
+ * A label stands on its line where it is clear of every boundary, as near
+ * the line's middle as that allows.  The key stands right of the region,
+ * or below it when the region is too low for it.
  */
 #include <algorithm>
 #include <array>
@@ -16,6 +19,8 @@
 #include "plot/plot.h"
 
 static const double Key = 140;  /* pixels of the key right of it */
+static const double KeyLow = 240; /* a window lower than this has its key below */
+static const double Across = 64;  /* pixels of the key below it, bar and values */
 
 /* a piece of a contour line */
 struct Seg {
@@ -72,18 +77,67 @@ std::vector<double> ChooseLevels(double lo, double hi, const LevelAsk &k)
     return v;
 }
 
+/* whether the point p lies in the window w */
+static int In(const Win &w, Pt p)
+{
+    return p.x >= w.x0 && p.x <= w.x1 && p.y >= w.y0 && p.y <= w.y1;
+}
+
+/* a corner of a triangle's part: its place and its potential */
+struct Corner {
+    Pt p;
+    double u;
+};
+
+/* the part of polygon q on the side of the line x = c (y = c when y is
+   set) where the coordinate is at least c (at most c when below is set) */
+static std::vector<Corner> Cut(const std::vector<Corner> &q, int y, double c, int below)
+{
+    std::vector<Corner> o;
+    auto in = [&](const Corner &a) { return below ? (y ? a.p.y : a.p.x) <= c : (y ? a.p.y : a.p.x) >= c; };
+    for (size_t i = 0; i < q.size(); i++) {
+        const Corner &a = q[i], &b = q[(i + 1) % q.size()];
+        if (in(a))
+            o.push_back(a);
+        if (in(a) != in(b)) {
+            double ca = y ? a.p.y : a.p.x, cb = y ? b.p.y : b.p.x, f = (c - ca) / (cb - ca);
+            o.push_back(Corner{Pt{a.p.x + f * (b.p.x - a.p.x), a.p.y + f * (b.p.y - a.p.y)}, a.u + f * (b.u - a.u)});
+        }
+    }
+    return o;
+}
+
 /* the least and greatest potential of the triangles' corners and the
-   boundary's nodes */
-static void Range(const std::vector<Tri> &t, const std::vector<Ring> &r, double &lo, double &hi)
+   boundary's nodes, or, in the window w when there is one, of the
+   triangles' parts within it (U, linear on each, takes its extremes at
+   their corners) and of the nodes in it */
+static void Range(const std::vector<Tri> &t, const std::vector<Ring> &r, const Win *w, double &lo, double &hi)
 {
     lo = HUGE_VAL, hi = -HUGE_VAL;
-    for (const Tri &a : t)
-        for (double u : a.u)
-            lo = std::min(lo, u), hi = std::max(hi, u);
+    for (const Tri &a : t) {
+        std::vector<Corner> q = {{a.p[0], a.u[0]}, {a.p[1], a.u[1]}, {a.p[2], a.u[2]}};
+        if (w)
+            q = Cut(Cut(Cut(Cut(q, 0, w->x0, 0), 0, w->x1, 1), 1, w->y0, 0), 1, w->y1, 1);
+        for (const Corner &k : q)
+            lo = std::min(lo, k.u), hi = std::max(hi, k.u);
+    }
     for (const Ring &g : r)
-        for (double u : g.U)
-            if (u == u)
-                lo = std::min(lo, u), hi = std::max(hi, u);
+        for (size_t j = 0; j < g.U.size(); j++)
+            if (g.U[j] == g.U[j] && (!w || In(*w, g.p[j])))
+                lo = std::min(lo, g.U[j]), hi = std::max(hi, g.U[j]);
+}
+
+/* the triangles that reach into the window w */
+static std::vector<Tri> InWindow(const std::vector<Tri> &t, const Win &w)
+{
+    std::vector<Tri> o;
+    for (const Tri &a : t) {
+        double x0 = std::min({a.p[0].x, a.p[1].x, a.p[2].x}), x1 = std::max({a.p[0].x, a.p[1].x, a.p[2].x});
+        double y0 = std::min({a.p[0].y, a.p[1].y, a.p[2].y}), y1 = std::max({a.p[0].y, a.p[1].y, a.p[2].y});
+        if (x1 >= w.x0 && x0 <= w.x1 && y1 >= w.y0 && y0 <= w.y1)
+            o.push_back(a);
+    }
+    return o;
 }
 
 /* where level c crosses the edge from corner a (below c) to corner b (at
@@ -305,29 +359,63 @@ static void PutFill(cairo_t *c, const Frame &fr, const std::vector<double> &v, c
     }
 }
 
-/* the value u written on the middle of line l, when the line is 100
-   pixels long or more, over a white halo */
-static void PutLabel(cairo_t *c, const Frame &fr, const std::vector<Pt> &l, double u)
+/* the distance in pixels from pixel (x, y) to the nearest boundary
+   element of the rings */
+static double Clearance(const Frame &fr, const std::vector<Ring> &r, double x, double y)
 {
-    double len = 0;
+    double d = HUGE_VAL;
+    for (const Ring &g : r)
+        for (size_t i = 0; i < g.p.size(); i++) {
+            Pt p = g.p[i], q = g.p[(i + 1) % g.p.size()];
+            double ax = Px(fr, p.x), ay = Py(fr, p.y), dx = Px(fr, q.x) - ax, dy = Py(fr, q.y) - ay;
+            double l2 = dx * dx + dy * dy, t = l2 > 0 ? ((x - ax) * dx + (y - ay) * dy) / l2 : 0;
+            t = std::min(1.0, std::max(0.0, t));
+            d = std::min(d, std::hypot(x - (ax + t * dx), y - (ay + t * dy)));
+        }
+    return d;
+}
+
+/* the value u written on line l over a white halo, when the line is 100
+   pixels long or more: at the point of the line nearest its middle, by
+   length along it, where the label's box (with its halo) stays clear of
+   every boundary and inside the window; none when there is no such
+   point */
+static void PutLabel(cairo_t *c, const Frame &fr, const std::vector<Ring> &r, const std::vector<Pt> &l, double u)
+{
+    std::vector<double> at(l.size(), 0); /* pixels along the line */
     for (size_t i = 1; i < l.size(); i++)
-        len += std::hypot(l[i].x - l[i - 1].x, l[i].y - l[i - 1].y) * fr.k;
+        at[i] = at[i - 1] + std::hypot(l[i].x - l[i - 1].x, l[i].y - l[i - 1].y) * fr.k;
+    double len = at.back();
     if (len < 100)
         return;
-    double half = len / 2;
-    size_t i = 1;
-    double h;
-    for (; (h = std::hypot(l[i].x - l[i - 1].x, l[i].y - l[i - 1].y) * fr.k) < half && i + 1 < l.size(); i++)
-        half -= h;
-    double f = h > 0 ? std::min(1.0, half / h) : 0;
-    double x = l[i - 1].x + f * (l[i].x - l[i - 1].x), y = l[i - 1].y + f * (l[i].y - l[i - 1].y);
-    Halo(c, Px(fr, x), Py(fr, y) + 3.5, Value("%.4g", u), 3);
+    std::string t = Value("%.4g", u);
+    cairo_text_extents_t e;
+    cairo_text_extents(c, t.c_str(), &e);
+    /* the half-diagonal of the box, halo and a pixel's width of the
+       boundary line included */
+    double need = std::hypot(e.x_advance / 2 + 2.5, 5 + 2.5) + 1;
+    /* the places 3 pixels apart, outward from the middle: the first clear
+       one */
+    for (double d = 0; d <= len / 2; d += 3)
+        for (double s : {len / 2 - d, len / 2 + d}) {
+            size_t i = (size_t)(std::upper_bound(at.begin(), at.end(), s) - at.begin());
+            i = std::min(std::max(i, (size_t)1), l.size() - 1);
+            double h = at[i] - at[i - 1], f = h > 0 ? std::min(1.0, std::max(0.0, (s - at[i - 1]) / h)) : 0;
+            double x = Px(fr, l[i - 1].x + f * (l[i].x - l[i - 1].x));
+            double y = Py(fr, l[i - 1].y + f * (l[i].y - l[i - 1].y));
+            if (x - need < fr.ox || x + need > fr.ox + fr.pw || y - need < fr.oy || y + need > fr.oy + fr.ph)
+                continue;
+            if (Clearance(fr, r, x, y) >= need) {
+                Halo(c, x, y + 3.5, t, 3);
+                return;
+            }
+        }
 }
 
 /* the contour lines of every level, with their values when labels is
    set */
-static void PutLines(cairo_t *c, const Frame &fr, const std::vector<double> &v, const std::vector<Tri> &t, int fill,
-                     int labels)
+static void PutLines(cairo_t *c, const Frame &fr, const std::vector<Ring> &r, const std::vector<double> &v,
+                     const std::vector<Tri> &t, int fill, int labels)
 {
     std::vector<std::vector<std::vector<Pt>>> all(v.size());
     for (size_t i = 0; i < v.size(); i++) {
@@ -341,7 +429,7 @@ static void PutLines(cairo_t *c, const Frame &fr, const std::vector<double> &v, 
     Font(c, 10, 0);
     for (size_t i = 0; i < v.size(); i++)
         for (const std::vector<Pt> &l : all[i])
-            PutLabel(c, fr, l, v[i]);
+            PutLabel(c, fr, r, l, v[i]);
     Font(c, 12, 0);
 }
 
@@ -351,23 +439,46 @@ struct Span {
     double lo, hi;
 };
 
-/* the height in the key of value u: the key runs from y0 (top) to y1
-   (bottom) */
-static double KeyY(const Span &k, double u, double y0, double y1)
+/* the place in the key of value u: the key runs from a (value lo) to b
+   (value hi) */
+static double KeyAt(const Span &k, double u, double a, double b)
 {
     if (!(k.hi > k.lo))
-        return (y0 + y1) / 2;
-    return y1 - (u - k.lo) / (k.hi - k.lo) * (y1 - y0);
+        return (a + b) / 2;
+    return a + (u - k.lo) / (k.hi - k.lo) * (b - a);
 }
 
-/* the key at pixel x from y0 to y1 over the values of k: the bands (with
-   fill, the outer ones to the least and greatest potential), a mark and
-   the value of every level, as many values as fit, and the least and
-   greatest potential at its ends */
-static void PutKey(cairo_t *c, double x, double y0, double y1, const std::vector<double> &v, Span k, int fill,
-                   size_t ntri)
+/* the text of an end of the key, "min " or "max " and the least or
+   greatest potential u to six digits; but when the nearest level differs
+   from u by less than the levels' precision, the last digit they are
+   written with (the fourth of the largest) or half their step, whichever
+   is less, that level as it is written: the rounding of a potential that
+   a boundary gives is no extreme */
+static std::string EndText(const char *what, double u, const std::vector<double> &v)
 {
-    const Rgb black = {0, 0, 0};
+    double big = 0, near = v[0];
+    for (double x : v) {
+        big = std::max(big, std::fabs(x));
+        if (std::fabs(u - x) < std::fabs(u - near))
+            near = x;
+    }
+    double p = big > 0 ? std::pow(10.0, std::floor(std::log10(big)) - 3) : 0;
+    if (v.size() > 1)
+        p = std::min(p, (v[1] - v[0]) / 2);
+    if (std::fabs(u - near) < p || u == near)
+        return what + Value("%.4g", near);
+    return what + Value("%.6g", u);
+}
+
+/* the key over the values of k: the bands (with fill, the outer ones to
+   the least and greatest potential), a mark and the value of every level,
+   as many values as fit, and the least and greatest potential at its
+   ends.  Upright at pixel x from y0 (top) to y1, or, when across is set,
+   lying below the window from x to x1 at height y0. */
+static void PutKey(cairo_t *c, double x, double x1, double y0, double y1, int across, const std::vector<double> &v,
+                   Span k, int fill, size_t ntri)
+{
+    const Rgb black = {0, 0, 0}, grey = {85, 85, 85};
     if (!ntri) {
         Text(c, x, y0 + 12, "no triangles", 0, black);
         return;
@@ -376,33 +487,57 @@ static void PutKey(cairo_t *c, double x, double y0, double y1, const std::vector
     Span u = k;
     k.lo = std::min(k.lo, v[0]);
     k.hi = std::max(k.hi, v.back());
+    /* the key's ends: value lo at a, hi at b */
+    double a = across ? x : y1, b = across ? x1 : y0;
     for (int j = 0; fill && j < nb; j++) {
-        double a = j > 0 ? KeyY(k, v[j], y0, y1) : y1, b = j < nb - 1 ? KeyY(k, v[j + 1], y0, y1) : y0;
-        cairo_rectangle(c, x, b, 20, a - b);
+        double p = j > 0 ? KeyAt(k, v[j], a, b) : a, q = j < nb - 1 ? KeyAt(k, v[j + 1], a, b) : b;
+        if (across)
+            cairo_rectangle(c, p, y0, q - p, 16);
+        else
+            cairo_rectangle(c, x, q, 20, p - q);
         Fill(c, BandColour(j, nb));
     }
-    double gap = n > 1 ? (KeyY(k, v[0], y0, y1) - KeyY(k, v.back(), y0, y1)) / (n - 1) : y1 - y0;
-    /* a value every so many levels, 14 pixels apart at least; the first
-       alone when they are closer than 14 pixels in all */
-    int every = gap >= 14 ? 1 : gap * n > 14 ? (int)std::ceil(14 / gap) : n;
+    /* a value takes 14 pixels upright, 56 across: a value every so many
+       levels; the first alone when they are closer than that in all */
+    double room = across ? 56 : 14;
+    double gap = n > 1 ? std::fabs(KeyAt(k, v.back(), a, b) - KeyAt(k, v[0], a, b)) / (n - 1) : room;
+    int every = gap >= room ? 1 : gap * n > room ? (int)std::ceil(room / gap) : n;
+    double first = 0, last = 0; /* the places of the first and last values written */
     for (int i = 0; i < n; i++) {
-        double y = KeyY(k, v[i], y0, y1);
-        MoveTo(c, x, y);
-        cairo_rel_line_to(c, 24, 0);
+        double p = KeyAt(k, v[i], a, b);
+        MoveTo(c, across ? p : x, across ? y0 : p);
+        cairo_rel_line_to(c, across ? 0 : 24, across ? 20 : 0);
         Stroke(c, fill ? black : LineColour(i, n), fill ? 0.8 : 2);
-        if (i % every == 0)
-            Text(c, x + 30, y + 4, Value("%.4g", v[i]), 0, black);
+        if (i % every)
+            continue;
+        if (across)
+            Text(c, p, y0 + 32, Value("%.4g", v[i]), 0.5, black);
+        else
+            Text(c, x + 30, p + 4, Value("%.4g", v[i]), 0, black);
+        first = i ? first : p, last = p;
     }
     Font(c, 10, 0);
-    Text(c, x, y0 - 4, Value("max %.6g", u.hi), 0, Rgb{85, 85, 85});
-    Text(c, x, y1 + 13, Value("min %.6g", u.lo), 0, Rgb{85, 85, 85});
+    std::string lo = EndText("min ", u.lo, v), hi = EndText("max ", u.hi, v);
+    if (across) {
+        Text(c, x, y0 + 47, lo, 0, grey);
+        Text(c, x1, y0 + 47, hi, 1, grey);
+    } else {
+        /* clear of the values written next to the ends: those take from 5
+           pixels above their mark to 3 below */
+        Text(c, x, std::min(y0 - 4, last - 5 - 3), hi, 0, grey);
+        Text(c, x, std::max(y1 + 13, first + 3 + 3 + 9), lo, 0, grey);
+    }
     Font(c, 12, 0);
 }
 
-Plan PlanContours(const std::vector<Ring> &r, const Levels &l, const std::vector<Tri> &t, const LevelAsk &k)
+Plan PlanContours(const std::vector<Ring> &r, const Levels &l, const std::vector<Tri> &all, const LevelAsk &k,
+                  const Win *w)
 {
     Plan p;
-    Range(t, r, p.lo, p.hi);
+    /* within a window asked for, the triangles that reach into it and
+       their parts within it */
+    std::vector<Tri> t = w ? InWindow(all, *w) : all;
+    Range(t, r, w, p.lo, p.hi);
     if (t.empty()) {
         p.v = {l.umin};
         p.flat = 0;
@@ -440,17 +575,22 @@ static void PutFlatKey(cairo_t *c, double x, double y0, double y1, const Plan &p
     Font(c, 12, 0);
 }
 
-int DrawContours(const char *name, const Win &e, const std::vector<Ring> &r, const Plan &pl, const std::vector<Tri> &t,
+int DrawContours(const char *name, const Win &e, const std::vector<Ring> &r, const Plan &pl, const std::vector<Tri> &all,
                  const Look &lk)
 {
-    Frame fr = MakeFrame(e, lk.title != nullptr);
+    Frame fr = MakeFrame(e, lk.title != nullptr, lk.zoom);
+    std::vector<Tri> t = lk.zoom ? InWindow(all, fr.w) : all;
     const std::vector<double> &v = pl.v;
     assert(!v.empty());
-    double kx = fr.ox + fr.pw + 28, kh = std::max(fr.bottom, 240.0);
+    int across = fr.ph < KeyLow;
+    double kx = fr.ox + fr.pw + 28, kh = across ? fr.bottom + Across : std::max(fr.bottom, 240.0);
     Pic p;
-    OpenPic(p, name, lk.fmt, kx + Key, kh + 28, lk.title);
+    OpenPic(p, name, lk.fmt, across ? std::max(fr.ox + fr.pw + 24, 560.0) : kx + Key, kh + 28, lk.title);
     cairo_t *c = p.c;
     PutRegion(c, fr, r);
+    cairo_save(c);
+    cairo_rectangle(c, fr.ox, fr.oy, fr.pw, fr.ph);
+    cairo_clip(c);
     RingPath(c, fr, r, 2);
     cairo_set_fill_rule(c, CAIRO_FILL_RULE_EVEN_ODD);
     cairo_clip(c);
@@ -459,14 +599,16 @@ int DrawContours(const char *name, const Win &e, const std::vector<Ring> &r, con
     if (lk.fill || pl.flat)
         PutFill(c, fr, v, t);
     if (!pl.flat)
-        PutLines(c, fr, v, t, lk.fill, lk.labels);
-    cairo_reset_clip(c);
+        PutLines(c, fr, r, v, t, lk.fill, lk.labels);
+    cairo_restore(c);
     PutOutlines(c, fr, r);
     PutAxes(c, fr, lk.title);
     if (pl.flat)
-        PutFlatKey(c, kx, fr.oy + 12, kh - 24, pl);
+        PutFlatKey(c, across ? fr.ox : kx, across ? fr.bottom + 4 : fr.oy + 12, across ? kh - 4 : kh - 24, pl);
+    else if (across)
+        PutKey(c, fr.ox, fr.ox + std::min(fr.pw, 600.0), fr.bottom + 4, 0, 1, v, Span{pl.lo, pl.hi}, lk.fill, t.size());
     else
-        PutKey(c, kx, fr.oy + 12, kh - 24, v, Span{pl.lo, pl.hi}, lk.fill, t.size());
+        PutKey(c, kx, 0, fr.oy + 12, kh - 24, 0, v, Span{pl.lo, pl.hi}, lk.fill, t.size());
     double x = PutOutlineLegend(c, r, kh + 17);
     std::string cap = pl.flat ? (pl.lo == pl.hi ? "U constant, no contours" : "U nearly constant, no contours")
                               : "contours of U";

@@ -46,18 +46,26 @@ Win Bounds(const std::vector<Ring> &r)
     return e;
 }
 
-Frame MakeFrame(const Win &e, int titled)
+Frame MakeFrame(const Win &e, int titled, int exact)
 {
-    const double side = 800;              /* pixels of the window's longer side */
     const double left = 64;               /* pixels left of it for the y labels */
     const double top = titled ? 36 : 12;  /* pixels above it */
     const double labels = 26;             /* pixels below it for the x labels */
-    double m = 0.04 * std::max(e.x1 - e.x0, e.y1 - e.y0);
-    if (!(m > 0)) /* all points in one: a unit square round them */
+    double w = e.x1 - e.x0, h = e.y1 - e.y0;
+    /* a margin of 0.04 of the longer side, but no more than 0.15 of the
+       shorter one, so that a long narrow region is not lost in grey */
+    double m = std::max(w, h) > 0 && std::min(w, h) > 0 ? std::min(0.04 * std::max(w, h), 0.15 * std::min(w, h))
+                                                        : 0.04 * std::max(w, h);
+    if (exact)
+        m = 0;
+    else if (!(m > 0)) /* all points in one: a unit square round them */
         m = std::max(0.5, 1e-6 * std::max(std::fabs(e.x0), std::fabs(e.y0)));
     Frame fr;
     fr.w = Win{e.x0 - m, e.x1 + m, e.y0 - m, e.y1 + m};
     double dx = fr.w.x1 - fr.w.x0, dy = fr.w.y1 - fr.w.y0;
+    /* the window's longer side 800 pixels, more for a long narrow one (200
+       pixels for each time the longer side holds the shorter) up to 1200 */
+    double side = std::min(1200.0, std::max(800.0, 200 * std::max(dx, dy) / std::min(dx, dy)));
     fr.k = side / std::max(dx, dy);
     fr.pw = dx * fr.k;
     fr.ph = dy * fr.k;
@@ -77,10 +85,10 @@ double Py(const Frame &fr, double y)
     return fr.oy + (fr.w.y1 - y) * fr.k;
 }
 
-std::string PicName(const char *base, int fmt)
+std::string PicName(const std::string &base, int fmt)
 {
     static const char *Ext[] = {".SVG", ".PNG", ".PDF"};
-    return std::string(base) + Ext[fmt];
+    return base + Ext[fmt];
 }
 
 /* Cairo's output of a picture appended to its file; a short write is
@@ -373,24 +381,39 @@ void PutAxes(cairo_t *c, const Frame &fr, const char *title)
     Font(c, 12, 0);
 }
 
+/* what is drawn next kept to the window, up to cairo_restore */
+static void ClipToWindow(cairo_t *c, const Frame &fr)
+{
+    cairo_save(c);
+    cairo_rectangle(c, fr.ox, fr.oy, fr.pw, fr.ph);
+    cairo_clip(c);
+}
+
 void PutRegion(cairo_t *c, const Frame &fr, const std::vector<Ring> &r)
 {
     cairo_rectangle(c, fr.ox, fr.oy, fr.pw, fr.ph);
     Fill(c, Rgb{212, 212, 212});
+    ClipToWindow(c, fr);
     RingPath(c, fr, r, 2);
     cairo_set_fill_rule(c, CAIRO_FILL_RULE_EVEN_ODD);
     Fill(c, Rgb{255, 255, 255});
-    cairo_set_fill_rule(c, CAIRO_FILL_RULE_WINDING);
+    cairo_restore(c);
 }
 
 static const Rgb HoleInk = {192, 57, 43};
 
 void PutOutlines(cairo_t *c, const Frame &fr, const std::vector<Ring> &r)
 {
+    /* a window asked for cuts the outlines at its edges; the region's own
+       window holds them whole, with room for their width */
+    cairo_save(c);
+    cairo_rectangle(c, fr.ox - 1, fr.oy - 1, fr.pw + 2, fr.ph + 2);
+    cairo_clip(c);
     RingPath(c, fr, r, 1);
     Stroke(c, HoleInk, 1.5);
     RingPath(c, fr, r, 0);
     Stroke(c, Rgb{0, 0, 0}, 1.5);
+    cairo_restore(c);
 }
 
 /* a legend line of 24 pixels from pixel x on the line at height y */

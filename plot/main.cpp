@@ -2,13 +2,15 @@
  *
  * Reads the outline, the full-precision results table, the velocity rows
  * and the two command files of the run, prints the length, net flux and
- * range of U of every boundary, then writes the vector picture KAVOR.SVG,
- * after a grid run the contour picture KAV0R.SVG over the region's own
- * triangulation (or both as PNG or PDF), and on request the VTK file
- * KAVOR.VTK.  Every file is read
- * before one is written, so a bad file leaves none.
+ * range of U of every boundary, and of every boundary group that the input
+ * file names, then writes the vector picture KAVOR.SVG, after a grid run
+ * the contour picture KAV0R.SVG over the region's own triangulation (or
+ * both as PNG or PDF, or under names of the user's), and on request the
+ * VTK file KAVOR.VTK and the field's table KAVORV2D.CSV.  Every file is
+ * read before one is written, so a bad file leaves none.
  */
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -18,8 +20,9 @@
 #include "plot/plot.h"
 
 static const char *Usage =
-    "usage: kavor-plot [--arrows gradient|flux|velocity] [--levels N|A:STEP:B] [--labels] [--lines]\n"
-    "                  [--all-arrows] [--title TEXT] [--format svg|png|pdf] [--vtk] [DIRECTORY]\n"
+    "usage: kavor-plot [--arrows gradient|flux|velocity] [--arrow-scale S] [--levels N|A:STEP:B]\n"
+    "                  [--labels] [--lines] [--all-arrows] [--window X0:X1:Y0:Y1] [--title TEXT]\n"
+    "                  [--format svg|png|pdf] [-o NAME] [--input FILE] [--vtk] [--csv] [DIRECTORY]\n"
     "       kavor-plot --help | --version\n"
     "Reads the result files of the KAVOR run in DIRECTORY (the current one by\n"
     "default): KAVOR.P2D, KAVOR.CSV, KAVOR.QM4 and, when they are there,\n"
@@ -30,6 +33,10 @@ static const char *Usage =
     "  --arrows A    the arrows show grad U (gradient, the default), the flux\n"
     "                -grad U (flux) or the velocity (dU/dy, -dU/dx) of the flow\n"
     "                whose stream function is U (velocity)\n"
+    "  --arrow-scale S  a vector of length 1 is an arrow S units of x and y long\n"
+    "                (by default the longest fills 0.9 of the arrows' spacing, but\n"
+    "                1.5 times the 95th percentile at most); longer arrows are cut\n"
+    "                to 0.9 of the spacing and drawn in orange\n"
     "  --levels N    about N contour levels at multiples of a round step (1, 2, 2.5\n"
     "                or 5 times a power of ten) over the whole range of U; 12 by\n"
     "                default\n"
@@ -37,17 +44,26 @@ static const char *Usage =
     "  --labels      the value of each contour line written on it\n"
     "  --lines       contours without colour fill, each line coloured by its level\n"
     "  --all-arrows  an arrow at every point, not at most 30 across\n"
+    "  --window X0:X1:Y0:Y1  the pictures show that part of the region only,\n"
+    "                its arrows and levels chosen for it\n"
     "  --title TEXT  the title above both pictures (UTF-8)\n"
     "  --format F    the pictures as svg (the default), png or pdf\n"
+    "  -o NAME       the pictures NAME-vectors.SVG and NAME-contours.SVG (or\n"
+    "                .PNG, .PDF) in DIRECTORY\n"
+    "  --input FILE  the run's input file: prints the length, net flux and\n"
+    "                range of U of each boundary group kavor-mesh names in it\n"
     "  --vtk         also write KAVOR.VTK (legacy VTK) for ParaView or VisIt\n"
+    "  --csv         also write KAVORV2D.CSV, the field x,y,U,dU/dx,dU/dy\n"
     "  --help        print this and exit\n"
     "  --version     print the version and exit\n";
 
 /* the settings of the command line */
 struct Opts {
-    int fill, all, vtk, kind, labels, fmt;
+    int fill, all, vtk, kind, labels, fmt, csv, zoom;
     LevelAsk ask;
-    const char *dir, *title;
+    const char *dir, *title, *name, *input;
+    double scale;
+    Win w;
 };
 
 /* ends the run with the message and the usage on standard error */
@@ -123,12 +139,30 @@ static LevelAsk LevelsOf(const char *a)
     return k;
 }
 
+/* the window that a asks for: "X0:X1:Y0:Y1" with X0 < X1 and Y0 < Y1 */
+static Win WindowOf(const char *a)
+{
+    const char *bad = "--window takes X0:X1:Y0:Y1 with X0 < X1 and Y0 < Y1, not '%s'";
+    if (!a)
+        Misuse(bad, "");
+    std::string s = a;
+    for (char &c : s)
+        if (c == ':')
+            c = ' ';
+    double v[4];
+    if (std::count(s.begin(), s.end(), ' ') != 3 || s.find("  ") != std::string::npos || s[0] == ' ' ||
+        Numbers(s, v, 4) != 4 || !(v[0] < v[1] && v[2] < v[3]) || std::fabs(v[0]) > 1e100 ||
+        std::fabs(v[1]) > 1e100 || std::fabs(v[2]) > 1e100 || std::fabs(v[3]) > 1e100)
+        Misuse(bad, a);
+    return Win{v[0], v[1], v[2], v[3]};
+}
+
 /* the settings from the arguments, each given at most once; ends the run
    on a bad one */
 static Opts Options(int argc, char **argv)
 {
-    Opts o{1, 0, 0, Gradient, 0, FmtSvg, LevelAsk{12, 0, 0, 0}, ".", nullptr};
-    int lines = 0, arrows = 0, dir = 0, levels = 0, title = 0, format = 0;
+    Opts o{1, 0, 0, Gradient, 0, FmtSvg, 0, 0, LevelAsk{12, 0, 0, 0}, ".", nullptr, nullptr, nullptr, 0, Win{}};
+    int lines = 0, arrows = 0, dir = 0, levels = 0, title = 0, format = 0, scale = 0, name = 0, input = 0;
     for (int i = 1; i < argc; i++) {
         const char *a = argv[i];
         if (!std::strcmp(a, "--help")) {
@@ -150,6 +184,11 @@ static Opts Options(int argc, char **argv)
                  : !std::strcmp(a, "--labels")     ? &o.labels
                  : !std::strcmp(a, "--title")      ? &title
                  : !std::strcmp(a, "--format")     ? &format
+                 : !std::strcmp(a, "--arrow-scale") ? &scale
+                 : !std::strcmp(a, "--window")     ? &o.zoom
+                 : !std::strcmp(a, "-o")           ? &name
+                 : !std::strcmp(a, "--input")      ? &input
+                 : !std::strcmp(a, "--csv")        ? &o.csv
                  : a[0] != '-'                     ? &dir
                                                    : nullptr;
         if (!f)
@@ -157,8 +196,9 @@ static Opts Options(int argc, char **argv)
         if (*f)
             Misuse(f == &dir ? "more than one directory: %s" : "%s given twice", a);
         *f = 1;
-        const char *val =
-            f == &arrows || f == &levels || f == &title || f == &format ? (++i < argc ? argv[i] : nullptr) : nullptr;
+        int takes = f == &arrows || f == &levels || f == &title || f == &format || f == &scale || f == &o.zoom ||
+                    f == &name || f == &input;
+        const char *val = takes ? (++i < argc ? argv[i] : nullptr) : nullptr;
         if (f == &arrows)
             o.kind = OneOf(val, a, ArrowName);
         if (f == &format)
@@ -173,6 +213,20 @@ static Opts Options(int argc, char **argv)
             o.title = val;
         if (f == &dir)
             o.dir = a;
+        if (f == &o.zoom)
+            o.w = WindowOf(val);
+        if (f == &scale) {
+            double s;
+            if (!val || Numbers(val, &s, 1) != 1 || !(s > 0) || s > 1e100)
+                Misuse("--arrow-scale takes a number above 0, not '%s'", val ? val : "");
+            o.scale = s;
+        }
+        if ((f == &name || f == &input) && (!val || !*val))
+            Misuse("%s takes a name", a);
+        if (f == &name)
+            o.name = val;
+        if (f == &input)
+            o.input = val;
     }
     o.fill = !lines;
     return o;
@@ -196,9 +250,24 @@ static void Count(long n, const char *one, const char *many)
     std::printf("%ld %s", n, n == 1 ? one : many);
 }
 
+/* the line of a boundary's or a group's sums, after its name; a flux
+   beyond the doubles' range is said so, not printed as INF or NAN */
+static void Sums(const char *what, const Flux &f)
+{
+    char fl[40] = "beyond 1.8E+308";
+    if (std::isfinite(f.flux))
+        std::snprintf(fl, sizeof fl, "%.9G", f.flux);
+    std::printf("%s: length %.9G, net flux %s, U from %.9G to %.9G\n", what, f.len, fl, f.umin, f.umax);
+}
+
 int main(int argc, char **argv)
 {
     Opts op = Options(argc, argv);
+    /* the input file where the command was given, the run's files in its
+       directory */
+    Lines in;
+    if (op.input)
+        LoadText(in, op.input, 1);
     if (chdir(op.dir) != 0)
         Fail("can't enter %s: %s", op.dir, std::strerror(errno));
     std::vector<Ring> r = ReadOutline("KAVOR.P2D");
@@ -208,6 +277,9 @@ int main(int argc, char **argv)
     ReadVectorCommand("KAVOR.QM4", nb);
     std::vector<Node> a = ReadTable("KAVOR.CSV");
     MatchTable("KAVOR.CSV", a, r);
+    std::vector<Group> gr;
+    if (op.input)
+        gr = ReadGroups(in, a);
     std::vector<Vel> v;
     int hasv = ReadVelocity("KAVOR.V2D", v);
     Levels l;
@@ -224,18 +296,16 @@ int main(int argc, char **argv)
         t = Triangulate(r, v);
     Plan pl;
     if (grid)
-        pl = PlanContours(r, l, t, op.ask);
-    for (const Flux &f : NetFlux(a)) {
-        /* a sum beyond the doubles' range is said so, not printed as INF
-           or NAN */
-        char fl[40] = "beyond 1.8E+308";
-        if (std::isfinite(f.flux))
-            std::snprintf(fl, sizeof fl, "%.9G", f.flux);
-        std::printf("boundary %d: length %.9G, net flux %s, U from %.9G to %.9G\n", f.b, f.len, fl, f.umin, f.umax);
-    }
-    Win e = Bounds(r);
-    std::string vn = PicName("KAVOR", op.fmt), cn = PicName("KAV0R", op.fmt);
-    int n = DrawVectors(vn.c_str(), e, r, v, hasv, Pick{grid, op.all, op.kind, op.fmt, op.title});
+        pl = PlanContours(r, l, t, op.ask, op.zoom ? &op.w : nullptr);
+    for (const Flux &f : NetFlux(a))
+        Sums(("boundary " + std::to_string(f.b)).c_str(), f);
+    std::vector<Flux> gf = GroupFlux(a, gr);
+    for (size_t i = 0; i < gf.size(); i++)
+        Sums(("group \"" + gr[i].name + "\"").c_str(), gf[i]);
+    Win e = op.zoom ? op.w : Bounds(r);
+    std::string vn = PicName(op.name ? std::string(op.name) + "-vectors" : "KAVOR", op.fmt),
+                cn = PicName(op.name ? std::string(op.name) + "-contours" : "KAV0R", op.fmt);
+    int n = DrawVectors(vn.c_str(), e, r, v, hasv, Pick{grid, op.all, op.kind, op.fmt, op.title, op.scale, op.zoom});
     std::printf("%s: ", vn.c_str());
     Count(nb, "boundary", "boundaries");
     std::printf(", ");
@@ -251,7 +321,7 @@ int main(int argc, char **argv)
     if (!grid)
         std::printf("%s: not written, no contour command file KAV0R.QM4 (no grid in this run)\n", cn.c_str());
     else {
-        int m = DrawContours(cn.c_str(), e, r, pl, t, Look{op.fill, op.labels, op.ask, op.fmt, op.title});
+        int m = DrawContours(cn.c_str(), e, r, pl, t, Look{op.fill, op.labels, op.ask, op.fmt, op.title, op.zoom});
         std::printf("%s: ", cn.c_str());
         Count((long)t.size(), "triangle", "triangles");
         if (pl.flat)
@@ -268,6 +338,14 @@ int main(int argc, char **argv)
         Count(c.points, "point", "points");
         std::printf(", ");
         Count(c.cells, "cell", "cells");
+        std::printf("\n");
+    }
+    if (op.csv && !hasv)
+        std::printf("KAVORV2D.CSV: not written, no velocity file KAVOR.V2D\n");
+    else if (op.csv) {
+        WriteFieldCsv("KAVORV2D.CSV", v);
+        std::printf("KAVORV2D.CSV: ");
+        Count((long)v.size(), "row", "rows");
         std::printf("\n");
     }
     return 0;

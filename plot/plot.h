@@ -2,9 +2,10 @@
  * finished run's result files.
  *
  * The readers take the outline and velocity files, the two command files
- * and the full-precision results table of a run; the region is cut into
- * triangles that reach its boundary; the writers draw the vector picture
- * and the contour picture and write the VTK file.
+ * and the full-precision results table of a run, and the group lines of
+ * its input file; the region is cut into triangles that reach its
+ * boundary; the writers draw the vector picture and the contour picture
+ * and write the VTK file and the field's table.
  */
 #ifndef KAVOR_PLOT_H
 #define KAVOR_PLOT_H
@@ -115,12 +116,34 @@ struct Flux {
 /* the sums of every boundary from the table's rows */
 std::vector<Flux> NetFlux(const std::vector<Node> &a);
 
+/* --- groups.cpp: the boundary groups of the input file */
+
+/* a group that kavor-mesh names in the input file: its name, its ranges
+   of points (numbered from 1 in input order) and the lines that give
+   them */
+struct Group {
+    std::string name;
+    std::vector<std::pair<long, long>> range;
+    std::vector<long> line;
+};
+
+/* the group lines of the input file t, loaded whole, whose boundary
+   points must be the table's rows */
+std::vector<Group> ReadGroups(Lines &t, const std::vector<Node> &a);
+
+/* the sums of every group, as NetFlux gives them for a boundary (b is 0):
+   its elements, each that which ends at one of its points, and U at their
+   ends */
+std::vector<Flux> GroupFlux(const std::vector<Node> &a, const std::vector<Group> &g);
+
 /* --- draw.cpp: picture files through Cairo, the frame, text and the parts
    both pictures share */
 
 /* the window drawn on a pixel area: the region's extent with a margin of
-   0.04 of its longer side all round, equal scales, y upward, the window's
-   longer side 800 pixels; room for the axis labels left of and below it */
+   0.04 of its longer side (0.15 of its shorter at most) all round, or a
+   window asked for as it is, equal scales, y upward, the window's longer
+   side 800 pixels (up to 1200 for a long narrow one); room for the axis
+   labels left of and below it */
 struct Frame {
     Win w;
     double k;      /* pixels per unit */
@@ -151,17 +174,17 @@ struct Rgb {
 /* the extent of the rings' points */
 Win Bounds(const std::vector<Ring> &r);
 
-/* the frame that shows the extent e with its margin, with room above
-   for a title when titled is set */
-Frame MakeFrame(const Win &e, int titled);
+/* the frame that shows the extent e with its margin (without one when
+   exact is set), with room above for a title when titled is set */
+Frame MakeFrame(const Win &e, int titled, int exact);
 
 /* pixel x and y of a point */
 double Px(const Frame &fr, double x);
 double Py(const Frame &fr, double y);
 
-/* the name of picture base ("KAVOR" or "KAV0R") in format fmt: base.SVG,
-   base.PNG or base.PDF */
-std::string PicName(const char *base, int fmt);
+/* the name of picture base ("KAVOR" or "KAV0R", or the user's) in format
+   fmt: base.SVG, base.PNG or base.PDF */
+std::string PicName(const std::string &base, int fmt);
 
 /* creates the picture file and a white page of w by h pixels on it, the
    title (or null) in the PDF's information; the font sans-serif at 12
@@ -229,10 +252,14 @@ void ArrowOf(const Vel &a, int k, double &dx, double &dy);
 
 /* how the vector picture chooses and draws its rows: grid is set after a
    grid run, all draws every row, kind is one of Arrows; fmt is the
-   picture's Format, title its title or null */
+   picture's Format, title its title or null; scale the units of length of
+   an arrow of speed 1, or 0 for the scale the speeds give; zoom set when
+   the extent is a window asked for, which shows the rows inside it */
 struct Pick {
     int grid, all, kind, fmt;
     const char *title;
+    double scale;
+    int zoom;
 };
 
 /* the contour levels asked for: about n round ones, or when step > 0
@@ -262,9 +289,10 @@ struct Plan {
     int flat;
 };
 
-/* the plan of the contour picture; fails, before any picture is written,
-   on potentials beyond 1E+300 */
-Plan PlanContours(const std::vector<Ring> &r, const Levels &l, const std::vector<Tri> &t, const LevelAsk &k);
+/* the plan of the contour picture, over the window w when there is one;
+   fails, before any picture is written, on potentials beyond 1E+300 */
+Plan PlanContours(const std::vector<Ring> &r, const Levels &l, const std::vector<Tri> &t, const LevelAsk &k,
+                  const Win *w);
 
 /* how the contour picture is drawn: filled between the levels when fill
    is set, the values written on the lines when labels is set; fmt and
@@ -274,6 +302,7 @@ struct Look {
     LevelAsk ask;
     int fmt;
     const char *title;
+    int zoom;
 };
 
 /* the vector picture of the region of extent e; returns the number of
@@ -303,5 +332,9 @@ struct VtkCounts {
 /* writes the triangles, the velocity rows and the outlines as one legacy
    VTK unstructured grid */
 VtkCounts WriteVtk(const char *name, const std::vector<Ring> &r, const std::vector<Vel> &v, const std::vector<Tri> &t);
+
+/* writes the velocity rows as the table "x,y,U,dU/dx,dU/dy", each number
+   with the fewest digits that give it back exactly */
+void WriteFieldCsv(const char *name, const std::vector<Vel> &v);
 
 #endif

@@ -1,12 +1,17 @@
 /* vectors.cpp: the vector picture, the outlines and the arrows of grad U,
  * of the flux -grad U or of the velocity on the region's extent, with axes.
  *
- * At most 30 arrows stand across the region, a number at which they still
- * read as arrows: after a grid run those of a regular sub-grid of the
- * points, otherwise every row up to 900.
- * Each arrow is centred on its point; the longest is 0.9 of the spacing of
- * the arrows drawn (of a tenth of the extent at most) and the others are in
- * proportion to their speed.
+ * At most 30 arrows stand across 800 pixels of the region, a number at
+ * which they still read as arrows: after a grid run those of a regular
+ * sub-grid of the points, otherwise every row up to 900.
+ * Each arrow is centred on its point, in proportion to its speed: by
+ * default the largest speed drawn is 0.9 of the spacing of the arrows (of
+ * a tenth of the extent at most), but no more than 1.5 times the 95th
+ * percentile of the speeds is, so that the few arrows by a singular point
+ * do not shrink all others to dots; with a fixed scale an arrow of speed 1
+ * is that many units long.  An arrow longer than 0.9 of the spacing is cut
+ * to that length and drawn in another colour.  The key shows an arrow of a round speed.  In a grid
+ * run no arrow starts closer than half a spacing to a boundary.
  */
 #include <algorithm>
 #include <cmath>
@@ -15,7 +20,8 @@
 
 static const double Strip = 28; /* pixels of the legend below the axes */
 static const Rgb Ink = {31, 78, 156};
-static const int Across = 30;  /* arrows across the region at most */
+static const Rgb CutInk = {214, 84, 16}; /* the arrows cut to length */
+static const int Across = 30;  /* arrows across 800 pixels of the region at most */
 static const int Cap = 900;    /* arrows of a list of points at most */
 
 void ArrowOf(const Vel &a, int k, double &dx, double &dy)
@@ -135,63 +141,107 @@ static double Spacing(const std::vector<Vel> &v, const std::vector<int> &k)
 /* the rows of a grid run on a sub-grid of every m-th column and row, with
    m such that at most Across columns and rows remain, centred on the grid;
    the grid's spacing is the points' typical spacing */
-static std::vector<int> SubGrid(const std::vector<Vel> &v, const std::vector<int> &all)
+static std::vector<int> SubGrid(const std::vector<Vel> &v, const std::vector<int> &all, double across)
 {
     double h = Spacing(v, all);
     if (!(h > 0))
         return all;
     double x0 = HUGE_VAL, y0 = HUGE_VAL;
-    for (const Vel &a : v) {
-        x0 = std::min(x0, a.x);
-        y0 = std::min(y0, a.y);
+    for (int i : all) {
+        x0 = std::min(x0, v[i].x);
+        y0 = std::min(y0, v[i].y);
     }
     /* column and row of each point, and their counts */
-    std::vector<double> c(v.size()), r(v.size());
+    std::vector<double> c(all.size()), r(all.size());
     double nc = 1, nr = 1;
-    for (size_t i = 0; i < v.size(); i++) {
-        c[i] = std::floor((v[i].x - x0) / h + 0.5);
-        r[i] = std::floor((v[i].y - y0) / h + 0.5);
-        nc = std::max(nc, c[i] + 1);
-        nr = std::max(nr, r[i] + 1);
+    for (size_t j = 0; j < all.size(); j++) {
+        c[j] = std::floor((v[all[j]].x - x0) / h + 0.5);
+        r[j] = std::floor((v[all[j]].y - y0) / h + 0.5);
+        nc = std::max(nc, c[j] + 1);
+        nr = std::max(nr, r[j] + 1);
     }
-    double m = std::ceil(std::max(nc, nr) / Across);
+    double m = std::ceil(std::max(nc, nr) / across);
     if (m <= 1)
         return all;
     double oc = std::floor(std::fmod(nc - 1, m) / 2), orow = std::floor(std::fmod(nr - 1, m) / 2);
     std::vector<int> k;
-    for (size_t i = 0; i < v.size(); i++)
-        if (c[i] >= oc && r[i] >= orow && std::fmod(c[i] - oc, m) == 0 && std::fmod(r[i] - orow, m) == 0)
-            k.push_back((int)i);
+    for (size_t j = 0; j < all.size(); j++)
+        if (c[j] >= oc && r[j] >= orow && std::fmod(c[j] - oc, m) == 0 && std::fmod(r[j] - orow, m) == 0)
+            k.push_back(all[j]);
     return k;
 }
 
-/* the rows to draw: all of them, the sub-grid of a grid run, or of a
-   list of points at most Cap spread evenly over the list */
-static std::vector<int> Choose(const std::vector<Vel> &v, Pick pk)
+/* the distance from p to the nearest boundary element of the rings */
+static double ToBoundary(const std::vector<Ring> &r, Pt p)
 {
-    std::vector<int> all(v.size());
+    double d = HUGE_VAL;
+    for (const Ring &g : r)
+        for (size_t i = 0; i < g.p.size(); i++) {
+            Pt a = g.p[i], b = g.p[(i + 1) % g.p.size()];
+            double dx = b.x - a.x, dy = b.y - a.y, l2 = dx * dx + dy * dy;
+            double t = l2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / l2 : 0;
+            t = std::min(1.0, std::max(0.0, t));
+            d = std::min(d, std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy)));
+        }
+    return d;
+}
+
+/* the rows to draw among those in the window e (all rows unless zoom is
+   set): all of them, the sub-grid of a grid run, or of a list of points at
+   most Cap spread evenly over the list */
+static std::vector<int> Choose(const std::vector<Vel> &v, const Win &e, Pick pk, const Frame &fr)
+{
+    std::vector<int> all;
     for (size_t i = 0; i < v.size(); i++)
-        all[i] = (int)i;
+        if (!pk.zoom || (v[i].x >= e.x0 && v[i].x <= e.x1 && v[i].y >= e.y0 && v[i].y <= e.y1))
+            all.push_back((int)i);
     if (pk.all)
         return all;
     if (pk.grid)
-        return SubGrid(v, all);
-    if (v.size() <= (size_t)Cap)
+        return SubGrid(v, all, Across * std::max(fr.pw, fr.ph) / 800);
+    if (all.size() <= (size_t)Cap)
         return all;
     std::vector<int> k;
-    for (size_t i = 0; i < v.size(); i++)
-        if ((long long)i * Cap % (long long)v.size() < Cap)
-            k.push_back((int)i);
+    for (size_t j = 0; j < all.size(); j++)
+        if ((long long)j * Cap % (long long)all.size() < Cap)
+            k.push_back(all[j]);
     return k;
 }
 
-/* the largest speed of the rows listed in k */
-static double TopSpeed(const std::vector<Vel> &v, const std::vector<int> &k)
+/* the rows of k that lie at least d from every boundary */
+static std::vector<int> Clear(const std::vector<Vel> &v, const std::vector<int> &k, const std::vector<Ring> &r, double d)
 {
-    double m = 0;
+    std::vector<int> o;
     for (int i : k)
-        m = std::max(m, std::hypot(v[i].u, v[i].v));
-    return m;
+        if (ToBoundary(r, Pt{v[i].x, v[i].y}) >= d)
+            o.push_back(i);
+    return o;
+}
+
+/* the speed that 95 of every 100 rows listed in k reach at most (the
+   nearest rank), and the largest */
+static double Robust(const std::vector<Vel> &v, const std::vector<int> &k, double &top)
+{
+    std::vector<double> s;
+    for (int i : k)
+        s.push_back(std::hypot(v[i].u, v[i].v));
+    top = s.empty() ? 0 : *std::max_element(s.begin(), s.end());
+    if (s.empty())
+        return 0;
+    size_t n = (size_t)std::ceil(0.95 * (double)s.size()) - 1;
+    std::nth_element(s.begin(), s.begin() + n, s.end());
+    return s[n];
+}
+
+/* the round speed of the key's arrow: 1, 2 or 5 times a power of ten, at
+   most s */
+static double RoundDown(double s)
+{
+    double t = std::pow(10.0, std::floor(std::log10(s)));
+    for (double m : {5.0, 2.0, 1.0})
+        if (m * t <= s * (1 + 1e-12))
+            return m * t;
+    return t;
 }
 
 /* narrows [t0, t1] to the shifts t for which the arrow from
@@ -241,45 +291,57 @@ static void Arrow(cairo_t *c, std::vector<Pt> &h, double x, double y, double dx,
     h.insert(h.end(), {Pt{x + dx, y + dy}, Pt{bx + nx, by + ny}, Pt{bx - nx, by - ny}});
 }
 
-/* strokes the shafts of the path, then fills the heads over them */
-static void PutHeads(cairo_t *c, const std::vector<Pt> &h)
+/* strokes the shafts of the path, then fills the heads over them, in
+   colour k */
+static void PutHeads(cairo_t *c, const std::vector<Pt> &h, Rgb k = Ink)
 {
-    Stroke(c, Ink, 1);
+    Stroke(c, k, 1);
     for (size_t i = 0; i < h.size(); i += 3) {
         MoveTo(c, h[i].x, h[i].y);
         LineTo(c, h[i + 1].x, h[i + 1].y);
         LineTo(c, h[i + 2].x, h[i + 2].y);
         cairo_close_path(c);
     }
-    Fill(c, Ink);
+    Fill(c, k);
 }
 
-/* the arrows of the rows listed in k, the longest l units long; returns
-   how many were drawn */
+/* the arrows of the rows listed in k, f units long for a speed of 1 but
+   l units at most (those cut to l counted in cut); returns how many were
+   drawn */
 static int PutArrows(cairo_t *c, const Frame &fr, const Win &e, const std::vector<Vel> &v, const std::vector<int> &k,
-                     double l, double top, int kind)
+                     double f, double l, int kind, int &cut)
 {
-    double f = l / top;
-    std::vector<Pt> h;
     int n = 0;
-    for (int i : k) {
-        const Vel &a = v[i];
-        double dx, dy;
-        ArrowOf(a, kind, dx, dy);
-        dx *= f;
-        dy *= f;
-        if (std::hypot(dx, dy) * fr.k < 0.1)
-            continue;
-        Pt t = Place(Pt{a.x, a.y}, dx, dy, e);
-        Arrow(c, h, Px(fr, t.x), Py(fr, t.y), dx * fr.k, -dy * fr.k);
-        n++;
+    /* those in proportion, then those cut, each set as one path */
+    for (int pass = 0; pass < 2; pass++) {
+        std::vector<Pt> h;
+        for (int i : k) {
+            const Vel &a = v[i];
+            double dx, dy;
+            ArrowOf(a, kind, dx, dy);
+            dx *= f;
+            dy *= f;
+            double len = std::hypot(dx, dy);
+            if (len * fr.k < 0.1 || (len > l) != pass)
+                continue;
+            if (pass)
+                dx *= l / len, dy *= l / len;
+            Pt t = Place(Pt{a.x, a.y}, dx, dy, e);
+            Arrow(c, h, Px(fr, t.x), Py(fr, t.y), dx * fr.k, -dy * fr.k);
+            n++;
+            cut += pass;
+        }
+        PutHeads(c, h, pass ? CutInk : Ink);
     }
-    PutHeads(c, h);
     return n;
 }
 
-/* the legend of the arrows, from pixel x on the line at height y */
-static void PutArrowLegend(cairo_t *c, double x, double y, int hasv, size_t rows, double top, int kind)
+/* the legend of the arrows, from pixel x on the line at height y: an
+   arrow of a round speed at the scale of f pixels for a speed of 1 (its
+   speed at most ref), and the number cut to length with the largest
+   speed */
+static void PutArrowLegend(cairo_t *c, double x, double y, int hasv, size_t rows, double top, int kind, double f,
+                           double ref, int cut)
 {
     const Rgb black = {0, 0, 0};
     if (!hasv) {
@@ -290,36 +352,49 @@ static void PutArrowLegend(cairo_t *c, double x, double y, int hasv, size_t rows
         Text(c, x, y, rows ? "all vectors zero" : "no velocity rows", 0, black);
         return;
     }
+    double s = RoundDown(ref), l = s * f;
     std::vector<Pt> h;
-    Arrow(c, h, x, y - 4, 24, 0);
+    Arrow(c, h, x, y - 4, l, 0);
     PutHeads(c, h);
-    Text(c, x + 30, y, Caption(kind) + Value(", longest arrow %.4g", top), 0, black);
+    std::string t = Caption(kind) + Value(", this arrow %.4g", s);
+    Text(c, x + l + 6, y, t, 0, black);
+    if (!cut)
+        return;
+    cairo_text_extents_t te;
+    cairo_text_extents(c, t.c_str(), &te);
+    Text(c, x + l + 6 + te.x_advance, y, Value("; %.0f cut to length", cut) + Value(", up to %.4g", top), 0, CutInk);
 }
 
 int DrawVectors(const char *name, const Win &e, const std::vector<Ring> &r, const std::vector<Vel> &v, int hasv,
                 Pick pk)
 {
-    Frame fr = MakeFrame(e, pk.title != nullptr);
+    Frame fr = MakeFrame(e, pk.title != nullptr, pk.zoom);
     Pic p;
     double w2 = fr.ox + fr.pw + 24, h2 = fr.bottom;
     OpenPic(p, name, pk.fmt, std::max(w2, 560.0), h2 + Strip, pk.title);
     cairo_t *c = p.c;
     PutRegion(c, fr, r);
-    std::vector<int> k = Choose(v, pk);
-    double top = TopSpeed(v, k);
+    std::vector<int> k = Choose(v, e, pk, fr);
     /* a few scattered points would give arrows across the picture: the
        spacing counts as a tenth of the extent at most */
     double big = std::max(e.x1 - e.x0, e.y1 - e.y0), sp = Spacing(v, k);
     if (!(sp > 0) || sp > big / 10)
         sp = big / 10;
+    if (pk.grid && !pk.all)
+        k = Clear(v, k, r, sp / 2);
+    double top, ref = Robust(v, k, top);
+    /* units of length for a speed of 1 */
+    ref = std::min(top, 1.5 * ref);
+    double f = pk.scale > 0 ? pk.scale : ref > 0 ? 0.9 * sp / ref : 0;
+    int cut = 0;
     cairo_rectangle(c, fr.ox, fr.oy, fr.pw, fr.ph);
     cairo_clip(c);
-    int n = top > 0 ? PutArrows(c, fr, e, v, k, 0.9 * sp, top, pk.kind) : 0;
+    int n = top > 0 ? PutArrows(c, fr, e, v, k, f, 0.9 * sp, pk.kind, cut) : 0;
     cairo_reset_clip(c);
     PutOutlines(c, fr, r);
     PutAxes(c, fr, pk.title);
     double x = PutOutlineLegend(c, r, h2 + 17);
-    PutArrowLegend(c, x, h2 + 17, hasv, v.size(), top, pk.kind);
+    PutArrowLegend(c, x, h2 + 17, hasv, v.size(), top, pk.kind, f * fr.k, 0.9 * sp / f, cut);
     ClosePic(p);
     return n;
 }

@@ -8,9 +8,13 @@
  * the velocity rows U and the velocity, one of the outlines the U of the
  * results table, and a quantity that no file gives at a point (the
  * velocity on the boundary, or at a triangle corner of hand-made files)
- * is not a number.  The gradient grad U is a second vector array.  The
- * legacy text form cannot carry not-a-number, so the file is in the
- * legacy binary form: big-endian numbers.
+ * is not a number.  U is the active scalars and the gradient grad U the
+ * active vectors, which a viewer shows first; the velocity is a second
+ * vector array.  The legacy text form cannot carry not-a-number, so the
+ * file is in the legacy binary form: big-endian numbers.
+ *
+ * The field's rows also go to a comma-separated table with a header,
+ * x,y,U,dU/dx,dU/dy, for spreadsheets and numpy.
  */
 #include <cerrno>
 #include <cmath>
@@ -18,6 +22,7 @@
 #include <cstring>
 #include <map>
 
+#include "base/format.h"
 #include "plot/plot.h"
 
 /* the points and their data */
@@ -143,23 +148,56 @@ VtkCounts WriteVtk(const char *name, const std::vector<Ring> &r, const std::vect
     std::fprintf(f, "\nPOINT_DATA %ld\nSCALARS U double 1\nLOOKUP_TABLE default\n", c.points);
     for (double U : m.U)
         Real(f, U);
-    /* the velocity (dU/dy, -dU/dx) and grad U = (-v, u) */
-    std::fprintf(f, "\nVECTORS velocity double\n");
+    /* grad U = (-v, u), and the velocity (dU/dy, -dU/dx) */
+    std::fprintf(f, "\nVECTORS grad%%20U double\n");
     for (size_t i = 0; i < m.p.size(); i++) {
+        Real(f, -m.v[i]);
         Real(f, m.u[i]);
-        Real(f, m.v[i]);
         Real(f, std::isnan(m.u[i]) ? NAN : 0);
     }
     /* a reader keeps the first VECTORS section only, unless told to read
        all: the second array is field data, which every reader keeps */
-    std::fprintf(f, "\nFIELD FieldData 1\ngrad%%20U 3 %ld double\n", c.points);
+    std::fprintf(f, "\nFIELD FieldData 1\nvelocity 3 %ld double\n", c.points);
     for (size_t i = 0; i < m.p.size(); i++) {
-        Real(f, -m.v[i]);
         Real(f, m.u[i]);
+        Real(f, m.v[i]);
         Real(f, std::isnan(m.u[i]) ? NAN : 0);
     }
     std::fprintf(f, "\n");
     if (!CloseOut(out, 1))
         Fail("error writing %s", name);
     return c;
+}
+
+/* the format that writes x with the fewest digits that read back as x:
+   the rows hold what the velocity file gives, nine digits at most, and the
+   table repeats them without the noise of seventeen */
+static const char *Shortest(double x)
+{
+    static const char *F[] = {"%.1lG", "%.2lG", "%.3lG", "%.4lG", "%.5lG", "%.6lG", "%.7lG", "%.8lG", "%.9lG",
+                              "%.10lG", "%.11lG", "%.12lG", "%.13lG", "%.14lG", "%.15lG", "%.16lG", "%.17lG"};
+    for (int p = 1; p < 17; p++) {
+        char b[40];
+        std::snprintf(b, sizeof b, "%.*G", p, x);
+        if (std::strtod(b, nullptr) == x)
+            return F[p - 1];
+    }
+    return F[16];
+}
+
+void WriteFieldCsv(const char *name, const std::vector<Vel> &v)
+{
+    Out out;
+    FILE *f = OpenOut(out, name);
+    Fprint(f, "x,y,U,dU/dx,dU/dy\n");
+    for (const Vel &a : v) {
+        /* the row holds dU/dy and -dU/dx */
+        double x[5] = {a.x, a.y, a.U, -a.v + 0.0, a.u};
+        for (int k = 0; k < 5; k++) {
+            Fprint(f, Shortest(x[k]), x[k]);
+            Fprint(f, k < 4 ? "," : "\n");
+        }
+    }
+    if (!CloseOut(out, 1))
+        Fail("error writing %s", name);
 }

@@ -11,8 +11,9 @@
 /* the usage written out apart from the program's own, so that any change to its bytes fails here */
 static const char *Usage = "usage: kavor [--field direct|fast] INPUTFILE\n"
                            "Solves the potential problem of INPUTFILE by boundary elements and writes\n"
-                           "KAVOR.OUT, KAVOR.P2D, KAVOR.QM4 and, when the input asks for points or a\n"
-                           "grid, KAVOR.V2D, KAVOR.TRI and KAV0R.QM4 into the current directory.\n"
+                           "KAVOR.OUT, KAVOR.CSV, KAVOR.P2D, KAVOR.QM4 and, when the input asks for\n"
+                           "points or a grid, KAVOR.V2D, KAVOR.TRI and KAV0R.QM4 into the current\n"
+                           "directory.\n"
                            "kavor-mesh makes INPUTFILE from a Gmsh mesh; kavor-plot draws the results.\n"
                            "  --field direct|fast\n"
                            "             sum the field at the points or the grid directly, or by the\n"

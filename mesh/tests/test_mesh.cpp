@@ -94,9 +94,15 @@ static const char *Msh41 = "$MeshFormat\r\n4.1 0 8\r\n$EndMeshFormat\r\n"
    groups meet on a straight side.  On the hole dU/dT belongs to the element
    that ends at a node; the one from node 9 runs against the boundary, so
    its value is negated; its corners have no second node, since dU/dT goes
-   on after them. */
+   on after them.  The group lines list, for each physical group, the nodes
+   at which its elements end: node 1 ends the left side, node 2 the sliver
+   of the bottom from the corner to the second node. */
 static const char *Split = "square\r\n"
                            "14 0\r\n"
+                           "* group \"U = 2*x + y\": points 2 to 6\r\n"
+                           "* group \"dU/dN=0\": points 1 to 1\r\n"
+                           "* group \"dU/dN=0\": points 7 to 11\r\n"
+                           "* group \"dU/dT=x\": points 12 to 14\r\n"
                            "* exterior boundary\r\n"
                            "0 0 1 0\r\n"
                            "1.0000000000000001e-05 0 0 2.0000000000000002e-05\r\n"
@@ -114,9 +120,14 @@ static const char *Split = "square\r\n"
                            "1.5 0.5 2 1\r\n"
                            "1 1.5 5 -1.25\r\n";
 
-/* without splitting each corner takes its U condition */
+/* without splitting each corner takes its U condition; node 1 still ends
+   an element of the left side's group */
 static const char *NoSplit = "square\r\n"
                              "9 0\r\n"
+                             "* group \"U = 2*x + y\": points 2 to 4\r\n"
+                             "* group \"dU/dN=0\": points 1 to 1\r\n"
+                             "* group \"dU/dN=0\": points 5 to 6\r\n"
+                             "* group \"dU/dT=x\": points 7 to 9\r\n"
                              "* exterior boundary\r\n"
                              "0 0 0 0\r\n"
                              "1 0 0 2\r\n"
@@ -274,7 +285,7 @@ TEST(MeshOptions, GridPointsTitleAndOutputFile)
 {
     Scratch d;
     d.Write("a.msh", Msh22);
-    std::string body = std::string(NoSplit).substr(std::string(NoSplit).find("* exterior"));
+    std::string body = std::string(NoSplit).substr(std::string(NoSplit).find("* group"));
 
     /* the default title is the file's name */
     Outcome o = Mesh(d, "--no-split --grid 500 a.msh");
@@ -655,7 +666,9 @@ TEST(MeshCorners, SecondNodeStaysClearOfTheResolution)
     d.Write("m.msh", ShortElement("1e-8"));
     o = Mesh(d, "--title t -o in.dat m.msh");
     EXPECT_EQ(o.rc, 0) << o.err;
-    EXPECT_EQ(d.Read("in.dat"), "t\r\n7 0\r\n* exterior boundary\r\n0 0 0 0\r\n2.3283064365386963e-10 0 1 0\r\n"
+    EXPECT_EQ(d.Read("in.dat"), "t\r\n7 0\r\n* group \"U=0\": points 1 to 1\r\n* group \"U=0\": points 7 to 7\r\n"
+                                "* group \"dU/dN=0\": points 2 to 6\r\n"
+                                "* exterior boundary\r\n0 0 0 0\r\n2.3283064365386963e-10 0 1 0\r\n"
                                 "1e-08 0 1 0\r\n1 0 1 0\r\n0.99999000000000005 1.0000000000000001e-05 1 0\r\n"
                                 "0 1 1 0\r\n0 0.99999000000000005 3 0\r\n");
     o = d.Kavor({"in.dat"});
@@ -746,17 +759,23 @@ TEST(MeshCorners, WhichCornersSplitAndWhatOneNodeTakes)
        begins; dU/dT at (2, 2) is the mean of y up the side, 1. */
     d.Write("a.msh", Polygon({{"0 0", "2 0", "2 2", "0 2"}}, {"U=x", "dU/dT=y", "dU/dN=1"}, {1, 2, 3, 1}));
     Outcome o = Mesh(d, "--title t a.msh");
-    EXPECT_EQ(o.out, "t\r\n7 0\r\n* exterior boundary\r\n0 0 0 0\r\n2.0000000000000002e-05 0 0 2.0000000000000002e-05\r\n"
+    EXPECT_EQ(o.out, "t\r\n7 0\r\n* group \"U=x\": points 1 to 3\r\n* group \"U=x\": points 7 to 7\r\n"
+                     "* group \"dU/dT=y\": points 4 to 4\r\n* group \"dU/dN=1\": points 5 to 6\r\n"
+                     "* exterior boundary\r\n0 0 0 0\r\n2.0000000000000002e-05 0 0 2.0000000000000002e-05\r\n"
                      "2 0 0 2\r\n2 2 2 1\r\n1.9999800000000001 2 1 1\r\n0 2 1 1\r\n0 1.9999800000000001 3 0\r\n")
         << o.err;
     o = Mesh(d, "--no-split --title t a.msh");
-    EXPECT_EQ(o.out, "t\r\n4 0\r\n* exterior boundary\r\n0 0 0 0\r\n2 0 0 2\r\n2 2 2 1\r\n0 2 3 0\r\n") << o.err;
+    EXPECT_EQ(o.out, "t\r\n4 0\r\n* group \"U=x\": points 1 to 2\r\n* group \"dU/dT=y\": points 3 to 3\r\n"
+                     "* group \"dU/dN=1\": points 4 to 4\r\n* exterior boundary\r\n0 0 0 0\r\n2 0 0 2\r\n2 2 2 1\r\n0 2 3 0\r\n")
+        << o.err;
 
     /* the triangle (0,0), (1,0), (0,1) with two fluxes meeting at (1, 0):
        one node there takes their mean, (1 + 3) / 2 */
     d.Write("b.msh", Polygon({{"0 0", "0.5 0", "1 0", "0 1"}}, {"dU/dN=1", "dU/dN=3*x", "U=0"}, {1, 1, 2, 3}));
     o = Mesh(d, "--no-split --title t b.msh");
-    EXPECT_EQ(o.out, "t\r\n4 0\r\n* exterior boundary\r\n0 0 0 0\r\n0.5 0 1 1\r\n1 0 1 2\r\n0 1 3 0\r\n") << o.err;
+    EXPECT_EQ(o.out, "t\r\n4 0\r\n* group \"dU/dN=1\": points 2 to 3\r\n* group \"dU/dN=3*x\": points 4 to 4\r\n"
+                     "* group \"U=0\": points 1 to 1\r\n* exterior boundary\r\n0 0 0 0\r\n0.5 0 1 1\r\n1 0 1 2\r\n0 1 3 0\r\n")
+        << o.err;
     d.Write("in.dat", o.out);
     EXPECT_EQ(d.Kavor({"in.dat"}).rc, 0);
 }
@@ -885,20 +904,27 @@ TEST(MeshRuns, ARunAfterAFluxTakesItsUFromTheFarEndOrAPoint)
                              {1, 1, 2, 2, 3, 1}));
     Outcome o = Mesh(d, "--title t a.msh");
     EXPECT_EQ(o.err, "");
-    EXPECT_EQ(o.out, "t\r\n10 0\r\n* exterior boundary\r\n0 0 1 0\r\n1.0000000000000001e-05 0 1 0\r\n1 0 1 0\r\n"
+    EXPECT_EQ(o.out, "t\r\n10 0\r\n* group \"dU/dN=0\": points 1 to 5\r\n* group \"dU/dN=0\": points 10 to 10\r\n"
+                     "* group \"dU/dT=3\": points 6 to 7\r\n* group \"U=x+3*y\": points 8 to 9\r\n"
+                     "* exterior boundary\r\n0 0 1 0\r\n1.0000000000000001e-05 0 1 0\r\n1 0 1 0\r\n"
                      "1.9999899999999999 0 1 0\r\n2 0 0 2\r\n2 0.5 2 3\r\n2 1 2 3\r\n"
                      "1.9999800000000001 1 0 4.9999799999999999\r\n0 1 0 3\r\n0 0.99999000000000005 4 0\r\n");
     d.Write("in.dat", o.out);
     EXPECT_EQ(d.Kavor({"in.dat"}).rc, 0);
     o = Mesh(d, "--no-split --title t a.msh");
-    EXPECT_EQ(o.out, "t\r\n6 0\r\n* exterior boundary\r\n0 0 1 0\r\n1 0 1 0\r\n2 0 0 2\r\n2 0.5 2 3\r\n2 1 0 5\r\n"
+    EXPECT_EQ(o.out, "t\r\n6 0\r\n* group \"dU/dN=0\": points 1 to 3\r\n* group \"dU/dT=3\": points 4 to 5\r\n"
+                     "* group \"U=x+3*y\": points 6 to 6\r\n"
+                     "* exterior boundary\r\n0 0 1 0\r\n1 0 1 0\r\n2 0 0 2\r\n2 0.5 2 3\r\n2 1 0 5\r\n"
                      "0 1 3 3\r\n");
 
     /* a run of one element, without splitting: the corner (2, 1) takes U,
        and (2, 0) takes 5 - 1*3 */
     d.Write("b.msh", Polygon({{"0 0", "2 0", "2 1", "0 1"}}, {"dU/dN=0", "dU/dT=3", "U=x+3*y"}, {1, 2, 3, 1}));
     o = Mesh(d, "--no-split --title t b.msh");
-    EXPECT_EQ(o.out, "t\r\n4 0\r\n* exterior boundary\r\n0 0 1 0\r\n2 0 0 2\r\n2 1 0 5\r\n0 1 3 3\r\n") << o.err;
+    EXPECT_EQ(o.out, "t\r\n4 0\r\n* group \"dU/dN=0\": points 1 to 2\r\n* group \"dU/dT=3\": points 3 to 3\r\n"
+                     "* group \"U=x+3*y\": points 4 to 4\r\n"
+                     "* exterior boundary\r\n0 0 1 0\r\n2 0 0 2\r\n2 1 0 5\r\n0 1 3 3\r\n")
+        << o.err;
 
     /* the same run between two fluxes, dU/dN = 0 along the top (one
        element) and U down the left side, fixes U only up to a constant:
@@ -907,7 +933,10 @@ TEST(MeshRuns, ARunAfterAFluxTakesItsUFromTheFarEndOrAPoint)
        (2, 0); at (2, 0) (node 3) it gives 7 there */
     const std::string b = Polygon({{"0 0", "1 0", "2 0", "2 0.5", "2 1", "0 1"}}, {"dU/dN=0", "dU/dT=3", "U=x+3*y"},
                                   {1, 1, 2, 2, 1, 3});
-    const std::string head = "t\r\n10 0\r\n* exterior boundary\r\n0 0 0 0\r\n1.0000000000000001e-05 0 1 0\r\n"
+    const std::string head = "t\r\n10 0\r\n* group \"dU/dN=0\": points 2 to 5\r\n* group \"dU/dN=0\": points 8 to 9\r\n"
+                             "* group \"dU/dT=3\": points 6 to 7\r\n* group \"U=x+3*y\": points 1 to 1\r\n"
+                             "* group \"U=x+3*y\": points 10 to 10\r\n"
+                             "* exterior boundary\r\n0 0 0 0\r\n1.0000000000000001e-05 0 1 0\r\n"
                              "1 0 1 0\r\n1.9999899999999999 0 1 0\r\n2 0 0 ";
     const std::string tail = "\r\n2 0.5 2 3\r\n2 1 2 3\r\n1.9999800000000001 1 1 0\r\n0 1 1 0\r\n"
                              "0 0.99999000000000005 3 2.9999700000000002\r\n";

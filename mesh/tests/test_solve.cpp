@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 
 #include "meshtest.h"
 
@@ -609,13 +610,25 @@ TEST(MeshGmsh, OneGroupOrFourGiveTheSameFile)
     d.Write("four.geo", shape + group(u, "1") + group(std::string(" ") + u, "2") + group(std::string("  ") + u, "3") +
                             group(std::string("   ") + u, "4") + group(n, "5") + group(std::string(" ") + n, "6"));
     d.Write("two.geo", shape + group(u, "2, 4") + group(std::string(" ") + u, "3, 1") + group(n, "6, 5"));
+    /* the same file but for the lines that name the groups */
+    auto nodes = [](const std::string &s) {
+        std::string o;
+        for (size_t a = 0, b; a < s.size(); a = b + 1) {
+            b = s.find('\n', a);
+            if (s.compare(a, 9, "* group \""))
+                o += s.substr(a, b - a + 1);
+        }
+        return o;
+    };
     for (const char *opt : {"", "--no-split "}) {
         Outcome one = Mesh(d, std::string(opt) + "--title t one.geo");
         ASSERT_EQ(one.rc, 0) << one.err;
+        EXPECT_NE(one.out.find("* group \"" + std::string(u) + "\": points 1 to "), std::string::npos) << one.out;
         for (const char *geo : {"four.geo", "two.geo"}) {
             Outcome o = Mesh(d, std::string(opt) + "--title t " + geo);
             EXPECT_EQ(o.rc, 0) << o.err;
-            EXPECT_EQ(o.out, one.out) << opt << geo;
+            EXPECT_EQ(nodes(o.out), nodes(one.out)) << opt << geo;
+            EXPECT_NE(o.out, one.out) << opt << geo;
         }
     }
     Outcome o = Mesh(d, "-o in.dat one.geo");
@@ -682,3 +695,45 @@ TEST(MeshGmsh, WallsCutNamesAndGmshConstants)
     EXPECT_EQ(b.out, a.out);
     EXPECT_NE(b.out.find("\r\n56 0\r\n"), std::string::npos); /* 4 x 13 nodes and the 4 corners' second nodes */
 }
+
+#ifdef KAVOR_PLOT_EXE
+TEST(MeshSolve, SeepageDischargeThroughTheNamedGroups)
+{
+    /* the seepage example: the groups that kavor-mesh names in the input
+       file share out the boundary's elements, so their fluxes add up to
+       the boundary's; as much water enters through the upstream ground
+       (U=10) as leaves through the downstream one (U=0), and none crosses
+       the walls */
+    NEED_GMSH();
+    Scratch d;
+    Outcome o = Mesh(d, "--grid 1000 -o seepage.dat " + Quote(std::string(KAVOR_EXAMPLES) + "/seepage.geo"));
+    ASSERT_EQ(o.rc, 0) << o.err;
+    ASSERT_EQ(d.Kavor({"seepage.dat"}).rc, 0);
+    o = Shell(d, Quote(KAVOR_PLOT_EXE) + " --input seepage.dat");
+    ASSERT_EQ(o.rc, 0) << o.err;
+    std::istringstream in(o.out);
+    std::string l;
+    double L[4], F[4], lo[4], hi[4];
+    const char *head[4] = {"boundary 0", "group \"U=0\"", "group \"U=10\"", "group \"dU/dN=0\""};
+    for (int k = 0; k < 4; k++) {
+        std::getline(in, l);
+        ASSERT_EQ(l.substr(0, l.find(':')), head[k]) << o.out;
+        ASSERT_EQ(std::sscanf(l.c_str() + l.find(':'), ": length %lf, net flux %lf, U from %lf to %lf", &L[k], &F[k],
+                              &lo[k], &hi[k]),
+                  4)
+            << l;
+    }
+    EXPECT_NEAR(L[1], 59.8, 1e-9);
+    EXPECT_NEAR(L[2], 59.8, 1e-9);
+    EXPECT_NEAR(L[3], 150.4, 1e-9);
+    EXPECT_NEAR(L[1] + L[2] + L[3], L[0], 1e-9);
+    EXPECT_NEAR(F[1] + F[2] + F[3], F[0], 1e-7); /* nine digits of fluxes of 5 */
+    EXPECT_LT(F[1], -4);
+    EXPECT_NEAR(F[2], -F[1], 1e-6 * -F[1]);
+    EXPECT_NEAR(F[3], 0, 1e-4);
+    EXPECT_NEAR(lo[1], 0, 1e-6);
+    EXPECT_NEAR(hi[1], 0, 1e-6);
+    EXPECT_NEAR(lo[2], 10, 1e-6);
+    EXPECT_NEAR(hi[2], 10, 1e-6);
+}
+#endif

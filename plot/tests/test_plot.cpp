@@ -284,11 +284,14 @@ struct Map {
     double Y(double y) const { return top + (y1 - y) * k; }
 };
 
-/* the map of a region from x0 to x1 and y0 to y1 */
+/* the map of a region from x0 to x1 and y0 to y1: a margin of 0.04 of
+   its longer side but 0.15 of its shorter at most, the longer side of the
+   window 800 pixels, or 200 for each time it holds the shorter up to 1200 */
 static Map MapOf(double x0, double x1, double y0, double y1, double top = 12)
 {
-    double m = 0.04 * std::max(x1 - x0, y1 - y0);
-    return Map{x0 - m, y1 + m, 800 / (std::max(x1 - x0, y1 - y0) + 2 * m), top};
+    double w = x1 - x0, h = y1 - y0, m = std::min(0.04 * std::max(w, h), 0.15 * std::min(w, h));
+    double a = (std::max(w, h) + 2 * m) / (std::min(w, h) + 2 * m);
+    return Map{x0 - m, y1 + m, std::min(1200.0, std::max(800.0, 200 * a)) / (std::max(w, h) + 2 * m), top};
 }
 
 /* the extent of a run's outline file: x0, x1, y0, y1 */
@@ -647,10 +650,11 @@ TEST(PlotContours, LabelsNameTheLevelsOnTheLines)
     /* the texts within the region's extent */
     auto inside = [&]() { return Joined(TextLines(Words(d, "KAV0R.PDF"), m.X(0), m.X(10), m.Y(4), m.Y(0))); };
     ASSERT_EQ(Plot(d, "--levels 2 --labels --format pdf").rc, 0);
-    /* the line of 10 runs along the region's right edge (that of 0 is
-       none: U reaches 0 only at the edge, from above); the one of 5
-       crosses its middle, 4 units long */
-    EXPECT_EQ(inside(), "5 10");
+    /* the line of 10 runs along the region's right edge and takes no
+       label, which would sit on the boundary (that of 0 is none: U reaches
+       0 only at the edge, from above); the one of 5 crosses its middle, 4
+       units long */
+    EXPECT_EQ(inside(), "5");
     ASSERT_EQ(Plot(d, "--levels 2 --format pdf").rc, 0);
     EXPECT_EQ(inside(), "");
     NEED_RENDERER();
@@ -734,10 +738,10 @@ static const struct {
     Dir d;
     const char *caption;
 } Kinds[] = {
-    {"", {1, 0}, "grad U, longest arrow 1"},
-    {"--arrows gradient", {1, 0}, "grad U, longest arrow 1"},
-    {"--arrows flux", {-1, 0}, "flux -grad U, longest arrow 1"},
-    {"--arrows velocity", {0, -1}, "velocity (dU/dy, -dU/dx), longest arrow 1"},
+    {"", {1, 0}, "grad U, this arrow 1"},
+    {"--arrows gradient", {1, 0}, "grad U, this arrow 1"},
+    {"--arrows flux", {-1, 0}, "flux -grad U, this arrow 1"},
+    {"--arrows velocity", {0, -1}, "velocity (dU/dy, -dU/dx), this arrow 1"},
 };
 
 TEST(PlotVectors, ArrowsShowTheVectorAsked)
@@ -803,9 +807,10 @@ TEST(PlotVectors, AtMostThirtyAcrossOnASubGridOfTheGrid)
     DenseGridRun(d, [](double, double) { return Dir{0, 1}; });
     Outcome o = Plot(d, "--arrows velocity");
     ASSERT_EQ(o.rc, 0) << o.err;
-    /* every 9th column and row, centred: the 27 columns 3, 12, .. 237 and
-       the 9 rows 4, 13, .. 76 */
-    EXPECT_EQ(Pictures(o.out).substr(0, Pictures(o.out).find('\n') + 1), "KAVOR.SVG: 1 boundary, 243 arrows of 19521 velocity rows\n");
+    /* every 9th column and row, centred: the columns 3, 12, .. 237 and the
+       rows 4, 13, .. 76, but none within half a spacing (0.225) of the
+       boundary: the 25 columns 12 to 228 and the 7 rows 13 to 67 */
+    EXPECT_EQ(Pictures(o.out).substr(0, Pictures(o.out).find('\n') + 1), "KAVOR.SVG: 1 boundary, 175 arrows of 19521 velocity rows\n");
     Outcome a = Plot(d, "--all-arrows --arrows velocity");
     ASSERT_EQ(a.rc, 0) << a.err;
     EXPECT_EQ(Pictures(a.out).substr(0, Pictures(a.out).find('\n') + 1), "KAVOR.SVG: 1 boundary, 19521 arrows\n");
@@ -823,9 +828,9 @@ TEST(PlotVectors, AtMostThirtyAcrossOnASubGridOfTheGrid)
         else if (n)
             r.push_back(x - n / 2.0), n = 0;
     }
-    EXPECT_EQ(r.size(), 27u);
+    EXPECT_EQ(r.size(), 25u);
     for (size_t i = 0; i < r.size(); i++)
-        EXPECT_NEAR(r[i], m.X((3 + 9 * i) * 0.05), 1.0) << "column " << i;
+        EXPECT_NEAR(r[i], m.X((12 + 9 * i) * 0.05), 1.0) << "column " << i;
     /* the arrows are 0.9 of their spacing long, centred on their points */
     int x = (int)m.X(12 * 0.05), top = im.h, bottom = -1;
     for (int py = (int)m.Y(y + 0.225); py <= m.Y(y - 0.225); py++)
@@ -860,31 +865,29 @@ TEST(PlotVectors, ArrowsStayInsideTheRegionsExtent)
 TEST(PlotVectors, ArrowsAcrossANarrowRegionAreShortenedToFit)
 {
     /* the strip 0..10 by 0..0.05 with points 0.5 apart along its middle,
-       flowing across it: arrows 0.45 long would stick out of the strip; a
-       point outside the extent keeps its arrow, centred */
+       flowing across it: arrows 0.45 long would stick out of the strip.
+       (Its margin, 0.15 of its width, leaves no room to show that a point
+       outside the extent keeps its arrow.) */
     Scratch d;
     Outline(d, {Rect(0, 0, 10, 0.05)});
     d.Write("KAVOR.QM4", VectorFile(-1, 11, -4, 4, 1));
     std::string v;
     for (int i = 1; i < 20; i++)
         v += Num(0.5 * i) + " 0.025 0 1 0.5\r\n";
-    d.Write("KAVOR.V2D", v + "5 0.3 1 0 0.5\r\n");
+    d.Write("KAVOR.V2D", v);
     Outcome o = Plot(d, "--arrows velocity");
     ASSERT_EQ(o.rc, 0) << o.err;
-    EXPECT_EQ(Pictures(o.out), std::string("KAVOR.SVG: 1 boundary, 20 arrows\n") + NoGridLine);
+    EXPECT_EQ(Pictures(o.out), std::string("KAVOR.SVG: 1 boundary, 19 arrows\n") + NoGridLine);
     NEED_RENDERER();
     Image im = Render(d, "KAVOR.SVG");
     Map m = MapOf(0, 10, 0, 0.05);
-    /* the arrows in the strip, the one outside above it */
-    std::vector<int> in = Box(im, Ink, 0, im.w, (int)m.Y(0.1), (int)m.Y(-0.2)), out = Box(im, Ink, 0, im.w, 0, (int)m.Y(0.1));
+    /* the arrows in the strip */
+    std::vector<int> in = Box(im, Ink, 0, im.w, (int)m.Y(0.1), (int)m.Y(-0.2));
     ASSERT_GE(in[1], in[0]);
     EXPECT_GE(in[2], m.Y(0.05) - 1.5);
     EXPECT_LE(in[3], m.Y(0) + 1.5);
     EXPECT_NEAR(in[0], m.X(0.5), 3);
     EXPECT_NEAR(in[1], m.X(9.5), 3);
-    ASSERT_GE(out[1], out[0]);
-    EXPECT_NEAR((out[0] + out[1]) / 2.0, m.X(5), 2);
-    EXPECT_NEAR(out[1] - out[0], 0.9 * 0.5 * m.k, 3);
 }
 
 TEST(PlotVectors, AListOfPointsIsDrawnWholeUpToACap)
@@ -1312,9 +1315,11 @@ r.Update()
 g = r.GetOutput()
 U = g.GetPointData().GetArray("U")
 V = g.GetPointData().GetVectors()
+W = g.GetPointData().GetArray("velocity")
 b = g.GetCellData().GetArray("boundary")
 t = [g.GetCellType(i) for i in range(g.GetNumberOfCells())]
-print("points", g.GetNumberOfPoints(), "triangles", t.count(5), "vertices", t.count(1), "polylines", t.count(4))
+print("points", g.GetNumberOfPoints(), "triangles", t.count(5), "vertices", t.count(1), "polylines", t.count(4),
+      "scalars", g.GetPointData().GetScalars().GetName(), "vectors", V.GetName())
 print("U", repr(U.GetRange()[0]), repr(U.GetRange()[1]), "unknown", sum(math.isnan(U.GetValue(i)) for i in range(U.GetNumberOfTuples())))
 for i in range(g.GetNumberOfCells()):
     if t[i] == 4:
@@ -1325,8 +1330,7 @@ for x, y in zip(a[0::2], a[1::2]):
         p = g.GetPoint(i)
         if p[0] == x and p[1] == y:
             print(V.GetName(), repr(U.GetValue(i)), repr(V.GetTuple3(i)[0]), repr(V.GetTuple3(i)[1]), repr(V.GetTuple3(i)[2]))
-            G = g.GetPointData().GetArray("grad U")
-            print(G.GetName(), repr(G.GetTuple3(i)[0]), repr(G.GetTuple3(i)[1]), repr(G.GetTuple3(i)[2]))
+            print(W.GetName(), repr(W.GetTuple3(i)[0]), repr(W.GetTuple3(i)[1]), repr(W.GetTuple3(i)[2]))
 )";
 
 static bool HaveVtk()
@@ -1406,8 +1410,9 @@ TEST(PlotVtk, TheVtkLibraryReadsTheChannelRun)
     for (std::string l; std::getline(in, l);)
         L.push_back(l);
     ASSERT_EQ(L.size(), 10u) << p.out;
+    /* U the active scalars, grad U the active vectors */
     EXPECT_EQ(L[0], "points " + std::to_string(np) + " triangles " + std::to_string(nt) + " vertices " +
-                        std::to_string(v.size()) + " polylines 2");
+                        std::to_string(v.size()) + " polylines 2 scalars U vectors grad U");
     double ulo, uhi;
     long unknown;
     std::string w;
@@ -1417,31 +1422,32 @@ TEST(PlotVtk, TheVtkLibraryReadsTheChannelRun)
     EXPECT_EQ(unknown, 0) << "the boundary points have the U of KAVOR.CSV";
     EXPECT_EQ(L[2], "boundary 0 " + std::to_string(n0));
     EXPECT_EQ(L[3], "boundary 1 " + std::to_string(b.size() - n0));
-    /* the velocity (dU/dy, -dU/dx) of the row, and grad U = (dU/dx, dU/dy) */
-    double U, u, vv, z;
-    std::istringstream(L[4]) >> w >> U >> u >> vv >> z;
-    EXPECT_EQ(w, "velocity");
+    /* the active vectors grad U = (dU/dx, dU/dy) of the row, and the
+       velocity (dU/dy, -dU/dx) */
+    double U, gx, gy, gz;
+    std::istringstream(L[4]) >> w >> w >> U >> gx >> gy >> gz;
+    EXPECT_EQ(L[4].substr(0, 7), "grad U ");
     EXPECT_EQ(U, r[4]);
-    EXPECT_EQ(u, r[2]);
-    EXPECT_EQ(vv, r[3]);
-    EXPECT_EQ(z, 0);
-    double gx, gy, gz;
-    std::istringstream(L[5]) >> w >> w >> gx >> gy >> gz;
-    EXPECT_EQ(L[5].substr(0, 7), "grad U ");
     EXPECT_EQ(gx, -r[3]);
     EXPECT_EQ(gy, r[2]);
     EXPECT_EQ(gz, 0);
+    double u, vv, z;
+    std::istringstream(L[5]) >> w >> u >> vv >> z;
+    EXPECT_EQ(w, "velocity");
+    EXPECT_EQ(u, r[2]);
+    EXPECT_EQ(vv, r[3]);
+    EXPECT_EQ(z, 0);
     ASSERT_EQ(res.size(), 52u);
     ASSERT_TRUE(res[39][2] == 1 && res[39][3] == 0 && res[40][2] == 4 && res[40][3] == 4);
     /* U of the table in full, no vectors */
     for (int i = 0; i < 2; i++) {
         std::istringstream a(L[6 + 2 * i]);
-        std::string Us, vel;
-        a >> w >> Us >> std::ws;
-        std::getline(a, vel);
+        std::string Us, grad;
+        a >> w >> w >> Us >> std::ws;
+        std::getline(a, grad);
         EXPECT_EQ(std::strtod(Us.c_str(), nullptr), res[39 + i][4]) << L[6 + 2 * i];
-        EXPECT_EQ(vel, "nan nan nan") << L[6 + 2 * i];
-        EXPECT_EQ(L[7 + 2 * i], "grad U nan nan nan");
+        EXPECT_EQ(grad, "nan nan nan") << L[6 + 2 * i];
+        EXPECT_EQ(L[7 + 2 * i], "velocity nan nan nan");
     }
 }
 
@@ -1475,14 +1481,14 @@ TEST(PlotVtk, BoundaryPointsTakeTheirUFromTheTable)
     ASSERT_EQ(p.rc, 0) << p.err;
     const double U[] = {10 + 1.0 / 3,  1.1250000004 + 20 + 1.0 / 3, 2 * 2.3449999996 + 1.0 / 3, 16 + 1.0 / 3,
                         14 + 1.0 / 3, 0.1, 2.1};
-    std::istringstream in(p.out.substr(p.out.find("velocity")));
+    std::istringstream in(p.out.substr(p.out.find("\ngrad U") + 1));
     for (double u : U) {
         std::string a, b, Us;
         std::getline(in, a), std::getline(in, b);
-        std::istringstream(a) >> Us >> Us;
+        std::istringstream(a) >> Us >> Us >> Us;
         EXPECT_EQ(std::strtod(Us.c_str(), nullptr), u) << a;
         EXPECT_EQ(a.substr(a.size() - 12), " nan nan nan") << a;
-        EXPECT_EQ(b, "grad U nan nan nan");
+        EXPECT_EQ(b, "velocity nan nan nan");
     }
 }
 
@@ -1701,7 +1707,304 @@ TEST(PlotTriangles, CoverThePlateWithHolesAndNothingOutside)
     NEED_PDFTOTEXT();
     std::string values, ends;
     KeyTexts(Words(d, "KAV0R.PDF"), MapOf(0, 12, 0, 8).X(12.48), values, ends);
-    EXPECT_EQ(ends, "max " + Format("%.6g", hi) + " min " + Format("%.6g", lo));
+    /* (the ends within 0.001, the last digit of the levels 0.1 to 1, of
+       the levels 0 and 1 are written as those) */
+    ASSERT_LT(hi - 1, 0.001);
+    ASSERT_GT(lo, -0.001);
+    EXPECT_EQ(ends, "max 1 min 0");
+}
+
+/* --- arrows scaled robustly, windows, long regions, the key's ends */
+
+/* whether a pixel is of an arrow cut to length: orange */
+static int Cut(const unsigned char *p)
+{
+    return p[0] > 170 && p[0] - p[2] > 80 && p[1] < p[0] - 50;
+}
+
+/* forty listed points 1 apart, x 1.5 to 8.5 and y 3 to 7, flowing along
+   x at speed 1, but the one at (4.5, 5) at 20 as by a singular point */
+static void SingularRun(const Scratch &d)
+{
+    Outline(d, {Rect(0, 0, 10, 10)});
+    d.Write("KAVOR.QM4", VectorFile(-1, 11, -1, 11, 1));
+    std::string v;
+    for (int r = 0; r < 5; r++)
+        for (int c = 0; c < 8; c++)
+            v += Num(1.5 + c) + " " + Num(3 + r) + " " + (c == 3 && r == 2 ? "20" : "1") + " 0 0.5\r\n";
+    d.Write("KAVOR.V2D", v);
+}
+
+TEST(PlotVectors, TheFewLongestArrowsAreCutToLengthAndShown)
+{
+    NEED_RENDERER();
+    /* by default 1.5 times the 95th percentile of the speeds, 1, fills 0.9
+       of the spacing, not the fastest; with --arrow-scale 0.3 a speed of 1
+       is 0.3 units long.  The fast arrow is cut to 0.9 of the spacing
+       either way, in orange, and the key names it; its arrow shows a round
+       speed at the scale */
+    const struct {
+        const char *arg;
+        double L; /* units of an arrow of speed 1 */
+        const char *key;
+    } Cases[] = {{"", 0.6, "velocity (dU/dy, -dU/dx), this arrow 1; 1 cut to length, up to 20"},
+                 {"--arrow-scale 0.3", 0.3, "velocity (dU/dy, -dU/dx), this arrow 2; 1 cut to length, up to 20"}};
+    for (auto &c : Cases) {
+        SCOPED_TRACE(c.arg);
+        Scratch d;
+        SingularRun(d);
+        Outcome o = Plot(d, std::string("--arrows velocity --format png ") + c.arg);
+        ASSERT_EQ(o.rc, 0) << o.err;
+        EXPECT_EQ(Pictures(o.out), std::string("KAVOR.PNG: 1 boundary, 40 arrows\n") +
+                                       "KAV0R.PNG: not written, no contour command file KAV0R.QM4 (no grid in this run)\n");
+        Image im = Render(d, "KAVOR.PNG");
+        Map m = MapOf(0, 10, 0, 10);
+        CheckArrow(im, m, 7.5, 4, Dir{1, 0}, c.L * m.k);
+        CheckArrow(im, m, 2.5, 6, Dir{1, 0}, c.L * m.k);
+        /* the fast one: orange from 0.45 before its point to 0.45 after */
+        std::vector<int> b = Box(im, Cut, 0, im.w, 0, (int)m.Y(0));
+        EXPECT_NEAR(b[0], m.X(4.05), 2);
+        EXPECT_NEAR(b[1], m.X(4.95), 3);
+        EXPECT_NEAR((b[2] + b[3]) / 2.0, m.Y(5), 1.5);
+        EXPECT_FALSE(Ink(im.At((int)m.X(4.5), (int)m.Y(5)))) << "the cut arrow drawn in blue";
+        if (!OnPath("pdftotext"))
+            continue;
+        ASSERT_EQ(Plot(d, std::string("--arrows velocity --format pdf ") + c.arg).rc, 0);
+        EXPECT_EQ(Joined(TextLines(Words(d, "KAVOR.PDF"), 0, 1e9, m.Y(-0.4) + 26, 1e9)),
+                  std::string("exterior boundary ") + c.key);
+    }
+    /* a scale that is no number above 0 */
+    for (const char *a : {"0", "-1", "x", "1e200"}) {
+        Scratch d;
+        Outcome o = Plot(d, std::string("--arrow-scale ") + a);
+        EXPECT_EQ(o.rc, 1);
+        EXPECT_EQ(o.err.substr(0, o.err.find('\n')), std::string("kavor-plot: --arrow-scale takes a number above 0, not '") + a + "'");
+    }
+}
+
+TEST(PlotLayout, AWindowShowsItsPartAtFullSizeWithItsOwnArrowsAndLevels)
+{
+    /* U = x on 0..10 by 0..4, its grid of unit spacing with grad U; the
+       window 2..6 by 1..3 is 800 by 400 pixels, without margin, and holds
+       15 of the 55 rows; its levels go from 2 to 6 by 0.5 */
+    Scratch d;
+    double umin, umax;
+    LinearRun(d, Fields[0], umin, umax);
+    std::string rows;
+    for (int r = 0; r < 5; r++)
+        for (int c = 0; c < 11; c++)
+            rows += std::to_string(c) + " " + std::to_string(r) + " 0 -1 " + std::to_string(c) + "\r\n";
+    d.Write("KAVOR.V2D", rows);
+    Outcome o = Plot(d, "--window 2:6:1:3 --format png");
+    ASSERT_EQ(o.rc, 0) << o.err;
+    EXPECT_EQ(Pictures(o.out), "KAVOR.PNG: 1 boundary, 15 arrows of 55 velocity rows\n"
+                               "KAV0R.PNG: 80 triangles, 9 levels\n");
+    NEED_RENDERER();
+    Image v = Render(d, "KAVOR.PNG"), c = Render(d, "KAV0R.PNG");
+    /* the window with the axes, the key (140 pixels) and the legend */
+    EXPECT_EQ(c.w, 64 + 800 + 28 + 140);
+    EXPECT_EQ(c.h, 12 + 400 + 26 + 28);
+    EXPECT_EQ(v.h, 12 + 400 + 26 + 28);
+    Map m{2, 3, 200, 12};
+    /* the lines of 2.5 to 4 where U = x says (over the dark bands), none
+       of 3.25; the bands of the window's ends far apart in colour */
+    for (double x : {2.5, 3.0, 3.5, 4.0})
+        EXPECT_TRUE(Near(c, m.X(x), m.Y(2), Black)) << x;
+    EXPECT_FALSE(Near(c, m.X(3.25), m.Y(2), Black));
+    EXPECT_GT(Dist(c.At((int)m.X(2.2), (int)m.Y(2)), c.At((int)m.X(5.8), (int)m.Y(2))), 200);
+    /* the arrows 0.9 of their spacing long, which is a tenth of the
+       window's longer side at most, 0.4 */
+    CheckArrow(v, m, 4, 2, Dir{1, 0}, 0.9 * 0.4 * m.k);
+    /* the window's edges: no grey margin */
+    EXPECT_TRUE(White(v.At((int)m.X(2) + 2, (int)m.Y(1.5))) && White(v.At((int)m.X(6) - 2, (int)m.Y(1.5))));
+    for (const char *a : {"1:1:0:2", "0:1:2", "0:1:2:x", "0:1:2:3:4", "0:1:3:2"}) {
+        Outcome f = Plot(d, std::string("--window ") + a);
+        EXPECT_EQ(f.rc, 1);
+        EXPECT_EQ(f.err.substr(0, f.err.find('\n')),
+                  std::string("kavor-plot: --window takes X0:X1:Y0:Y1 with X0 < X1 and Y0 < Y1, not '") + a + "'");
+    }
+}
+
+TEST(PlotLayout, ALongLowRegionHasItsKeyBelowIt)
+{
+    /* 120 by 10 with U = x / 12: the window 123 by 13 (a margin of 0.15 of
+       the shorter side) spans 1200 pixels, 126.8 high; the key lies below
+       the axis labels, 64 pixels, then the legend */
+    Scratch d;
+    Field u = [](double x, double) { return x / 12; };
+    Outline(d, {Rect(0, 0, 120, 10)}, "\r\n", u);
+    d.Write("KAVOR.QM4", VectorFile(-10, 130, -10, 20, 1));
+    d.Write("KAV0R.QM4", ContourFile(0, 10, 120, 10));
+    std::string v;
+    for (int r = 0; r <= 10; r++)
+        for (int c = 0; c <= 120; c++)
+            v += Num(c) + " " + Num(r) + " 0 -0.0833333333 " + Num(u(c, r)) + "\r\n";
+    d.Write("KAVOR.V2D", v);
+    ASSERT_EQ(Plot(d, "--format pdf").rc, 0);
+    NEED_RENDERER();
+    Image c = Render(d, "KAV0R.PDF");
+    Map m = MapOf(0, 120, 0, 10);
+    EXPECT_NEAR(m.k, 1200 / 123.0, 1e-12);
+    EXPECT_NEAR(c.w, 64 + 1200 + 24, 1);
+    EXPECT_NEAR(c.h, 12 + 1200 * 13 / 123.0 + 26 + 64 + 28, 1);
+    /* the key's bands below: U = 0 at its left end, 10 at 600 pixels on */
+    double y = m.Y(-1.5) + 26 + 4 + 8;
+    EXPECT_LE(Dist(c.At((int)m.X(0.5), (int)m.Y(5)), c.At(64 + 3, (int)y)), 12);
+    EXPECT_LE(Dist(c.At((int)m.X(119.5), (int)m.Y(5)), c.At(64 + 597, (int)y)), 12);
+    NEED_PDFTOTEXT();
+    std::vector<std::string> l = TextLines(Words(d, "KAV0R.PDF"), 0, 1e9, m.Y(-1.5) + 26, 1e9);
+    ASSERT_EQ(l.size(), 3u);
+    EXPECT_EQ(l[0], "0 1 2 3 4 5 6 7 8 9 10");
+    EXPECT_EQ(l[1], "min 0 max 10");
+    EXPECT_EQ(l[2], "exterior boundary contours of U every 1");
+}
+
+TEST(PlotContours, TheKeysEndsStandApartAndRoundToALevelTheyMiss)
+{
+    NEED_PDFTOTEXT();
+    /* U = a x + c on 0..10 by 0..4: the levels 0 to 10 (1 to 10 with c >
+       0), max and min above and below the values 10 and 0; an end less
+       than 0.01, the last digit of the levels, from one is written as that
+       level.  With U = 9.99 + x/1000 the levels 9.99 to 10 step by
+       0.001, and their precision is half of that: the end 10 is the level
+       10, not 9.99; 9.9906 is the level 9.991, 10.0006 none */
+    const struct {
+        double a, c;
+        const char *ends;
+    } Cases[] = {{1, 0, "max 10 min 0"},
+                 {1, -2.7e-10, "max 10 min 0"},
+                 {1, 0.0099, "max 10 min 0.0099"},
+                 {1, 0.0101, "max 10.0101 min 0.0101"},
+                 {0.001, 9.99, "max 10 min 9.99"},
+                 {0.001, 9.9906, "max 10.0006 min 9.991"}};
+    for (auto &k : Cases) {
+        SCOPED_TRACE(k.c);
+        Scratch d;
+        double umin, umax;
+        Linear f{"U = a x + c", k.a, 0, k.c, "\r\n", 1, 11};
+        LinearRun(d, f, umin, umax);
+        ASSERT_EQ(Plot(d, "--format pdf").rc, 0);
+        Map m = MapOf(0, 10, 0, 4);
+        std::vector<Word> w = Words(d, "KAV0R.PDF");
+        std::string values, ends;
+        KeyTexts(w, m.X(10.4), values, ends);
+        EXPECT_EQ(ends, k.ends);
+        /* every text of the key 9 pixels at least from the next: none
+           overlaps another */
+        std::vector<double> y;
+        for (const Word &a : w)
+            if (a.x > m.X(10.4) + 20 && a.t != "max" && a.t != "min")
+                y.push_back(a.y);
+        std::sort(y.begin(), y.end());
+        for (size_t i = 1; i < y.size(); i++)
+            EXPECT_GE(y[i] - y[i - 1], 9) << i;
+    }
+}
+
+/* --- the groups of the input file, the field's table, the pictures' names */
+
+/* the pentagon (0,0), (3,0), (10,0), (10,4), (0,4) with U = x + y; its
+   nodes in the table from (3, 0) on, dU/dN 1, 2, 4, -1 and 0.5 */
+static void PentagonRun(const Scratch &d)
+{
+    std::vector<Poly> b = {{{0, 0}, {3, 0}, {10, 0}, {10, 4}, {0, 4}}};
+    std::vector<Res> r = NodeRows(b, [](double x, double y) { return x + y; });
+    const double dN[] = {1, 2, 4, -1, 0.5};
+    for (int k = 0; k < 5; k++)
+        r[k].dN = dN[k];
+    d.Write("KAVOR.P2D", OutlineFile(b));
+    d.Write("KAVOR.CSV", TableFile(r));
+    d.Write("KAVOR.QM4", VectorFile(-1, 11, -1, 5, 1));
+}
+
+/* its input file, the group lines among the others */
+static const char *PentagonInput = "* a pentagon, a group of five nodes\r\n"
+                                   "* group of lines below\r\n"
+                                   "pentagon\r\n"
+                                   "5 0\r\n"
+                                   "* group \"bottom\": points 1 to 2\r\n"
+                                   "* group \"sides\": points 3 to 3\r\n"
+                                   "* exterior boundary\r\n"
+                                   "3 0 0 3\r\n"
+                                   "\r\n"
+                                   "10,0, 0 10\r\n"
+                                   "10 4 1 4\r\n"
+                                   "* group \"top\": points 4 to 4\r\n"
+                                   "0 4 1 -1\r\n"
+                                   "0 0 3 0\r\n"
+                                   "* group \"sides\": points 5 to 5\r\n";
+
+TEST(PlotFlux, EachGroupOfTheInputFileOverItsElements)
+{
+    /* each node's group has the element that ends there: bottom (0,0)-(3,0)
+       and (3,0)-(10,0), 3 * 1.5 / 2 + 7 * 3 / 2; sides (10,0)-(10,4) and
+       (0,4)-(0,0), 4 * 6 / 2 + 4 * -0.5 / 2; top 10 * 3 / 2.  U at the
+       elements' ends */
+    Scratch d;
+    PentagonRun(d);
+    d.Write("in.dat", PentagonInput);
+    Outcome o = Plot(d, "--input in.dat");
+    ASSERT_EQ(o.rc, 0) << o.err;
+    EXPECT_EQ(o.out.substr(0, o.out.find("KAVOR.SVG")), "boundary 0: length 28, net flux 38.75, U from 0 to 14\n"
+                                                        "group \"bottom\": length 10, net flux 12.75, U from 0 to 10\n"
+                                                        "group \"sides\": length 8, net flux 11, U from 0 to 14\n"
+                                                        "group \"top\": length 10, net flux 15, U from 4 to 14\n");
+    /* the input file where the command is given, the run in its directory */
+    ASSERT_EQ(Shell(d, "mkdir run && mv KAVOR.* run/").rc, 0);
+    Outcome r = Plot(d, "--input in.dat run");
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.out, o.out);
+    std::string in = PentagonInput;
+    const struct {
+        const char *from, *to, *err;
+    } Bad[] = {
+        {"10,0, 0 10", "10,0.5, 0 10", "kavor-plot: in.dat line 10: x y do not fit KAVOR.CSV line 3 (files of different runs?)\n"},
+        {"5 0\r\n", "6 0\r\n", "kavor-plot: in.dat line 4: 6 boundary points, but KAVOR.CSV has 5 (files of different runs?)\n"},
+        {"points 4 to 4", "points 4 to 6", "kavor-plot: in.dat line 12: points 4 to 6 are not on one boundary of the 5 points\n"},
+        {"points 4 to 4", "points 4 to 3", "kavor-plot: in.dat line 12: expected * group \"NAME\": points A to B\n"},
+        {"points 4 to 4", "points 4-4", "kavor-plot: in.dat line 12: expected * group \"NAME\": points A to B\n"},
+        {"0 0 3 0\r\n", "", "kavor-plot: in.dat: 4 of its boundary points read, the file ends\n"},
+    };
+    for (auto &b : Bad) {
+        SCOPED_TRACE(b.to);
+        Scratch e;
+        PentagonRun(e);
+        std::string s = in;
+        s.replace(s.find(b.from), std::strlen(b.from), b.to);
+        e.Write("in.dat", s);
+        Outcome f = Plot(e, "--input in.dat");
+        EXPECT_EQ(f.rc, 1);
+        EXPECT_EQ(f.err, b.err);
+        EXPECT_FALSE(e.Exists("KAVOR.SVG"));
+    }
+}
+
+TEST(PlotRuns, TheFieldsTableAndThePicturesNames)
+{
+    /* the rows x y dU/dy -dU/dx U as x,y,U,dU/dx,dU/dy, each number with
+       the digits of the velocity file, the exponents of three digits */
+    Scratch d;
+    double umin, umax;
+    LinearRun(d, Fields[0], umin, umax);
+    d.Write("KAVOR.V2D", "1 2 0.5 -0.25 3\r\n1.5 2 1E-005 0 0.123456789\r\n-2.5E+020 3 0 1 -7\r\n");
+    Outcome o = Plot(d, "--csv -o fig --format png");
+    ASSERT_EQ(o.rc, 0) << o.err;
+    EXPECT_EQ(d.Read("KAVORV2D.CSV"), "x,y,U,dU/dx,dU/dy\r\n1,2,3,0.25,0.5\r\n1.5,2,0.123456789,0,1E-005\r\n"
+                                      "-2.5E+020,3,-7,-1,0\r\n");
+    std::string p = Pictures(o.out);
+    EXPECT_EQ(p.substr(0, p.find(':')), "fig-vectors.PNG");
+    EXPECT_NE(p.find("\nfig-contours.PNG: "), std::string::npos);
+    EXPECT_EQ(p.substr(p.rfind("KAVORV2D")), "KAVORV2D.CSV: 3 rows\n");
+    EXPECT_TRUE(d.Exists("fig-vectors.PNG") && d.Exists("fig-contours.PNG"));
+    EXPECT_FALSE(d.Exists("KAVOR.PNG") || d.Exists("KAV0R.PNG") || d.Exists("KAVORV2D.CSV.tmp"));
+    /* without velocity rows no table */
+    Scratch e;
+    Outline(e, {Rect(0, 0, 1, 1)});
+    e.Write("KAVOR.QM4", VectorFile(-1, 2, -1, 2, 1));
+    o = Plot(e, "--csv");
+    ASSERT_EQ(o.rc, 0) << o.err;
+    EXPECT_EQ(o.out.substr(o.out.rfind("KAVORV2D")), "KAVORV2D.CSV: not written, no velocity file KAVOR.V2D\n");
+    EXPECT_FALSE(e.Exists("KAVORV2D.CSV"));
 }
 
 /* --- runs of kavor */
@@ -1714,7 +2017,9 @@ TEST(PlotRuns, ChannelExample)
     ASSERT_EQ(o.rc, 0) << o.err;
     std::string v = d.Read("KAVOR.V2D");
     long nv = std::count(v.begin(), v.end(), '\n');
-    std::string head = "KAVOR.SVG: 2 boundaries, " + std::to_string(nv) + " arrows\nKAV0R.SVG: ",
+    /* the rows of the grid but those within half their spacing of a
+       boundary */
+    std::string head = "KAVOR.SVG: 2 boundaries, 448 arrows of " + std::to_string(nv) + " velocity rows\nKAV0R.SVG: ",
                 tail = " triangles, 11 levels\n", p = Pictures(o.out);
     EXPECT_EQ(p.substr(0, head.size()), head);
     EXPECT_EQ(p.substr(p.size() - tail.size()), tail);
@@ -1805,7 +2110,8 @@ TEST(PlotRuns, WithoutVelocityRowsGridOrTriangles)
             d.Write("read.py", ReadVtk);
             Outcome p = Shell(d, "/usr/bin/python3 read.py 0 0");
             EXPECT_EQ(p.out.substr(0, p.out.find('\n')),
-                      "points " + np + " triangles " + nt + " vertices " + nv + " polylines " + nl);
+                      "points " + np + " triangles " + nt + " vertices " + nv + " polylines " + nl +
+                          " scalars U vectors grad U");
         }
         EXPECT_TRUE(d.Exists("KAVOR.SVG"));
         EXPECT_EQ(d.Exists("KAV0R.SVG"), c.contours != 0);
@@ -2081,8 +2387,9 @@ TEST(PlotFailures, NameTheFileAndLineAndWriteNoFile)
 
 /* the usage's first line */
 static const char *UsageLine =
-    "usage: kavor-plot [--arrows gradient|flux|velocity] [--levels N|A:STEP:B] [--labels] [--lines]\n"
-    "                  [--all-arrows] [--title TEXT] [--format svg|png|pdf] [--vtk] [DIRECTORY]\n";
+    "usage: kavor-plot [--arrows gradient|flux|velocity] [--arrow-scale S] [--levels N|A:STEP:B]\n"
+    "                  [--labels] [--lines] [--all-arrows] [--window X0:X1:Y0:Y1] [--title TEXT]\n"
+    "                  [--format svg|png|pdf] [-o NAME] [--input FILE] [--vtk] [--csv] [DIRECTORY]\n";
 
 TEST(PlotCommandLine, AWrongArgumentNamesItselfAndGivesTheUsage)
 {
