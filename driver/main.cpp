@@ -15,12 +15,16 @@
 static const char *Version = KAVOR_VERSION;
 
 static const char *Usage =
-    "usage: kavor INPUTFILE\n"
+    "usage: kavor [--field direct|fast] INPUTFILE\n"
     "Solves the potential problem of INPUTFILE by boundary elements and writes\n"
     "KAVOR.OUT, KAVOR.CSV, KAVOR.P2D, KAVOR.QM4 and, when the input asks for\n"
     "points or a grid, KAVOR.V2D, KAVOR.TRI and KAV0R.QM4 into the current\n"
     "directory.\n"
     "kavor-mesh makes INPUTFILE from a Gmsh mesh; kavor-plot draws the results.\n"
+    "  --field direct|fast\n"
+    "             sum the field at the points or the grid directly, or by the\n"
+    "             fast multipole evaluation; without it (or KAVOR_FIELD) the\n"
+    "             direct sums up to 1E8 point-element pairs, the fast beyond\n"
     "  --help     print this text and exit\n"
     "  --version  print the version and exit\n";
 
@@ -41,15 +45,30 @@ static void AnswerOption(int argc, char **argv)
     }
 }
 
+/* the field method of --field NAME at the front of the arguments, which
+   it takes off, else of KAVOR_FIELD when that names one, else FieldAuto;
+   --field followed by anything but a method's name is a wrong argument:
+   -1 (a lone --field stays the name of an input file) */
+static int TakeFieldOption(int *argc, char ***argv)
+{
+    if (*argc >= 3 && !std::strcmp((*argv)[1], "--field")) {
+        int m = FieldMethodOf((*argv)[2]);
+        *argc -= 2, *argv += 2;
+        return m;
+    }
+    int m = FieldMethodOf(std::getenv("KAVOR_FIELD"));
+    return m < 0 ? FieldAuto : m;
+}
+
 /* the phases of one run, the files named as the program always names them */
-static void RunPhases(Run *R, const char *input)
+static void RunPhases(Run *R, const char *input, int method)
 {
     ReadInput(R, input);
     AssembleAndSolve(R);
     WriteResults(R, "KAVOR.OUT");
     WriteTable(R, "KAVOR.CSV");
     WriteBoundaries(R, "KAVOR.P2D");
-    EvaluateField(R, "KAVOR.V2D");
+    EvaluateField(R, "KAVOR.V2D", method);
     if (R->Nx != 0)
         WriteContours(R, "KAVOR.TRI", "KAV0R.QM4");
     WriteVectorPlot(R, "KAVOR.QM4");
@@ -59,10 +78,11 @@ int main(int argc, char **argv)
 {
     OpenStandardStreams();
     AnswerOption(argc, argv);
+    int method = TakeFieldOption(&argc, &argv);
     LimitMemory("");
     Fprint(stdout, "KAVOR/%s: Boundary Element Method for Potential Fields\n", Version);
     Fprint(stdout, "  written by the KAVOR developers\n");
-    if (argc != 2) {
+    if (argc != 2 || method < 0) {
         Fprint(stderr, "wrong number of parameters... try\nKAVOR d:\\path\\file.ext\n");
         return 1;
     }
@@ -70,7 +90,7 @@ int main(int argc, char **argv)
     bool grid;
     try {
         Run R;
-        RunPhases(&R, argv[1]);
+        RunPhases(&R, argv[1], method);
         grid = R.Nx != 0;
     } catch (const Failure &e) { /* the run has ended: its files are closed */
         std::fflush(stdout);
