@@ -16,6 +16,10 @@
  *             the literal element integrals per (node, element).
  *   field     EvaluateField at each lane width against the literal element
  *             integrals per (point, element).
+ *   fmm       the field by the fast multipole evaluation against the direct
+ *             sums on stars of Nb nodes (default 1000 to 128000) with M
+ *             points of a grid (default 10^4 to 10^6): seconds, pairs per
+ *             second, and the difference of U and of the gradient.
  *   print     rows of the velocity file through printf-style Fprint and
  *             through WriteRow, the bytes compared.
  *   geometry  the geometry checks on valid boundaries of Nb nodes (circles,
@@ -50,7 +54,7 @@
  * 30 minutes; --sizes 1000,2000 shortens it.
  *
  * kavor_bench [--sizes 1000,2000,4000] [--reps 5] [--slowreps N] [--plainmax N]
- *             [--parts solve,assemble,field,print,run,runsolve,geometry,threads,fast]
+ *             [--parts solve,assemble,field,fmm,print,run,runsolve,geometry,threads,fast]
  *             [--kinds random,channel,circle] [--grids 10000,100000] [--width 1|2|4|8]
  *             [--threads N]
  *
@@ -84,6 +88,7 @@
 #include "base/diag.h"
 #include "base/format.h"
 #include "field/field.h"
+#include "field/region.h"
 #include "input/input.h"
 #include "model/model.h"
 #include "output/output.h"
@@ -721,6 +726,122 @@ static void BenchField(const std::vector<int> &sizes, int reps)
         }
     }
     UseLaneWidth(keep);
+}
+
+/* ---- the fast field ---- */
+
+/* a star of n nodes with arms of unequal reach, U = x^2 - y^2 + xy + 0.3x
+   and its normal derivative given at every node (no solve: the field of
+   any boundary data is what is measured), set straight into the model:
+   the reader's influence matrices do not fit beyond some 30,000 nodes */
+static void SetStar(int n)
+{
+    delete TheRun;
+    TheRun = new Run;
+    Run *R = TheRun;
+    R->Out = R->Err = nullptr; /* the console of the evaluations: nowhere */
+    R->Nb = n, R->Nbnd = 1, R->Ni = 0, R->Nx = R->Ny = 0;
+    R->Ibnd = (int *)AllocArray(R, 1, 2, sizeof(int));
+    R->Ibnd[1] = n;
+    R->Abnd = (double *)AllocArray(R, 1, 1, sizeof(double));
+    double **a[] = {&R->Xb, &R->Yb, &R->Ub, &R->dUdN, &R->dUdT, &R->Lb};
+    for (double **p : a)
+        *p = (double *)AllocArray(R, 1, (size_t)n, sizeof(double));
+    R->Bc = (int *)AllocArray(R, 1, (size_t)n, sizeof(int));
+    R->Bou = (int *)AllocArray(R, 1, (size_t)n, sizeof(int));
+    R->Pnt = (int *)AllocArray(R, 1, (size_t)n, sizeof(int));
+    for (int i = 0; i < n; i++) {
+        double t = 2 * M_PI * i / n, r = 1.3 * (1 + 0.35 * std::cos(7 * t) + 0.05 * std::cos(31 * t));
+        R->Xb[i] = 0.37 + r * std::cos(t), R->Yb[i] = -0.21 + r * std::sin(t), R->Pnt[i] = i + 1;
+    }
+    R->Xmin = R->Xmax = R->Xb[0], R->Ymin = R->Ymax = R->Yb[0];
+    double A = 0;
+    for (int i = 0; i < n; i++) {
+        int j = i ? i - 1 : n - 1;
+        R->Xmin = std::min(R->Xmin, R->Xb[i]), R->Xmax = std::max(R->Xmax, R->Xb[i]);
+        R->Ymin = std::min(R->Ymin, R->Yb[i]), R->Ymax = std::max(R->Ymax, R->Yb[i]);
+        A += R->Xb[j] * R->Yb[i] - R->Xb[i] * R->Yb[j];
+        R->Lb[i] = std::hypot(R->Xb[i] - R->Xb[j], R->Yb[i] - R->Yb[j]);
+    }
+    R->Abnd[0] = R->Anet = A / 2;
+    for (int m = 0; m < R->Nb; m++) {
+        int a = NextNode(R, m), b = InputPredecessor(R, m);
+        double x = R->Xb[m], y = R->Yb[m], nx = R->Yb[a] - R->Yb[b], ny = -(R->Xb[a] - R->Xb[b]), l = std::hypot(nx, ny);
+        R->Ub[m] = x * x - y * y + x * y + 0.3 * x;
+        R->dUdN[m] = ((2 * x + y + 0.3) * nx + (x - 2 * y) * ny) / l;
+    }
+}
+
+/* FieldPoints, fast, against the direct sums on stars of Nb nodes with M points of
+   a grid: the direct sums timed through EvaluateField on an even sample of
+   the points (their cost is the same for every point), the fast evaluation
+   on all of them; pairs per second = R->Nb M over the time; the difference of
+   U and of the gradient against their largest values on 256 of the sample */
+static void BenchFmm(const std::vector<int> &sizes, const std::vector<int> &grids, int reps)
+{
+    fprintf(Out, "\n== fmm: the field by FieldPoints against the direct sums (EvaluateField, FieldDirect) on a star, "
+                 "M points of a grid, one thread ==\n");
+    fprintf(Out, "%7s %8s %11s %10s %12s %12s %8s %9s %9s\n", "R->Nb", "M", "direct [s]", "fast [s]", "direct p/s",
+            "fast p/s", "speedup", "dU", "dgrad");
+    for (int n : sizes) {
+        SetStar(n);
+        Run *R = TheRun;
+        for (int M : grids) {
+            std::vector<double> x, y;
+            RegionIndex I;
+            BuildRegionIndex(TheRun, &I);
+            RegionLine L;
+            StartLine(TheRun, &I, &L);
+            for (double f = 1.0; (int)x.size() < M; f *= 1.05) {
+                x.clear(), y.clear();
+                double h = std::sqrt(R->Anet / (M * f));
+                for (double py = R->Ymin + 0.31 * h; py <= R->Ymax && (int)x.size() < M; py += h)
+                    for (double px = R->Xmin + 0.17 * h; px <= R->Xmax && (int)x.size() < M; px += h)
+                        if (TakesPoint(&I, &L, px, py))
+                            x.push_back(px), y.push_back(py);
+            }
+            EndLine(TheRun, &I, &L);
+            FreeRegionIndex(TheRun, &I);
+            std::vector<double> U(M), Ux(M), Uy(M);
+            std::vector<double> tf;
+            for (int i = 0; i < reps; i++) {
+                double t0 = Now();
+                FieldPoints(R, M, x.data(), y.data(), U.data(), Ux.data(), Uy.data(), FieldFast);
+                tf.push_back(Now() - t0);
+            }
+            /* the direct sums on a sample of some 4e7 pairs */
+            int S = (int)std::min<double>(M, std::max(256.0, 4e7 / n));
+            R->Ni = S;
+            R->Xi = (double *)AllocArray(R, 1092, S, sizeof(double));
+            R->Yi = (double *)AllocArray(R, 1093, S, sizeof(double));
+            for (int k = 0; k < S; k++)
+                R->Xi[k] = x[(size_t)k * M / S], R->Yi[k] = y[(size_t)k * M / S];
+            std::vector<double> td;
+            for (int i = 0; i < reps; i++) {
+                Quiet q;
+                double t0 = Now();
+                EvaluateField(R, (Dir + "/direct.v2d").c_str(), FieldDirect);
+                td.push_back(Now() - t0);
+            }
+            double umax = 0, gmax = 0, du = 0, dg = 0;
+            for (int i = 0; i < M; i++)
+                umax = std::max(umax, std::fabs(U[i])), gmax = std::max(gmax, std::hypot(Ux[i], Uy[i]));
+            int C = std::min(S, 256);
+            std::vector<double> cx(C), cy(C), u(C), ux(C), uy(C);
+            for (int k = 0; k < C; k++)
+                cx[k] = x[(size_t)k * M / C], cy[k] = y[(size_t)k * M / C];
+            FieldPoints(R, C, cx.data(), cy.data(), u.data(), ux.data(), uy.data(), FieldDirect);
+            for (int k = 0; k < C; k++) {
+                size_t i = (size_t)k * M / C;
+                du = std::max(du, std::fabs(u[k] - U[i])), dg = std::max(dg, std::hypot(ux[k] - Ux[i], uy[k] - Uy[i]));
+            }
+            double mf = Median(tf), md = Median(td) * M / S, pairs = (double)n * M;
+            fprintf(Out, "%7d %8d %11.2f %10.3f %12.3e %12.3e %8.1f %9.1e %9.1e\n", n, M, md, mf, pairs / md,
+                    pairs / mf, md / mf, du / umax, dg / gmax);
+            fflush(Out);
+        }
+    }
+    TheRun->Ni = 0;
 }
 
 /* ---- printing ---- */
@@ -1506,7 +1627,7 @@ int main(int argc, char **argv)
         }
         else {
             fprintf(stderr, "usage: kavor_bench [--sizes 1000,2000,4000] [--reps 3] [--slowreps N] [--plainmax N] "
-                            "[--parts solve,assemble,field,print,run,runsolve,geometry,threads,fast] "
+                            "[--parts solve,assemble,field,fmm,print,run,runsolve,geometry,threads,fast] "
                             "[--kinds random,channel,circle | circle,star,plate100,plate1000] "
                             "[--grids 10000,100000] [--width 1|2|4|8] [--threads N] [--densemax N]\n");
             return 1;
@@ -1531,6 +1652,9 @@ int main(int argc, char **argv)
         BenchField(sizes, reps);
     if (Has(parts, "print"))
         BenchPrint(reps);
+    if (Has(parts, "fmm"))
+        BenchFmm(sized ? sizes : std::vector<int>{1000, 4000, 16000, 32000, 128000},
+                 gridded ? grids : std::vector<int>{10000, 100000, 1000000}, reps);
     if (Has(parts, "fast"))
         BenchFast(sized ? sizes : std::vector<int>{2000, 4000, 8000, 16000, 32000, 64000, 128000},
                   kinded ? kinds : std::vector<std::string>{"circle", "star", "plate100", "plate1000"}, densemax);

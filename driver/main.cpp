@@ -15,15 +15,20 @@
 static const char *Version = KAVOR_VERSION;
 
 static const char *Usage =
-    "usage: kavor [--solver dense|fast] INPUTFILE\n"
+    "usage: kavor [--field direct|fast] [--solver dense|fast] INPUTFILE\n"
     "Solves the potential problem of INPUTFILE by boundary elements and writes\n"
     "KAVOR.OUT, KAVOR.CSV, KAVOR.P2D, KAVOR.QM4 and, when the input asks for\n"
     "points or a grid, KAVOR.V2D, KAVOR.TRI and KAV0R.QM4 into the current\n"
     "directory.\n"
     "kavor-mesh makes INPUTFILE from a Gmsh mesh; kavor-plot draws the results.\n"
-    "  --solver S dense: Gaussian elimination (the default up to 8000 nodes);\n"
-    "             fast: the hierarchical solver, for large boundaries; the\n"
-    "             environment variable KAVOR_SOLVER chooses it too\n"
+    "  --field direct|fast\n"
+    "             sum the field at the points or the grid directly, or by the\n"
+    "             fast multipole evaluation; without it (or KAVOR_FIELD) the\n"
+    "             direct sums up to 1E8 point-element pairs, the fast beyond\n"
+    "  --solver dense|fast\n"
+    "             solve the boundary system by dense elimination, or by the\n"
+    "             hierarchical solver; without it (or KAVOR_SOLVER) the dense\n"
+    "             one up to 8000 nodes, the hierarchical beyond\n"
     "  --help     print this text and exit\n"
     "  --version  print the version and exit\n";
 
@@ -44,46 +49,62 @@ static void AnswerOption(int argc, char **argv)
     }
 }
 
+/* the field method of --field NAME at the front of the arguments, which
+   it takes off, else of KAVOR_FIELD when that names one, else FieldAuto;
+   --field followed by anything but a method's name is a wrong argument:
+   -1 (a lone --field stays the name of an input file) */
+static int TakeFieldOption(int *argc, char ***argv)
+{
+    if (*argc >= 3 && !std::strcmp((*argv)[1], "--field")) {
+        int m = FieldMethodOf((*argv)[2]);
+        *argc -= 2, *argv += 2;
+        return m;
+    }
+    int m = FieldMethodOf(std::getenv("KAVOR_FIELD"));
+    return m < 0 ? FieldAuto : m;
+}
+
+/* the solver asked by --solver NAME at the front of the arguments, which
+   it takes off, else by KAVOR_SOLVER when that names one, else 0 (unset):
+   1 dense, 2 fast; --solver followed by anything but a solver's name is a
+   wrong argument: -1 */
+static int TakeSolverOption(int *argc, char ***argv)
+{
+    auto named = [](const char *s) { return !s ? 0 : !std::strcmp(s, "dense") ? 1 : !std::strcmp(s, "fast") ? 2 : 0; };
+    if (*argc >= 3 && !std::strcmp((*argv)[1], "--solver")) {
+        int m = named((*argv)[2]);
+        *argc -= 2, *argv += 2;
+        return m ? m : -1;
+    }
+    return named(std::getenv("KAVOR_SOLVER"));
+}
+
 /* the phases of one run, the files named as the program always names them */
-static void RunPhases(Run *R, const char *input)
+static void RunPhases(Run *R, const char *input, int method)
 {
     ReadInput(R, input);
     AssembleAndSolve(R);
     WriteResults(R, "KAVOR.OUT");
     WriteTable(R, "KAVOR.CSV");
     WriteBoundaries(R, "KAVOR.P2D");
-    EvaluateField(R, "KAVOR.V2D");
+    EvaluateField(R, "KAVOR.V2D", method);
     if (R->Nx != 0)
         WriteContours(R, "KAVOR.TRI", "KAV0R.QM4");
     WriteVectorPlot(R, "KAVOR.QM4");
-}
-
-/* 1 for "dense", 2 for "fast", else 0 */
-static int SolverName(const char *s)
-{
-    return !s ? 0 : !std::strcmp(s, "dense") ? 1 : !std::strcmp(s, "fast") ? 2 : 0;
 }
 
 int main(int argc, char **argv)
 {
     OpenStandardStreams();
     AnswerOption(argc, argv);
-    /* KAVOR_SOLVER of any other value counts as unset; the option holds
-       over it, and an option of another value is a usage error */
-    int solver = SolverName(std::getenv("KAVOR_SOLVER"));
-    if (argc == 4 && !std::strcmp(argv[1], "--solver")) {
-        solver = SolverName(argv[2]);
-        if (!solver) {
-            Fprint(stderr, "unknown solver %s: dense or fast\n", argv[2]);
-            return 1;
-        }
-        argv[1] = argv[3];
-        argc = 2;
-    }
+    /* the two options in either order */
+    int method = TakeFieldOption(&argc, &argv), solver = TakeSolverOption(&argc, &argv);
+    if (argc >= 3 && !std::strcmp(argv[1], "--field")) /* --solver came first */
+        method = TakeFieldOption(&argc, &argv);
     LimitMemory("");
     Fprint(stdout, "KAVOR/%s: Boundary Element Method for Potential Fields\n", Version);
     Fprint(stdout, "  written by the KAVOR developers\n");
-    if (argc != 2) {
+    if (argc != 2 || method < 0 || solver < 0) {
         Fprint(stderr, "wrong number of parameters... try\nKAVOR d:\\path\\file.ext\n");
         return 1;
     }
@@ -92,7 +113,7 @@ int main(int argc, char **argv)
     try {
         Run R;
         R.SolverAsked = solver;
-        RunPhases(&R, argv[1]);
+        RunPhases(&R, argv[1], method);
         grid = R.Nx != 0;
     } catch (const Failure &e) { /* the run has ended: its files are closed */
         std::fflush(stdout);

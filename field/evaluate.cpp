@@ -8,6 +8,9 @@
  * lane, in chunks that the threads share; the rows are written in the order
  * the points are visited.
  * The element constants come from a table made once per evaluation.
+ * Beyond FastPairs, or when asked, the same sums go through the fast
+ * multipole evaluation of field/fmm.h.  Either way the points taken are
+ * found through the cells of field/region.h.
  */
 #include "field/field.h"
 
@@ -17,6 +20,8 @@
 #include <cstring>
 
 #include "base/diag.h"
+#include "field/fmm.h"
+#include "field/region.h"
 #include "input/input.h"
 #include "model/model.h"
 #include "base/rows.h"
@@ -134,6 +139,8 @@ void FieldAt(Run *R, double x, double y, double *U, double *Ux, double *Uy)
    Uy, NaN where the field has no value, and writes no rows. */
 struct FieldJob {
     Run *R;
+    const RegionIndex *cells; /* which points are taken */
+    RegionLine *lines;        /* a line of edges for each chunk of a wave */
     const ElementConst *E;
     int W;               /* lanes */
     long n, chunk, wave; /* points; points per chunk; chunks per wave */
@@ -185,13 +192,15 @@ static void FieldChunk(void *ctx, long k, int)
     char *p0 = J->text + (size_t)(k % J->wave) * J->cap, *p = p0;
     Waiting L;
     L.n = 0;
+    RegionLine *line = &J->lines[k % J->wave];
+    line->set = 0;
     for (long v = v0; v < v1; v++) {
         double x, y;
         if (J->px)
             x = J->px[v], y = J->py[v];
         else
             x = R->Ni > 0 ? R->Xi[v] : R->Xg[v % R->Nx], y = R->Ni > 0 ? R->Yi[v] : R->Yg[v / R->Nx];
-        if (!InsideRegion(R, x, y) || AtNode(R, x, y)) {
+        if (!TakesPoint(J->cells, line, x, y)) {
             if (J->px)
                 J->U[v] = J->Ux[v] = J->Uy[v] = NAN;
             continue;
@@ -218,9 +227,9 @@ static void FieldDone(void *ctx, long k)
         Progress(R, v, (double)J->n);
 }
 
-/* evaluates the n points of J and writes their rows to J->f, in visiting
-   order */
-static void EvaluateAll(Run *R, FieldJob &J, long n)
+/* evaluates the n points of J by the direct sums and writes their rows to
+   J->f, in visiting order */
+static void EvaluateDirect(Run *R, FieldJob &J, long n)
 {
     J.R = R;
     J.E = PrepareElements(R, &R->Field, 828);
@@ -233,24 +242,176 @@ static void EvaluateAll(Run *R, FieldJob &J, long n)
     J.cap = J.px ? 0 : (size_t)J.chunk * RowBytes(5);
     J.text = (char *)AllocArray(R, 829, (size_t)J.wave, J.cap);
     J.len = (size_t *)AllocArray(R, 829, (size_t)J.wave, sizeof(size_t));
+    J.lines = (RegionLine *)AllocArray(R, 829, (size_t)J.wave, sizeof(RegionLine));
+    for (long k = 0; k < J.wave; k++)
+        StartLine(R, J.cells, &J.lines[k]);
     RunWaves((n + J.chunk - 1) / J.chunk, J.wave, FieldChunk, FieldDone, &J);
+    for (long k = 0; k < J.wave; k++)
+        EndLine(R, J.cells, &J.lines[k]);
+    FreeArray(R, J.lines);
     FreeArray(R, J.text);
     FreeArray(R, J.len);
 }
 
+int FieldMethodOf(const char *text)
+{
+    if (!text)
+        return -1;
+    if (!std::strcmp(text, "direct"))
+        return FieldDirect;
+    if (!std::strcmp(text, "fast"))
+        return FieldFast;
+    return -1;
+}
+
+/* visit v of J: a given point, a listed one or the grid's */
+static void Visit(const Run *R, const FieldJob &J, long v, double *x, double *y)
+{
+    if (J.px)
+        *x = J.px[v], *y = J.py[v];
+    else
+        *x = R->Ni > 0 ? R->Xi[v] : R->Xg[v % R->Nx], *y = R->Ni > 0 ? R->Yi[v] : R->Yg[v / R->Nx];
+}
+
+/* the points of the n visits of J that the evaluation takes */
+static long Taken(Run *R, const FieldJob &J, long n)
+{
+    long m = 0;
+    RegionLine line;
+    StartLine(R, J.cells, &line);
+    for (long v = 0; v < n; v++) {
+        double x, y;
+        Visit(R, J, v, &x, &y);
+        m += TakesPoint(J.cells, &line, x, y);
+    }
+    EndLine(R, J.cells, &line);
+    return m;
+}
+
+enum { Checked = 64 }; /* points of the fast evaluation summed directly too */
+
+/* the fast evaluation's largest difference from the direct sums at Checked
+   points spread over the m taken, against the largest U and gradient, on
+   R->Out */
+static void CheckFast(Run *R, long m, const double *x, const double *y, const double *U, const double *Ux,
+                      const double *Uy)
+{
+    double umax = 0, gmax = 0, du = 0, dg = 0;
+    for (long i = 0; i < m; i++) {
+        double g = std::sqrt(Ux[i] * Ux[i] + Uy[i] * Uy[i]);
+        umax = std::fabs(U[i]) > umax ? std::fabs(U[i]) : umax;
+        gmax = g > gmax ? g : gmax;
+    }
+    const ElementConst *E = PrepareElements(R, &R->Field, 828);
+    long k = m < (long)Checked ? m : (long)Checked;
+    int W = LaneWidth();
+    for (long c0 = 0; c0 < k; c0 += W) {
+        double px[MaxLanes], py[MaxLanes], u[MaxLanes], ux[MaxLanes], uy[MaxLanes];
+        for (long l = 0; l < MaxLanes; l++) { /* padded with copies of the last */
+            long i = (c0 + l < k ? c0 + l : k - 1) * m / k;
+            px[l] = x[i], py[l] = y[i];
+        }
+        FieldBatch(R, E, px, py, u, ux, uy);
+        for (long l = 0; l < W && c0 + l < k; l++) {
+            long i = (c0 + l) * m / k;
+            double eu = std::fabs(u[l] - U[i]), ex = ux[l] - Ux[i], ey = uy[l] - Uy[i];
+            double eg = std::sqrt(ex * ex + ey * ey);
+            du = eu > du ? eu : du, dg = eg > dg ? eg : dg;
+        }
+    }
+    Fprint(R->Out,
+           "fast field: %li points checked against the direct sums, largest difference %.1E of the largest U, "
+           "%.1E of the largest gradient\n",
+           k, umax > 0 ? du / umax : du, gmax > 0 ? dg / gmax : dg);
+}
+
+/* the n visits of J by the fast multipole evaluation: the points taken
+   first, then their field at once; then given points get their values
+   (NaN where not taken), or the rows are written in visiting order with
+   the progress over every visit */
+static void EvaluateFast(Run *R, FieldJob &J, long n)
+{
+    long m = Taken(R, J, n);
+    size_t cm = (size_t)(m ? m : 1);
+    double *x = (double *)AllocArray(R, 830, cm, sizeof(double)), *y = (double *)AllocArray(R, 830, cm, sizeof(double));
+    double *U = (double *)AllocArray(R, 830, cm, sizeof(double)), *Ux = (double *)AllocArray(R, 830, cm, sizeof(double));
+    double *Uy = (double *)AllocArray(R, 830, cm, sizeof(double));
+    long *at = (long *)AllocArray(R, 830, cm, sizeof(long));
+    long i = 0;
+    RegionLine line;
+    StartLine(R, J.cells, &line);
+    for (long v = 0; v < n; v++) {
+        double px, py;
+        Visit(R, J, v, &px, &py);
+        if (TakesPoint(J.cells, &line, px, py))
+            x[i] = px, y[i] = py, at[i++] = v;
+    }
+    EndLine(R, J.cells, &line);
+    const ElementConst *E = PrepareElements(R, &R->Field, 828);
+    int *next = (int *)AllocArray(R, 830, (size_t)R->Nb, sizeof(int));
+    for (int j = 0; j < R->Nb; j++)
+        next[j] = NextNode(R, j);
+    FmmBoundary B = {R, R->Nb, R->Xb, R->Yb, R->Ub, R->dUdN, next, E};
+    FastField(&B, m, x, y, FastTolerance, U, Ux, Uy);
+    FreeScratch(R, next, (size_t)R->Nb, sizeof(int));
+    CheckStop(R);
+    if (J.px) {
+        for (long v = 0; v < n; v++)
+            J.U[v] = J.Ux[v] = J.Uy[v] = NAN;
+        for (i = 0; i < m; i++)
+            J.U[at[i]] = U[i], J.Ux[at[i]] = Ux[i], J.Uy[at[i]] = Uy[i];
+    } else {
+        char *text = (char *)AllocArray(R, 829, 1024, RowBytes(5)), *p = text;
+        i = 0;
+        for (long v = 0; v < n; v++) {
+            if (i < m && at[i] == v) {
+                double row[5] = {x[i], y[i], Uy[i], -Ux[i], U[i]};
+                p += FormatRow(p, row, 5);
+                if (R->Ni < 0)
+                    R->Ing[v] = 1, R->Ug[v] = U[i];
+                if (++i % 1024 == 0) {
+                    CheckStop(R);
+                    std::fwrite(text, 1, (size_t)(p - text), J.f), p = text;
+                }
+            }
+            Progress(R, v, (double)n);
+        }
+        std::fwrite(text, 1, (size_t)(p - text), J.f);
+        FreeArray(R, text);
+    }
+    CheckFast(R, m, x, y, U, Ux, Uy);
+    FreeScratch(R, x, cm, sizeof(double)), FreeScratch(R, y, cm, sizeof(double));
+    FreeScratch(R, U, cm, sizeof(double)), FreeScratch(R, Ux, cm, sizeof(double));
+    FreeScratch(R, Uy, cm, sizeof(double)), FreeScratch(R, at, cm, sizeof(long));
+}
+
+/* the n visits of J by the method asked, FieldAuto choosing by the pairs
+   of points taken and nodes */
+static void EvaluateAll(Run *R, FieldJob &J, long n, int method)
+{
+    RegionIndex cells;
+    BuildRegionIndex(R, &cells);
+    J.cells = &cells;
+    if (method == FieldFast || (method == FieldAuto && (double)R->Nb * Taken(R, J, n) > FastPairs))
+        EvaluateFast(R, J, n);
+    else
+        EvaluateDirect(R, J, n);
+    FreeRegionIndex(R, &cells);
+}
+
 /* evaluates the listed points or the grid's into f */
-static void EvaluateInto(Run *R, FILE *f, long n)
+static void EvaluateInto(Run *R, FILE *f, long n, int method)
 {
     FieldJob J = {};
     J.f = f;
-    EvaluateAll(R, J, n);
+    EvaluateAll(R, J, n, method);
 }
 
-void FieldPoints(Run *R, long n, const double *x, const double *y, double *U, double *Ux, double *Uy)
+void FieldPoints(Run *R, long n, const double *x, const double *y, double *U, double *Ux, double *Uy, int method)
 {
     FieldJob J = {};
     J.px = x, J.py = y, J.U = U, J.Ux = Ux, J.Uy = Uy;
-    EvaluateAll(R, J, n);
+    EvaluateAll(R, J, n, method);
 }
 
 int GridCount(Run *R, double lo, double hi, double h)
@@ -308,23 +469,23 @@ void MakeGrid(Run *R, int n)
 
 /* the grid of about -Ni points, row by row; a column or row without an
    inside point keeps the coordinate 0 */
-static void EvaluateGrid(Run *R, FILE *f)
+static void EvaluateGrid(Run *R, FILE *f, int method)
 {
     MakeGrid(R, -R->Ni);
-    EvaluateInto(R, f, (long)R->Nx * R->Ny);
+    EvaluateInto(R, f, (long)R->Nx * R->Ny, method);
     ClearUnused(R);
 }
 
-void EvaluateField(Run *R, const char *name)
+void EvaluateField(Run *R, const char *name, int method)
 {
     if (R->Ni == 0)
         return;
     FILE *f = CreateOutput(R, "velocity output file", name, 779);
     R->Shown = 0;
     if (R->Ni > 0)
-        EvaluateInto(R, f, R->Ni);
+        EvaluateInto(R, f, R->Ni, method);
     else
-        EvaluateGrid(R, f);
+        EvaluateGrid(R, f, method);
     Fprint(R->Err, "\r             \r");
     CloseOutput(R, f, 779);
 }

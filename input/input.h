@@ -78,4 +78,19 @@ int LocateMidpoint(Run *R, int b, double ax, double ay, double bx, double by);
    rounding must not fool. */
 int PointInPolygon(const double *X, const double *Y, int n, double x, double y);
 
+/* 1 if the edge from (xj, yj) to (xi, yi) crosses the ray from (x, y)
+   towards +x in PointInPolygon's rounded test: exactly one end lies
+   strictly above the point and the edge meets the ray's line strictly right
+   of it (no division) */
+static inline int RayCrosses(double xj, double yj, double xi, double yi, double x, double y)
+{
+    if ((y < yj) == (y < yi))
+        return 0;
+    if (x < xj && x < xi)
+        return 1;
+    double L = (xi - xj) * (y - yj);
+    double R = (yi - yj) * (x - xj);
+    return yj < yi ? L > R : L < R;
+}
+
 #endif

@@ -9,15 +9,20 @@
 #include "harness.h"
 
 /* the usage written out apart from the program's own, so that any change to its bytes fails here */
-static const char *Usage = "usage: kavor [--solver dense|fast] INPUTFILE\n"
+static const char *Usage = "usage: kavor [--field direct|fast] [--solver dense|fast] INPUTFILE\n"
                            "Solves the potential problem of INPUTFILE by boundary elements and writes\n"
                            "KAVOR.OUT, KAVOR.CSV, KAVOR.P2D, KAVOR.QM4 and, when the input asks for\n"
                            "points or a grid, KAVOR.V2D, KAVOR.TRI and KAV0R.QM4 into the current\n"
                            "directory.\n"
                            "kavor-mesh makes INPUTFILE from a Gmsh mesh; kavor-plot draws the results.\n"
-                           "  --solver S dense: Gaussian elimination (the default up to 8000 nodes);\n"
-                           "             fast: the hierarchical solver, for large boundaries; the\n"
-                           "             environment variable KAVOR_SOLVER chooses it too\n"
+                           "  --field direct|fast\n"
+                           "             sum the field at the points or the grid directly, or by the\n"
+                           "             fast multipole evaluation; without it (or KAVOR_FIELD) the\n"
+                           "             direct sums up to 1E8 point-element pairs, the fast beyond\n"
+                           "  --solver dense|fast\n"
+                           "             solve the boundary system by dense elimination, or by the\n"
+                           "             hierarchical solver; without it (or KAVOR_SOLVER) the dense\n"
+                           "             one up to 8000 nodes, the hierarchical beyond\n"
                            "  --help     print this text and exit\n"
                            "  --version  print the version and exit\n";
 
@@ -54,6 +59,17 @@ TEST(Options, AnyOtherArgumentIsTheInputFile)
         EXPECT_EQ(r.out, Banner());
         EXPECT_EQ(r.err, "wrong number of parameters... try\nKAVOR d:\\path\\file.ext\n");
     }
+    /* --field takes a method's name and the input file */
+    for (auto args : {std::vector<std::string>{"--field", "quick", "in.dat"}, std::vector<std::string>{"--field", "fast"},
+                      std::vector<std::string>{"--field", "direct", "in.dat", "x"},
+                      std::vector<std::string>{"in.dat", "--field", "fast"}}) {
+        Outcome r = d.Kavor(args);
+        EXPECT_EQ(r.rc, 1) << args[1];
+        EXPECT_EQ(r.out, Banner());
+        EXPECT_EQ(r.err, "wrong number of parameters... try\nKAVOR d:\\path\\file.ext\n");
+    }
+    Outcome lone = d.Kavor({"--field"});
+    EXPECT_EQ(lone.out, Banner() + "input file: --field\n");
     /* a file of that name is read like any other */
     d.Write("--help.dat", "square\n4 0\n0 0 0 0\n1 0 0 1\n1 1 0 1\n0 1 3 0\n");
     Outcome r = d.Kavor({"--help.dat"});

@@ -285,8 +285,17 @@ TEST(FastSolver, Choice)
     d.Write("in.dat", input);
     Outcome r = d.Kavor({"--solver", "quick", "in.dat"});
     EXPECT_EQ(r.rc, 1);
-    EXPECT_EQ(r.err, "unknown solver quick: dense or fast\n");
+    EXPECT_EQ(r.err, "wrong number of parameters... try\nKAVOR d:\\path\\file.ext\n");
     EXPECT_EQ(d.Files(), std::vector<std::string>{"in.dat"});
+    /* with the field's option, in either order */
+    for (auto args : {std::vector<std::string>{"--field", "direct", "--solver", "fast", "in.dat"},
+                      std::vector<std::string>{"--solver", "fast", "--field", "direct", "in.dat"}}) {
+        Scratch e;
+        e.Write("in.dat", input);
+        r = e.Kavor(args);
+        EXPECT_EQ(r.rc, 0) << r.err;
+        EXPECT_NE(r.out.find("hierarchical"), std::string::npos);
+    }
 }
 
 /* The singular inputs the dense path refuses are refused before either

@@ -1,0 +1,45 @@
+/* fmm.h: the field of the boundary's single and double layers at many
+ * points at once, by a fast multipole evaluation.
+ *
+ * The elements (by their midpoints) and the points each go into a quadtree
+ * over one root square, leaves of a few dozen.  Every pair of a point box
+ * and an element box is either well separated (the sum of their radii at
+ * most half the distance of their centres, and neither half side more
+ * than 8 times that distance), when the elements' complex
+ * multipole expansion is turned into a local expansion about the points'
+ * box, or is a pair of leaves close together, when the points take the
+ * closed-form element weights of solver/terms.h, exactly as the direct sums
+ * do.  The order of the expansions follows from the relative tolerance.
+ *
+ * The trees, the lists of pairs and the expansions are built and summed in
+ * a fixed order; the threads share boxes whose results do not depend on
+ * one another, so the results are the same bits at every thread count and
+ * lane width.
+ */
+#ifndef KAVOR_FMM_H
+#define KAVOR_FMM_H
+
+#include "solver/terms.h"
+
+struct Run;
+
+/* the boundary as the evaluation sees it, and the run whose counted
+   blocks its working storage is */
+struct FmmBoundary {
+    Run *R;
+    int nb;                /* nodes */
+    const double *x, *y;   /* coordinates */
+    const double *u, *q;   /* U and dU/dN */
+    const int *next;       /* the node that follows node j on its boundary */
+    const ElementConst *E; /* E[j]: the element from node j to next[j] */
+};
+
+/* the expansion order that meets the relative tolerance tol */
+int FmmOrder(double tol);
+
+/* U and its gradient at the n points (px, py), none of them at a node:
+   the sums of the direct evaluation, to the tolerance tol */
+void FastField(const FmmBoundary *B, long n, const double *px, const double *py, double tol, double *U, double *Ux,
+               double *Uy);
+
+#endif
