@@ -150,8 +150,9 @@ static Cond MakeCond(Reader &r, const char *what, long tag, const std::string &n
     c.line = r.f.line;
     std::string lhs = Lhs(name);
     /* Gmsh keeps the first GmshNameLimit characters of a name and drops
-       the rest without a word */
-    std::string cut = name.size() >= GmshNameLimit
+       the rest without a word: a name of exactly that length was likely
+       cut (a longer one was not written by Gmsh) */
+    std::string cut = name.size() == GmshNameLimit
                           ? " (the name is " + std::to_string(name.size()) + " characters long, Gmsh's limit: Gmsh cut "
                             "it there, so its end is missing; shorten the expression, for instance with fewer digits "
                             "or a shorter form, or split the group into curves of simpler expressions)"
