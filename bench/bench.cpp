@@ -30,6 +30,18 @@
  *             points and Nb = 4000 without a grid (or --sizes with
  *             --grids), wall time per phase, and the result files compared
  *             byte for byte.
+ *   fast      the hierarchical solver on circles (U and dU/dN halves),
+ *             stars (U, dU/dT and dU/dN thirds) and plates with 100 and
+ *             1000 holes (a third each of dU/dN, dU/dT all round and U),
+ *             each run in a fresh process on one thread, from --sizes
+ *             (default 2000 to 128000 nodes): CPU time of the skeletons,
+ *             the factors and the solve with its checks, the largest rank,
+ *             the storage, the sampled residual, the condition estimate,
+ *             the peak memory of the process and the error against the
+ *             harmonic function given; and the dense path's run up to
+ *             --densemax nodes (default 8000), its time and the largest
+ *             difference of the two solutions.  Then the exponents fitted
+ *             to time and storage over the sizes.
  *   run       whole runs on a circle with grids of about 10^4 points (or those
  *             of --grids), each
  *             in a fresh process: time per phase and peak memory, the plain
@@ -42,7 +54,7 @@
  * 30 minutes; --sizes 1000,2000 shortens it.
  *
  * kavor_bench [--sizes 1000,2000,4000] [--reps 5] [--slowreps N] [--plainmax N]
- *             [--parts solve,assemble,field,fmm,print,run,runsolve,geometry,threads]
+ *             [--parts solve,assemble,field,fmm,print,run,runsolve,geometry,threads,fast]
  *             [--kinds random,channel,circle] [--grids 10000,100000] [--width 1|2|4|8]
  *             [--threads N]
  *
@@ -83,6 +95,8 @@
 #include "output/plots.h"
 #include "base/rows.h"
 #include "base/threads.h"
+#include "solver/hodlr.h"
+#include "solver/system.h"
 #include "solver/assemble.h"
 #include "solver/elements.h"
 
@@ -238,16 +252,16 @@ static void Load(const std::string &text, const char *name)
 
 typedef std::vector<std::vector<double>> Mat;
 
-struct System {
+struct Equations {
     Mat A;
     std::vector<double> b;
 };
 
-static System RandomSystem(int n, unsigned seed)
+static Equations RandomSystem(int n, unsigned seed)
 {
     std::mt19937_64 g(seed);
     std::uniform_real_distribution<double> u(-1.0, 1.0);
-    System s;
+    Equations s;
     s.A.assign(n, std::vector<double>(n));
     for (auto &r : s.A)
         for (double &v : r)
@@ -262,7 +276,7 @@ static System RandomSystem(int n, unsigned seed)
    matrix times distinct values, so that every unknown, and with it every
    pivot column, can be told by its bits (the arranged right-hand side of a
    symmetric problem gives equal unknowns) */
-static System BoundarySystem(const std::string &input)
+static Equations BoundarySystem(const std::string &input)
 {
     Load(input, "system.dat");
     {
@@ -271,7 +285,7 @@ static System BoundarySystem(const std::string &input)
         AssembleInfluence(TheRun);
         ArrangeSystem(TheRun);
     }
-    System s;
+    Equations s;
     for (int r = 0; r < TheRun->Neq; r++)
         s.A.emplace_back(TheRun->Amat[r], TheRun->Amat[r] + TheRun->Neq);
     s.b.assign(TheRun->Neq, 0.0);
@@ -346,7 +360,7 @@ static void SolveLinearFused(Run *TheRun, double **A, double *b, double *x, int 
     SetSolveBlocks(SolveSteps, SolveTracked, SolveTail);
 }
 
-static Solved RunSolver(const System &s, int which, bool keep)
+static Solved RunSolver(const Equations &s, int which, bool keep)
 {
     int n = (int)s.b.size();
     Rows m(s.A);
@@ -396,7 +410,7 @@ static Solved RunSolver(const System &s, int which, bool keep)
 }
 
 /* LAPACK's complete pivoting: LU by dgetc2, then dgesc2; x = rhs / scale */
-static double RunLapack(const System &s, std::vector<double> &x)
+static double RunLapack(const Equations &s, std::vector<double> &x)
 {
     int n = (int)s.b.size(), info = 0;
     std::vector<double> a((size_t)n * n);
@@ -417,7 +431,7 @@ static double RunLapack(const System &s, std::vector<double> &x)
 }
 
 /* LAPACK's partial pivoting, for scale: LU and solve by dgesv */
-static double RunGesv(const System &s, std::vector<double> &x)
+static double RunGesv(const Equations &s, std::vector<double> &x)
 {
     int n = (int)s.b.size(), one = 1, info = 0;
     std::vector<double> a((size_t)n * n);
@@ -498,7 +512,7 @@ static void BenchSolve(const std::vector<int> &sizes, const std::vector<std::str
             "plain", "dgetc2+dgesc2", "dgesv", "check");
     for (int n : sizes)
         for (const std::string &kind : kinds) {
-            System s = kind == "random" ? RandomSystem(n, 1000u + n)
+            Equations s = kind == "random" ? RandomSystem(n, 1000u + n)
                        : kind == "channel" ? BoundarySystem(Channel(n))
                                            : BoundarySystem(Circle(n, 0));
             if ((int)s.b.size() != n)
@@ -985,6 +999,239 @@ static int RunChild(const char *dir, const char *mode, int fd)
     return write(fd, msg, sizeof msg) == (ssize_t)sizeof msg ? 0 : 4;
 }
 
+/* the harmonic function that the fast part's inputs give, and its gradient */
+static double Harmonic(double x, double y)
+{
+    return x * x * x - 3 * x * y * y + 0.5 * x * y + 0.3 * y;
+}
+
+/* the boundary lines of the closed polygon x, y: class kind(i) of Harmonic
+   (dU/dN from the normal at the node, dU/dT the difference quotient from
+   the predecessor, so that U is exact at its nodes) */
+static std::string Polygon(const std::vector<double> &x, const std::vector<double> &y, int (*kind)(int, int, int),
+                           int arg)
+{
+    std::string s;
+    int n = (int)x.size();
+    for (int i = 0; i < n; i++) {
+        int p = (i + n - 1) % n, q = (i + 1) % n, k = kind(i, n, arg);
+        double tx = x[q] - x[p], ty = y[q] - y[p], L = std::hypot(tx, ty);
+        double gx = 3 * x[i] * x[i] - 3 * y[i] * y[i] + 0.5 * y[i], gy = -6 * x[i] * y[i] + 0.5 * x[i] + 0.3;
+        double v = k == 0   ? Harmonic(x[i], y[i])
+                   : k == 1 ? (gx * ty - gy * tx) / L
+                            : (Harmonic(x[i], y[i]) - Harmonic(x[p], y[p])) / std::hypot(x[i] - x[p], y[i] - y[p]);
+        s += Format("%.17g %.17g %d %.17g\n", x[i], y[i], k + (i == n - 1 ? 3 : 0), v);
+    }
+    return s;
+}
+
+/* n nodes on r = R (1 + a cos 5t) about (cx, cy), clockwise when cw */
+static std::string Loop(double cx, double cy, double R, double a, int n, bool cw, int (*kind)(int, int, int), int arg)
+{
+    std::vector<double> x(n), y(n);
+    for (int i = 0; i < n; i++) {
+        double t = 2 * M_PI * i / n * (cw ? -1 : 1), r = R * (1 + a * std::cos(5 * t));
+        x[i] = cx + r * std::cos(t), y[i] = cy + r * std::sin(t);
+    }
+    return Polygon(x, y, kind, arg);
+}
+
+/* the input of the fast part: "circle", "star", "plate100" or "plate1000"
+   of about n nodes */
+static std::string FastInput(const std::string &kind, int n)
+{
+    if (kind == "circle")
+        return Format("circle\n%d 0\n", n) +
+               Loop(0, 0, 1.5, 0, n, false, [](int i, int m, int) { return i < m / 2 ? 0 : 1; }, 0);
+    if (kind == "star")
+        return Format("star\n%d 0\n", n) +
+               Loop(0, 0, 1.5, 0.2, n, false, [](int i, int m, int) { return 3 * i / m == 0 ? 0 : 3 * i / m == 1 ? 2 : 1; }, 0);
+    int h = atoi(kind.c_str() + 5), side = (int)std::ceil(std::sqrt((double)h));
+    int nh = std::max(8, n / (2 * h)), per = (n - nh * h) / 4;
+    std::vector<double> x, y;
+    const double cx[] = {0, 1, 1, 0, 0}, cy[] = {0, 0, 1, 1, 0};
+    for (int s = 0; s < 4; s++)
+        for (int i = 0; i < per; i++) {
+            double t = (double)i / per;
+            x.push_back(side * (cx[s] + t * (cx[s + 1] - cx[s]))), y.push_back(side * (cy[s] + t * (cy[s + 1] - cy[s])));
+        }
+    std::string body = Polygon(x, y, [](int i, int m, int) { return i < m / 2 ? 0 : 1; }, 0);
+    for (int k = 0; k < h; k++)
+        body += Loop(0.5 + k % side, 0.5 + k / side, 0.3, 0, nh, true, [](int, int, int c) { return c; },
+                     k % 3 == 0 ? 1 : k % 3 == 1 ? 2 : 0);
+    return Format("%s\n%d 0\n", kind.c_str(), 4 * per + nh * h) + body;
+}
+
+/* one solve of the fast part in the directory dir, dense or hierarchical,
+   with KAVOR.CSV written; its figures written to fd */
+enum { FastFigures = 10 };
+static int FastChild(const char *dir, bool dense, int fd)
+{
+    if (chdir(dir) != 0)
+        return 3;
+    int z = open("/dev/null", O_WRONLY);
+    dup2(z, 1);
+    dup2(z, 2);
+    StartPool(1);
+    Run *R = TheRun;
+    R->SolverAsked = dense ? 1 : 2;
+    double t0 = Now();
+    ReadInput(R, "run.dat");
+    double msg[FastFigures] = {0};
+    msg[0] = Now() - t0, t0 = Now();
+    AllocSystem(R);
+    if (dense) {
+        AssembleInfluence(R);
+        ArrangeSystem(R);
+        SolveLinear(R, R->Amat, R->Bvec, R->Svec, R->Neq);
+        msg[1] = Now() - t0;
+    } else {
+        Boundaries m = {R->Nb, R->Nbnd, R->Xb, R->Yb, R->Lb, R->Ub, R->Bc, R->Ibnd, R->Bou, R->Pnt};
+        System s;
+        BuildSystem(&s, &m, R, 221);
+        FastReport r;
+        FastSolve(&s, &FastDefaults, R->Svec, &r);
+        msg[1] = r.seconds[0], msg[2] = r.seconds[1], msg[3] = r.seconds[2];
+        msg[4] = r.rank, msg[5] = (double)r.bytes, msg[6] = r.residual, msg[7] = r.cond;
+    }
+    DistributeSolution(R);
+    WriteTable(R, "KAVOR.CSV");
+    if (FILE *f = fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (fgets(line, sizeof line, f))
+            if (!strncmp(line, "VmHWM:", 6))
+                msg[8] = atof(line + 6);
+        fclose(f);
+    }
+    return write(fd, msg, sizeof msg) == (ssize_t)sizeof msg ? 0 : 4;
+}
+
+/* the fast part's run in a fresh process */
+static void FastRun(const std::string &dir, bool dense, double *msg)
+{
+    int fd[2];
+    if (pipe(fd) != 0)
+        Fail("pipe: %s", strerror(errno));
+    fflush(Out);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fd[0]);
+        std::string f = std::to_string(fd[1]);
+        execl("/proc/self/exe", "kavor_bench", "--fastchild", dir.c_str(), dense ? "dense" : "fast", f.c_str(),
+              (char *)NULL);
+        _exit(5);
+    }
+    close(fd[1]);
+    ssize_t got = read(fd[0], msg, sizeof(double) * FastFigures);
+    close(fd[0]);
+    int st;
+    if (waitpid(pid, &st, 0) != pid || !WIFEXITED(st) || WEXITSTATUS(st) != 0 ||
+        got != (ssize_t)(sizeof(double) * FastFigures))
+        Fail("the run in %s ended badly", dir.c_str());
+}
+
+/* U, dU/dN, dU/dT, x, y and the given kind of KAVOR.CSV in dir */
+static std::vector<std::vector<double>> CsvColumns(const std::string &dir)
+{
+    std::string s = Slurp(dir + "/KAVOR.CSV");
+    std::vector<std::vector<double>> c(6);
+    size_t p = s.find('\n') + 1;
+    while (p < s.size()) {
+        size_t e = s.find('\n', p);
+        std::string line = s.substr(p, e - p);
+        std::vector<std::string> f;
+        size_t a = 0;
+        for (size_t b; (b = line.find(',', a)) != std::string::npos; a = b + 1)
+            f.push_back(line.substr(a, b - a));
+        f.push_back(line.substr(a));
+        if (f.size() >= 8) {
+            c[0].push_back(atof(f[4].c_str())), c[1].push_back(atof(f[5].c_str()));
+            c[2].push_back(atof(f[6].c_str())), c[3].push_back(atof(f[2].c_str()));
+            c[4].push_back(atof(f[3].c_str())), c[5].push_back(f[7][0] == 'U' ? 0 : 1);
+        }
+        p = e + 1;
+    }
+    return c;
+}
+
+/* the largest difference of U, dU/dN and dU/dT, each over its largest value */
+static double SolutionDifference(const std::vector<std::vector<double>> &a, const std::vector<std::vector<double>> &b)
+{
+    double worst = 0;
+    for (int k = 0; k < 3; k++) {
+        double d = 0, m = 0;
+        for (size_t i = 0; i < a[k].size(); i++)
+            d = std::max(d, std::fabs(a[k][i] - b[k][i])), m = std::max(m, std::fabs(a[k][i]));
+        worst = std::max(worst, m > 0 ? d / m : 0);
+    }
+    return worst;
+}
+
+/* the largest error of U where it was solved for, over the largest |U| */
+static double ExactError(const std::vector<std::vector<double>> &c)
+{
+    double d = 0, m = 0;
+    for (size_t i = 0; i < c[0].size(); i++) {
+        m = std::max(m, std::fabs(c[0][i]));
+        if (c[5][i])
+            d = std::max(d, std::fabs(c[0][i] - Harmonic(c[3][i], c[4][i])));
+    }
+    return d / m;
+}
+
+/* the least-squares slope of log y over log x */
+static double Slope(const std::vector<double> &x, const std::vector<double> &y)
+{
+    double n = (double)x.size(), sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (size_t i = 0; i < x.size(); i++) {
+        double a = std::log(x[i]), b = std::log(y[i]);
+        sx += a, sy += b, sxx += a * a, sxy += a * b;
+    }
+    return (n * sxy - sx * sy) / (n * sxx - sx * sx);
+}
+
+static void BenchFast(const std::vector<int> &sizes, const std::vector<std::string> &kinds, int densemax)
+{
+    fprintf(Out, "\nfast: the hierarchical solver, one thread, CPU seconds; dense = the dense path's solve\n");
+    fprintf(Out, "%-10s %7s %8s %8s %8s %8s %5s %9s %9s %9s %9s %9s %8s %9s %7s\n", "case", "Nb", "skeleton",
+            "factor", "solve", "total", "rank", "store MB", "peak MB", "residual", "condition", "vs exact", "dense",
+            "vs dense", "ratio");
+    for (const std::string &kind : kinds) {
+        std::vector<double> ns, ts, ms;
+        for (int n : sizes) {
+            if (kind.compare(0, 5, "plate") == 0 && n < 16 * atoi(kind.c_str() + 5))
+                continue; /* at least 8 nodes a hole and as many outside */
+            std::string dir = Dir + "/fast-" + kind + "-" + std::to_string(n);
+            mkdir(dir.c_str(), 0700);
+            std::string in = FastInput(kind, n);
+            FILE *f = fopen((dir + "/run.dat").c_str(), "w");
+            if (!f || fputs(in.c_str(), f) < 0 || fclose(f) != 0)
+                Fail("cannot write %s", dir.c_str());
+            double m[FastFigures];
+            FastRun(dir, false, m);
+            auto cf = CsvColumns(dir);
+            double total = m[1] + m[2] + m[3];
+            int nb = (int)cf[0].size();
+            fprintf(Out, "%-10s %7d %8.2f %8.2f %8.2f %8.2f %5.0f %9.1f %9.1f %9.2e %9.2e %9.2e", kind.c_str(), nb, m[1],
+                    m[2], m[3], total, m[4], m[5] / 1048576, m[8] / 1024, m[6], m[7], ExactError(cf));
+            ns.push_back(nb), ts.push_back(total), ms.push_back(m[5]);
+            if (nb <= densemax) {
+                std::string dd = dir + "-dense";
+                mkdir(dd.c_str(), 0700);
+                if (system(("cp " + dir + "/run.dat " + dd + "/run.dat").c_str()) != 0)
+                    Fail("cp");
+                double d[FastFigures];
+                FastRun(dd, true, d);
+                fprintf(Out, " %8.2f %9.2e %7.3f", d[1], SolutionDifference(CsvColumns(dd), cf), total / d[1]);
+            }
+            fprintf(Out, "\n");
+            fflush(Out);
+        }
+        if (ns.size() >= 2)
+            fprintf(Out, "%-10s exponents: time N^%.2f, storage N^%.2f\n", kind.c_str(), Slope(ns, ts), Slope(ns, ms));
+    }
+}
+
 /* one whole run in a fresh process (this program started anew, so that its
    peak memory is the run's own), in the directory dir */
 static RunTimes WholeRun(const std::string &dir, const char *mode)
@@ -1331,6 +1578,8 @@ static bool Has(const std::vector<std::string> &v, const char *s)
 
 int main(int argc, char **argv)
 {
+    if (argc == 5 && !strcmp(argv[1], "--fastchild"))
+        return FastChild(argv[2], !strcmp(argv[3], "dense"), atoi(argv[4]));
     if (argc == 7 && !strcmp(argv[1], "--child")) {
         if (atoi(argv[5]) && !UseLaneWidth(atoi(argv[5])))
             return 6;
@@ -1341,7 +1590,8 @@ int main(int argc, char **argv)
     std::vector<int> sizes{1000, 2000, 4000};
     std::vector<int> grids{10000};
     std::vector<std::string> parts{"solve", "assemble", "field", "print", "run"}, kinds{"random", "channel"};
-    int reps = 5, slow = 0, threads = 2;
+    int reps = 5, slow = 0, threads = 2, densemax = 8000;
+    bool kinded = false;
     bool sized = false, gridded = false; /* --sizes, --grids given */
     int plainmax = 4000; /* the plain solver and dgetc2 take minutes beyond */
     for (int i = 1; i < argc; i++) {
@@ -1359,7 +1609,9 @@ int main(int argc, char **argv)
         else if (i + 1 < argc && a == "--parts")
             parts = Split(argv[++i]);
         else if (i + 1 < argc && a == "--kinds")
-            kinds = Split(argv[++i]);
+            kinds = Split(argv[++i]), kinded = true;
+        else if (i + 1 < argc && a == "--densemax")
+            densemax = atoi(argv[++i]);
         else if (i + 1 < argc && a == "--grids") {
             grids.clear(), gridded = true;
             for (auto &s : Split(argv[++i]))
@@ -1375,8 +1627,9 @@ int main(int argc, char **argv)
         }
         else {
             fprintf(stderr, "usage: kavor_bench [--sizes 1000,2000,4000] [--reps 3] [--slowreps N] [--plainmax N] "
-                            "[--parts solve,assemble,field,fmm,print,run,runsolve,geometry,threads] [--kinds random,channel,circle] "
-                            "[--grids 10000,100000] [--width 1|2|4|8] [--threads N]\n");
+                            "[--parts solve,assemble,field,fmm,print,run,runsolve,geometry,threads,fast] "
+                            "[--kinds random,channel,circle | circle,star,plate100,plate1000] "
+                            "[--grids 10000,100000] [--width 1|2|4|8] [--threads N] [--densemax N]\n");
             return 1;
         }
     }
@@ -1402,6 +1655,9 @@ int main(int argc, char **argv)
     if (Has(parts, "fmm"))
         BenchFmm(sized ? sizes : std::vector<int>{1000, 4000, 16000, 32000, 128000},
                  gridded ? grids : std::vector<int>{10000, 100000, 1000000}, reps);
+    if (Has(parts, "fast"))
+        BenchFast(sized ? sizes : std::vector<int>{2000, 4000, 8000, 16000, 32000, 64000, 128000},
+                  kinded ? kinds : std::vector<std::string>{"circle", "star", "plate100", "plate1000"}, densemax);
     if (Has(parts, "run"))
         BenchRun(sizes, grids, reps);
     if (Has(parts, "runsolve"))

@@ -15,7 +15,7 @@
 static const char *Version = KAVOR_VERSION;
 
 static const char *Usage =
-    "usage: kavor [--field direct|fast] INPUTFILE\n"
+    "usage: kavor [--field direct|fast] [--solver dense|fast] INPUTFILE\n"
     "Solves the potential problem of INPUTFILE by boundary elements and writes\n"
     "KAVOR.OUT, KAVOR.CSV, KAVOR.P2D, KAVOR.QM4 and, when the input asks for\n"
     "points or a grid, KAVOR.V2D, KAVOR.TRI and KAV0R.QM4 into the current\n"
@@ -25,6 +25,10 @@ static const char *Usage =
     "             sum the field at the points or the grid directly, or by the\n"
     "             fast multipole evaluation; without it (or KAVOR_FIELD) the\n"
     "             direct sums up to 1E8 point-element pairs, the fast beyond\n"
+    "  --solver dense|fast\n"
+    "             solve the boundary system by dense elimination, or by the\n"
+    "             hierarchical solver; without it (or KAVOR_SOLVER) the dense\n"
+    "             one up to 8000 nodes, the hierarchical beyond\n"
     "  --help     print this text and exit\n"
     "  --version  print the version and exit\n";
 
@@ -60,6 +64,21 @@ static int TakeFieldOption(int *argc, char ***argv)
     return m < 0 ? FieldAuto : m;
 }
 
+/* the solver asked by --solver NAME at the front of the arguments, which
+   it takes off, else by KAVOR_SOLVER when that names one, else 0 (unset):
+   1 dense, 2 fast; --solver followed by anything but a solver's name is a
+   wrong argument: -1 */
+static int TakeSolverOption(int *argc, char ***argv)
+{
+    auto named = [](const char *s) { return !s ? 0 : !std::strcmp(s, "dense") ? 1 : !std::strcmp(s, "fast") ? 2 : 0; };
+    if (*argc >= 3 && !std::strcmp((*argv)[1], "--solver")) {
+        int m = named((*argv)[2]);
+        *argc -= 2, *argv += 2;
+        return m ? m : -1;
+    }
+    return named(std::getenv("KAVOR_SOLVER"));
+}
+
 /* the phases of one run, the files named as the program always names them */
 static void RunPhases(Run *R, const char *input, int method)
 {
@@ -78,11 +97,14 @@ int main(int argc, char **argv)
 {
     OpenStandardStreams();
     AnswerOption(argc, argv);
-    int method = TakeFieldOption(&argc, &argv);
+    /* the two options in either order */
+    int method = TakeFieldOption(&argc, &argv), solver = TakeSolverOption(&argc, &argv);
+    if (argc >= 3 && !std::strcmp(argv[1], "--field")) /* --solver came first */
+        method = TakeFieldOption(&argc, &argv);
     LimitMemory("");
     Fprint(stdout, "KAVOR/%s: Boundary Element Method for Potential Fields\n", Version);
     Fprint(stdout, "  written by the KAVOR developers\n");
-    if (argc != 2 || method < 0) {
+    if (argc != 2 || method < 0 || solver < 0) {
         Fprint(stderr, "wrong number of parameters... try\nKAVOR d:\\path\\file.ext\n");
         return 1;
     }
@@ -90,6 +112,7 @@ int main(int argc, char **argv)
     bool grid;
     try {
         Run R;
+        R.SolverAsked = solver;
         RunPhases(&R, argv[1], method);
         grid = R.Nx != 0;
     } catch (const Failure &e) { /* the run has ended: its files are closed */

@@ -95,8 +95,10 @@ static void AllocModel(Run *R)
     R->dUdT = (double *)AllocArray(R, 1081, n, sizeof(double));
     R->Xb = (double *)AllocArray(R, 1082, n, sizeof(double));
     R->Yb = (double *)AllocArray(R, 1083, n, sizeof(double));
-    R->G = AllocSquare(R, 1084, 1086, n);
-    R->H = AllocSquare(R, 1087, 1089, n);
+    if (!R->Fast) {
+        R->G = AllocSquare(R, 1084, 1086, n);
+        R->H = AllocSquare(R, 1087, 1089, n);
+    }
     if (R->Ni > 0) {
         R->Xi = (double *)AllocArray(R, 1092, (size_t)R->Ni, sizeof(double));
         R->Yi = (double *)AllocArray(R, 1093, (size_t)R->Ni, sizeof(double));
@@ -164,6 +166,7 @@ static void StartModel(Run *R)
         Fail(R, 1071, "less than 3 boundary points");
     FuzzLimit(R, 0);
     PrintLabel(R->Out, "allocating memory");
+    ChooseSolver(R);
     AllocModel(R);
     PrintMemory(R);
     PrintLabel(R->Out, "reading boundary points");

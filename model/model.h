@@ -62,8 +62,14 @@ struct Run {
     /* internal points, Ni entries when Ni > 0 */
     double *Xi, *Yi;
 
-    /* influence matrices, Nb separately allocated rows of Nb reals */
+    /* influence matrices, Nb separately allocated rows of Nb reals; not
+       formed when the hierarchical solver runs */
     double **G, **H;
+
+    /* the solver asked: 0 unset, 1 dense, 2 fast (kavor --solver,
+       KAVOR_SOLVER); ChooseSolver sets Fast from it once Nb is known */
+    int SolverAsked = 0;
+    bool Fast = false;
 
     /* the linear system Amat * Svec = Bvec of Neq = Nb + Ntan equations */
     int Neq;
@@ -104,6 +110,12 @@ struct Run {
     Run(const Run &) = delete;
     Run &operator=(const Run &) = delete;
 };
+
+/* Unset, the dense path runs up to DenseAlways nodes, and up to DenseNodes
+   where its matrices fit the address-space limit; the hierarchical one
+   beyond.  ChooseSolver sets R->Fast so. */
+enum { DenseAlways = 4000, DenseNodes = 8000 };
+void ChooseSolver(Run *R);
 
 /* 2^-52, the absolute floor of lengths and areas: the shortest element, the
    smallest boundary area, the closest distinct nodes of a small model */

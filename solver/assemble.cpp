@@ -15,8 +15,10 @@
 #include "base/threads.h"
 #include "model/model.h"
 #include "solver/elements.h"
+#include "solver/hodlr.h"
 #include "solver/integrals.h"
 #include "solver/solve.h"
+#include "solver/system.h"
 
 void AllocSystem(Run *R)
 {
@@ -28,7 +30,8 @@ void AllocSystem(Run *R)
     R->Col = (int *)AllocArray(R, 356, n, sizeof(int));
     R->Bvec = (double *)AllocArray(R, 357, n, sizeof(double));
     R->Svec = (double *)AllocArray(R, 358, n, sizeof(double));
-    R->Amat = AllocSquare(R, 359, 361, n);
+    if (!R->Fast)
+        R->Amat = AllocSquare(R, 359, 361, n);
     PrintMemory(R);
 }
 
@@ -304,22 +307,58 @@ void DistributeSolution(Run *R)
     Fprint(R->Out, "OK\n");
 }
 
+/* the boundaries of the run, as the arranged system sees them */
+static Boundaries ModelBoundaries(const Run *R)
+{
+    Boundaries m;
+    m.nb = R->Nb, m.nbnd = R->Nbnd;
+    m.x = R->Xb, m.y = R->Yb, m.lb = R->Lb, m.val = R->Ub;
+    m.bc = R->Bc, m.ibnd = R->Ibnd, m.bou = R->Bou, m.pnt = R->Pnt;
+    return m;
+}
+
+/* the arranged system solved hierarchically into Svec, its entries made as
+   they are needed; the console line of what the solve measured, then its
+   checks */
+static void SolveHierarchical(Run *R)
+{
+    Boundaries m = ModelBoundaries(R);
+    System s;
+    PrintLabel(R->Out, "resorting boundary conditions");
+    BuildSystem(&s, &m, R, 221);
+    assert(s.neq == R->Neq);
+    Fprint(R->Out, "OK\n");
+    FastReport r;
+    FastSolve(&s, &FastDefaults, R->Svec, &r);
+    PrintLabel(R->Out, "hierarchical rank, memory, residual, condition");
+    Fprint(R->Out, "%li, %li KB, %.2lE, %.2lE\n", (long)r.rank, (long)KBytes(r.bytes), r.residual, r.cond);
+    FreeSystem(&s);
+    CheckFast(R, &r, &FastDefaults);
+    PrintLabel(R->Out, "simultaneous equations");
+    Fprint(R->Out, "%li\n", (long)R->Neq);
+}
+
+/* the one choice of how the system is solved */
 void AssembleAndSolve(Run *R)
 {
     AllocSystem(R);
-    AssembleInfluence(R);
-    ArrangeSystem(R);
-    SolveLinear(R, R->Amat, R->Bvec, R->Svec, R->Neq);
+    if (R->Fast) {
+        SolveHierarchical(R);
+    } else {
+        AssembleInfluence(R);
+        ArrangeSystem(R);
+        SolveLinear(R, R->Amat, R->Bvec, R->Svec, R->Neq);
+    }
     DistributeSolution(R);
 }
 
 void ReleaseSystem(Run *R)
 {
-    for (int i = 0; i < R->Nb; i++) {
+    for (int i = 0; R->G && i < R->Nb; i++) {
         FreeArray(R, R->G[i]);
         FreeArray(R, R->H[i]);
     }
-    for (int i = 0; i < R->Neq; i++)
+    for (int i = 0; R->Amat && i < R->Neq; i++)
         FreeArray(R, R->Amat[i]);
     FreeArray(R, R->G), FreeArray(R, R->H), FreeArray(R, R->Amat);
     FreeArray(R, R->Bvec), FreeArray(R, R->Svec), FreeArray(R, R->Col);

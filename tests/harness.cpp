@@ -150,12 +150,13 @@ std::string FatalOf(const std::function<void()> &f)
     return e.code ? err + Fatal(e) : err;
 }
 
-void LoadModel(const std::string &input)
+void LoadModel(const std::string &input, int solver)
 {
     Scratch d;
     d.Write("in.dat", input);
     delete TheRun;
     TheRun = new Run;
+    TheRun->SolverAsked = solver;
     testing::internal::CaptureStdout();
     ReadInput(TheRun, d.Path("in.dat").c_str());
     testing::internal::GetCapturedStdout();

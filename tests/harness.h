@@ -55,8 +55,8 @@ Failure FailureOf(const std::function<void()> &f);
 std::string FatalOf(const std::function<void()> &f);
 
 /* reads an input into a new run, TheRun, with its console output
-   swallowed */
-void LoadModel(const std::string &input);
+   swallowed; solver as the run's SolverAsked (0 unset, 1 dense, 2 fast) */
+void LoadModel(const std::string &input, int solver = 0);
 
 /* solves the loaded model and, when v2d is not empty, evaluates its field
    into that file, with the console swallowed */

@@ -221,14 +221,21 @@ TEST(Assemble, SystemThatDoesNotFit)
 {
     SKIP_IF_SANITIZED();
     /* G and H of 5000 nodes take 400 MB; under a 520 MB limit the rows of
-       the system's matrix run out */
+       the dense system's matrix run out */
     std::string in = "big\n5000 0\n" + Ring(1, 5000, false, 0, 0);
     Scratch d;
-    Outcome r = d.KavorOn(in, "ulimit -v 520000;");
+    d.Write("in.dat", in);
+    Outcome r = d.Kavor({"--solver", "dense", "in.dat"}, "ulimit -v 520000;");
     EXPECT_EQ(r.rc, 1);
     EXPECT_EQ(r.err, "\nFatal Error Code: 361\ncan't allocate memory [5000x8=40000]\n");
     std::string tail = Lbl("number of simultaneous equations") + "5000\n" + Lbl("allocating memory");
     EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+    /* with no solver asked, the hierarchical one takes the problem instead,
+       as the dense matrices would not fit */
+    Scratch e;
+    r = e.KavorOn(in, "unset KAVOR_SOLVER; ulimit -v 520000;");
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_NE(r.out.find(Lbl("hierarchical rank, memory, residual, condition")), std::string::npos);
 }
 
 TEST(Accuracy, HoleWithTangentialDerivativeAllRound)

@@ -232,7 +232,8 @@ TEST(Memory, ProblemLargerThanTheMachine)
        machine of that size, whatever the host has: the run names the row
        that does not fit instead of being killed */
     Scratch d;
-    Outcome r = d.KavorOn("huge\n100000 0\n", "ulimit -v 4000000;");
+    d.Write("in.dat", "huge\n100000 0\n");
+    Outcome r = d.Kavor({"--solver", "dense", "in.dat"}, "ulimit -v 4000000;");
     EXPECT_EQ(r.rc, 1);
     EXPECT_EQ(r.err, Fatal(1086, "can't allocate memory [100000x8=800000]"));
     EXPECT_EQ(r.out, Head("huge", 100000, 0));
@@ -242,7 +243,8 @@ TEST(Memory, LowerLimitOfTheUserIsKept)
 {
     SKIP_WITHOUT_LIMIT();
     Scratch d;
-    Outcome r = d.KavorOn("big\n20000 0\n", "ulimit -v 200000;");
+    d.Write("in.dat", "big\n20000 0\n");
+    Outcome r = d.Kavor({"--solver", "dense", "in.dat"}, "ulimit -v 200000;");
     EXPECT_EQ(r.rc, 1);
     EXPECT_EQ(r.err, Fatal(1086, "can't allocate memory [20000x8=160000]"));
 }

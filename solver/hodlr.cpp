@@ -1,0 +1,1193 @@
+/* hodlr.cpp: skeletons by proxy circles, the Sherman-Morrison-Woodbury
+ * factorisation over the cluster tree, and the checks of the solution.
+ *
+ * Items: the unknowns and equations in tree order.  A node of class 0 or 1
+ * is one item (its collocation row, its one unknown); a class 2 node is two
+ * (collocation row and Q; tangential row and U).  Rows and columns share
+ * the item numbers, so every diagonal block is square.
+ */
+#include "solver/hodlr.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <time.h>
+
+#include "base/diag.h"
+#include "base/threads.h"
+#include "model/model.h"
+#include "solver/isa.h"
+
+typedef Lanes<1>::D V1;
+
+enum { RowPin = 3 };          /* the row that fixes U on a hole of class 2 all round */
+enum { ArcNodes = 64, LeafItems = 128, Proxies = 128 };
+const double ProxyRatio = 1.5; /* proxy circle over the cluster's radius */
+
+/* codes of the counted blocks and of the failures */
+enum { CodeTree = 222, CodeBlock = 223, CodeWork = 224, CodeLeaf = 225, CodeSmall = 226, CodeFinite = 227,
+       CodeResidual = 228, CodeCond = 229 };
+
+/* ---- storage: counted blocks, with the bytes held now and at most ---- */
+
+struct Fast;
+static void *Take(const Fast *f, int code, size_t n, size_t size);
+static double *Reals(const Fast *f, int code, size_t n)
+{
+    return (double *)Take(f, code, n, sizeof(double));
+}
+static int *Ints(const Fast *f, int code, size_t n)
+{
+    return (int *)Take(f, code, n, sizeof(int));
+}
+static void Drop(const Fast *f, void *p);
+
+/* ---- small dense kernels, in one fixed order ---- */
+
+/* C (m x n) += s A (m x k) B (k x n), all row-major with their own leading
+   dimensions */
+static void Gemm(int m, int n, int k, double s, const double *A, int lda, const double *B, int ldb, double *C,
+                 int ldc)
+{
+    for (int i = 0; i < m; i++) {
+        double *c = C + (size_t)i * ldc;
+        for (int q = 0; q < k; q++) {
+            double a = s * A[(size_t)i * lda + q];
+            if (a == 0)
+                continue;
+            const double *b = B + (size_t)q * ldb;
+            for (int j = 0; j < n; j++)
+                c[j] += a * b[j];
+        }
+    }
+}
+
+/* LU of the n x n row-major A with partial pivoting (the first of equal
+   magnitudes); false on a pivot at the noise floor of A */
+static bool Factor(double *A, int n, int *piv)
+{
+    double big = 0;
+    for (size_t e = 0; e < (size_t)n * n; e++)
+        big = std::max(big, std::fabs(A[e]));
+    const double floor = 4.0 * n * 2.220446049250313e-16 * big;
+    for (int k = 0; k < n; k++) {
+        int p = k;
+        for (int r = k + 1; r < n; r++)
+            if (std::fabs(A[(size_t)r * n + k]) > std::fabs(A[(size_t)p * n + k]))
+                p = r;
+        piv[k] = p;
+        if (!(std::fabs(A[(size_t)p * n + k]) > floor))
+            return false;
+        if (p != k)
+            for (int c = 0; c < n; c++)
+                std::swap(A[(size_t)k * n + c], A[(size_t)p * n + c]);
+        double d = A[(size_t)k * n + k];
+        for (int r = k + 1; r < n; r++) {
+            double f = A[(size_t)r * n + k] / d;
+            A[(size_t)r * n + k] = f;
+            if (f != 0)
+                for (int c = k + 1; c < n; c++)
+                    A[(size_t)r * n + c] -= f * A[(size_t)k * n + c];
+        }
+    }
+    return true;
+}
+
+/* solves with the LU of Factor for the m right-hand sides in Y (n x m) */
+static void LuSolve(const double *A, const int *piv, int n, double *Y, int m)
+{
+    for (int k = 0; k < n; k++)
+        if (piv[k] != k)
+            for (int j = 0; j < m; j++)
+                std::swap(Y[(size_t)k * m + j], Y[(size_t)piv[k] * m + j]);
+    for (int r = 1; r < n; r++)
+        for (int k = 0; k < r; k++) {
+            double f = A[(size_t)r * n + k];
+            if (f != 0)
+                for (int j = 0; j < m; j++)
+                    Y[(size_t)r * m + j] -= f * Y[(size_t)k * m + j];
+        }
+    for (int r = n - 1; r >= 0; r--) {
+        for (int k = r + 1; k < n; k++) {
+            double f = A[(size_t)r * n + k];
+            if (f != 0)
+                for (int j = 0; j < m; j++)
+                    Y[(size_t)r * m + j] -= f * Y[(size_t)k * m + j];
+        }
+        double d = A[(size_t)r * n + r];
+        for (int j = 0; j < m; j++)
+            Y[(size_t)r * m + j] /= d;
+    }
+}
+
+/* the dot product of u and v over n entries, summed in eight fixed partial
+   sums (entry r into sum r mod 8), then those in order: the same bits on
+   every machine */
+static double Dot(const double *u, const double *v, int n)
+{
+    typedef Lanes<8>::D V8;
+    V8 acc = {0, 0, 0, 0, 0, 0, 0, 0};
+    int r = 0;
+    for (; r + 8 <= n; r += 8) {
+        V8 a, b;
+        std::memcpy(&a, u + r, sizeof a);
+        std::memcpy(&b, v + r, sizeof b);
+        acc += a * b;
+    }
+    for (int q = 0; r < n; r++, q++)
+        acc[q] += u[r] * v[r];
+    return ((acc[0] + acc[1]) + (acc[2] + acc[3])) + ((acc[4] + acc[5]) + (acc[6] + acc[7]));
+}
+
+/* Interpolative decomposition of the n candidate vectors of length f in W
+   (candidate c at W + c f), by Householder QR with column pivoting (ties to
+   the first), stopped where the largest remaining norm falls to tol times
+   the first.  Returns the rank k; perm lists the candidates, the skeleton
+   first; T (k x (n - k), row-major) gives candidate perm[k + j] as
+   sum_i T[i][j] candidate perm[i].  W is destroyed. */
+static int Decompose(const Fast *fs, double *W, int f, int n, double tol, int *perm, double *T)
+{
+    /* the squared norms of what is left of each candidate, brought down by
+       each step and computed anew when they have fallen by 10^8, and their
+       value at that computation */
+    double *norm = Reals(fs, CodeWork, n), *base = Reals(fs, CodeWork, n);
+    for (int c = 0; c < n; c++) {
+        const double *v = W + (size_t)c * f;
+        norm[c] = base[c] = Dot(v, v, f);
+        perm[c] = c;
+    }
+    int k = 0;
+    double first = 0;
+    for (; k < std::min(f, n); k++) {
+        int p = k;
+        for (int c = k + 1; c < n; c++)
+            if (norm[c] > norm[p])
+                p = c;
+        double nk = std::sqrt(norm[p]);
+        if (k == 0)
+            first = nk;
+        if (!(nk > tol * first) || nk == 0)
+            break;
+        if (p != k) {
+            std::swap(perm[k], perm[p]);
+            std::swap(norm[k], norm[p]);
+            std::swap(base[k], base[p]);
+            std::swap_ranges(W + (size_t)k * f, W + (size_t)(k + 1) * f, W + (size_t)p * f);
+        }
+        /* the reflection that takes v[k..f) to (alpha, 0, ...) */
+        double *v = W + (size_t)k * f;
+        double tail = Dot(v + k + 1, v + k + 1, f - k - 1);
+        nk = std::sqrt(v[k] * v[k] + tail);
+        double alpha = v[k] >= 0 ? -nk : nk;
+        double u0 = v[k] - alpha, uu = u0 * u0 + tail;
+        if (uu > 0)
+            for (int c = k + 1; c < n; c++) {
+                double *w = W + (size_t)c * f;
+                double d = u0 * w[k] + Dot(v + k + 1, w + k + 1, f - k - 1);
+                double t = 2 * d / uu;
+                w[k] -= t * u0;
+                for (int r = k + 1; r < f; r++)
+                    w[r] -= t * v[r];
+                norm[c] -= w[k] * w[k];
+                if (norm[c] < 1e-8 * base[c]) {
+                    norm[c] = base[c] = Dot(w + k + 1, w + k + 1, f - k - 1);
+                }
+            }
+        v[k] = alpha;
+    }
+    /* R11 T = R12, R's column c in W's candidate c, rows 0..k-1 */
+    for (int j = 0; j < n - k; j++) {
+        const double *w = W + (size_t)(k + j) * f;
+        for (int i = k - 1; i >= 0; i--) {
+            double s = w[i];
+            for (int q = i + 1; q < k; q++)
+                s -= W[(size_t)q * f + i] * T[(size_t)q * (n - k) + j];
+            T[(size_t)i * (n - k) + j] = s / W[(size_t)i * f + i];
+        }
+    }
+    Drop(fs, norm);
+    Drop(fs, base);
+    return k;
+}
+
+/* ---- the tree of clusters over the items ---- */
+
+struct Cluster {
+    int i0, i1;            /* item range */
+    int c1, c2, parent;    /* children (-1 for a leaf) and parent */
+    int depth;
+    double cx, cy, r;      /* centre and radius of what its columns reach */
+    int kr, kc;            /* skeleton sizes */
+    int *rs, *cs;          /* skeleton rows and columns, as items */
+    double *P;             /* (i1 - i0) x kr: rows from the skeleton rows */
+    double *Q;             /* kc x (i1 - i0): columns from the skeleton columns */
+    double *Z;             /* (i1 - i0) x kr: the cluster's inverse times P */
+    double *D, *lu;        /* a leaf's block and its LU */
+    int *piv;
+    double *S12, *S21;     /* A(rs of c1, cs of c2), A(rs of c2, cs of c1) */
+    double *S;             /* LU of I + V^T Z, ns x ns */
+    int *Spiv, ns;
+    int fault;             /* the code of a singular factor, or 0 */
+};
+
+struct Fast {
+    const System *s;
+    Run *run;           /* whose blocks and failures these are */
+    std::mutex *lock;   /* held while a block is taken or given back: the
+                           clusters of a depth are worked on by the threads */
+    uint64_t *held;     /* what the kept blocks (skeletons, bases, factors)
+                           hold, the same at every thread count */
+    double tol;                     /* of the skeletons */
+    double ux[Proxies], uy[Proxies]; /* directions of the proxy points */
+    int nit;
+    int *inode;        /* node of each item */
+    int *irow, *icol;  /* kind of its row and of its column */
+    int *first;        /* first item of each node */
+    int *cof;          /* cluster of each item, at the leaves */
+    int ncl;
+    Cluster *cl;
+    int *order;        /* clusters, the deepest first */
+    int nz;            /* holes with a pin row */
+    int *zitem;        /* the pin row's item of each */
+    double *Yz, *Fz;   /* A'^-1 at the pin rows (nit x nz), and the LU of I + F^T Yz */
+    int *Fpiv;
+};
+
+static void *Take(const Fast *f, int code, size_t n, size_t size)
+{
+    std::lock_guard<std::mutex> g(*f->lock);
+    if (code == CodeBlock || code == CodeTree)
+        *f->held += n * size;
+    return AllocArray(f->run, code, n ? n : 1, size);
+}
+
+static void Drop(const Fast *f, void *p)
+{
+    std::lock_guard<std::mutex> g(*f->lock);
+    FreeArray(f->run, p);
+}
+
+/* the scaled entry of row item a and column item b */
+static double Entry(const Fast *f, int a, int b)
+{
+    const System *s = f->s;
+    int i = f->inode[a], l = f->inode[b];
+    switch (f->irow[a]) {
+    case RowColl: {
+        double g, h;
+        NodeWeights(s, i, l, &g, &h);
+        return f->icol[b] == ColQ ? -g : h;
+    }
+    case RowTan:
+        if (f->icol[b] != ColU)
+            return 0;
+        return l == i ? s->m.lb[i] : l == s->pred[i] ? -s->m.lb[i] : 0.0;
+    default: /* pin */
+        return f->icol[b] == ColU && l == i ? s->m.lb[i] : 0.0;
+    }
+}
+
+/* G(p, l) and H(p, l) of node l at the points p, W at a time, one point a
+   lane: the operations of NodeWeights in its order, so the same bits; the
+   points must not lie on l's elements */
+struct NodeColumnLanes {
+    template <class V>
+    static KAVOR_INLINE void Run(const System *s, int l, const double *px, const double *py, int n, double *g,
+                                 double *h)
+    {
+        enum { W = sizeof(V) / sizeof(double) };
+        const Boundaries *m = &s->m;
+        int j0 = s->prev[l], j2 = s->next[l];
+        for (int p0 = 0; p0 < n; p0 += W) {
+            V x, y;
+            for (int q = 0; q < W; q++) {
+                int p = p0 + q < n ? p0 + q : n - 1;
+                x[q] = px[p], y[q] = py[p];
+            }
+            NodeView<V> a, b, c;
+            ViewNode(x, y, m->x[j0], m->y[j0], &a);
+            ViewNode(x, y, m->x[l], m->y[l], &b);
+            ViewNode(x, y, m->x[j2], m->y[j2], &c);
+            ElementView<V> w1, w2;
+            V g1, g2, h1, h2, u1, u2, v1, v2;
+            ViewElement(&s->E[j0], &a, &b, &w1);
+            WeightsFrom(&s->E[j0], &a, &b, &w1, &g1, &g2, &h1, &h2);
+            ViewElement(&s->E[l], &b, &c, &w2);
+            WeightsFrom(&s->E[l], &b, &c, &w2, &u1, &u2, &v1, &v2);
+            V zero = x - x;
+            V gs = (zero + g2) + u1, hs = (zero + h2) + v1;
+            for (int q = 0; q < W && p0 + q < n; q++)
+                g[p0 + q] = gs[q], h[p0 + q] = hs[q];
+        }
+    }
+};
+
+/* G and H of node l at the nodes of the row items rows (0 for the rows that
+   are not collocation), into g and h */
+static void NodeColumn(const Fast *f, int l, const int *rows, int n, double *px, double *py, double *g, double *h)
+{
+    const System *s = f->s;
+    for (int a = 0; a < n; a++) {
+        int i = f->inode[rows[a]];
+        px[a] = s->m.x[i], py[a] = s->m.y[i];
+    }
+    RunOnLanes<NodeColumnLanes>(s, l, (const double *)px, (const double *)py, n, g, h);
+    for (int a = 0; a < n; a++) {
+        int i = f->inode[rows[a]];
+        if (f->irow[rows[a]] != RowColl)
+            g[a] = h[a] = 0;
+        else if (i == l || i == s->prev[l] || i == s->next[l])
+            NodeWeights(s, i, l, &g[a], &h[a]);
+    }
+}
+
+/* working rows for NodeColumn, n long */
+struct ColumnWork {
+    double *px, *py, *g, *h;
+    size_t n;
+};
+
+static void TakeWork(const Fast *f, ColumnWork *w, size_t n)
+{
+    w->n = n ? n : 1;
+    w->px = Reals(f, CodeWork, w->n), w->py = Reals(f, CodeWork, w->n);
+    w->g = Reals(f, CodeWork, w->n), w->h = Reals(f, CodeWork, w->n);
+}
+
+static void DropWork(const Fast *f, ColumnWork *w)
+{
+    for (double *p : {w->px, w->py, w->g, w->h})
+        Drop(f, p);
+}
+
+/* the rows-by-columns block of entries into B at (a, b) = B[a * ra + b * cb] */
+static void Block(const Fast *f, const int *rows, int nr, const int *cols, int nc, double *B, size_t ra, size_t cb)
+{
+    ColumnWork w;
+    TakeWork(f, &w, nr);
+    for (int b = 0; b < nc; b++) {
+        int l = f->inode[cols[b]];
+        /* the items of one node come together: its weights serve both */
+        if (b == 0 || f->inode[cols[b - 1]] != l)
+            NodeColumn(f, l, rows, nr, w.px, w.py, w.g, w.h);
+        bool q = f->icol[cols[b]] == ColQ;
+        for (int a = 0; a < nr; a++)
+            B[a * ra + b * cb] = f->irow[rows[a]] == RowColl ? (q ? -w.g[a] : w.h[a]) : Entry(f, rows[a], cols[b]);
+    }
+    DropWork(f, &w);
+}
+
+struct Arc {
+    int s, e;   /* nodes s..e-1 */
+    double x, y; /* centroid */
+    int id;
+};
+
+static int NewCluster(Fast *f, int parent, int depth)
+{
+    Cluster *c = &f->cl[f->ncl];
+    std::memset(c, 0, sizeof *c);
+    c->c1 = c->c2 = -1, c->parent = parent, c->depth = depth;
+    return f->ncl++;
+}
+
+static int ArcItems(const Fast *f, const Arc &a)
+{
+    int n = 0;
+    for (int j = a.s; j < a.e; j++)
+        n += f->s->cls[j] == 2 ? 2 : 1;
+    return n;
+}
+
+/* the clusters over arcs lo..hi-1, by recursive coordinate bisection */
+static int Build(Fast *f, Arc *ar, int lo, int hi, int parent, int depth, int *nit)
+{
+    int t = NewCluster(f, parent, depth), items = 0;
+    for (int a = lo; a < hi; a++)
+        items += ArcItems(f, ar[a]);
+    if (hi - lo == 1 || items <= LeafItems) {
+        Cluster *c = &f->cl[t];
+        c->i0 = *nit;
+        const System *s = f->s;
+        for (int a = lo; a < hi; a++)
+            for (int j = ar[a].s; j < ar[a].e; j++) {
+                f->first[j] = *nit;
+                f->inode[*nit] = j, f->irow[*nit] = RowColl, f->icol[*nit] = s->cls[j] == 1 ? ColU : ColQ;
+                ++*nit;
+                if (s->cls[j] == 2) {
+                    f->inode[*nit] = j, f->icol[*nit] = ColU;
+                    f->irow[*nit] = s->rowKind[s->rowT[j]] == RowFlux ? (int)RowPin : (int)RowTan;
+                    ++*nit;
+                }
+            }
+        c->i1 = *nit;
+        return t;
+    }
+    double x0 = ar[lo].x, x1 = x0, y0 = ar[lo].y, y1 = y0;
+    for (int a = lo; a < hi; a++)
+        x0 = std::min(x0, ar[a].x), x1 = std::max(x1, ar[a].x), y0 = std::min(y0, ar[a].y),
+        y1 = std::max(y1, ar[a].y);
+    bool alongx = x1 - x0 >= y1 - y0;
+    std::sort(ar + lo, ar + hi, [alongx](const Arc &p, const Arc &q) {
+        double u = alongx ? p.x : p.y, v = alongx ? q.x : q.y;
+        return u < v || (u == v && p.id < q.id);
+    });
+    int m = lo + 1, acc = ArcItems(f, ar[lo]);
+    while (m < hi - 1 && 2 * acc < items)
+        acc += ArcItems(f, ar[m++]);
+    int c1 = Build(f, ar, lo, m, t, depth + 1, nit);
+    int c2 = Build(f, ar, m, hi, t, depth + 1, nit);
+    Cluster *c = &f->cl[t];
+    c->c1 = c1, c->c2 = c2, c->i0 = f->cl[c1].i0, c->i1 = f->cl[c2].i1;
+    return t;
+}
+
+static void BuildTree(Fast *f)
+{
+    const System *s = f->s;
+    const Boundaries *m = &s->m;
+    int na = 0;
+    for (int b = 0; b < m->nbnd; b++) {
+        int n = m->ibnd[b + 1] - m->ibnd[b];
+        na += (n + ArcNodes - 1) / ArcNodes;
+    }
+    Arc *ar = (Arc *)Take(f, CodeWork, (size_t)na, sizeof(Arc));
+    int k = 0;
+    for (int b = 0; b < m->nbnd; b++) {
+        int s0 = m->ibnd[b], n = m->ibnd[b + 1] - s0, pieces = (n + ArcNodes - 1) / ArcNodes;
+        for (int p = 0; p < pieces; p++) {
+            Arc &a = ar[k];
+            a.s = s0 + (int)((long)p * n / pieces), a.e = s0 + (int)((long)(p + 1) * n / pieces), a.id = k;
+            double sx = 0, sy = 0;
+            for (int j = a.s; j < a.e; j++)
+                sx += m->x[j], sy += m->y[j];
+            a.x = sx / (a.e - a.s), a.y = sy / (a.e - a.s);
+            k++;
+        }
+    }
+    f->nit = s->neq;
+    f->inode = Ints(f, CodeTree, f->nit), f->irow = Ints(f, CodeTree, f->nit), f->icol = Ints(f, CodeTree, f->nit);
+    f->first = Ints(f, CodeTree, m->nb), f->cof = Ints(f, CodeTree, f->nit);
+    f->cl = (Cluster *)Take(f, CodeTree, (size_t)(2 * na), sizeof(Cluster));
+    f->ncl = 0;
+    int nit = 0;
+    Build(f, ar, 0, na, -1, 0, &nit);
+    assert(nit == f->nit);
+    Drop(f, ar);
+    /* the clusters, deepest first */
+    f->order = Ints(f, CodeTree, f->ncl);
+    for (int c = 0; c < f->ncl; c++)
+        f->order[c] = c;
+    std::sort(f->order, f->order + f->ncl, [f](int p, int q) {
+        return f->cl[p].depth > f->cl[q].depth || (f->cl[p].depth == f->cl[q].depth && p < q);
+    });
+    for (int c = 0; c < f->ncl; c++) {
+        Cluster *t = &f->cl[c];
+        if (t->c1 < 0)
+            for (int a = t->i0; a < t->i1; a++)
+                f->cof[a] = c;
+        /* the circle around every node its columns reach */
+        double x0 = 1e308, x1 = -1e308, y0 = 1e308, y1 = -1e308;
+        for (int a = t->i0; a < t->i1; a++) {
+            int j = f->inode[a];
+            int nb3[3] = {s->prev[j], j, s->next[j]};
+            for (int q : nb3)
+                x0 = std::min(x0, m->x[q]), x1 = std::max(x1, m->x[q]), y0 = std::min(y0, m->y[q]),
+                y1 = std::max(y1, m->y[q]);
+        }
+        t->cx = 0.5 * (x0 + x1), t->cy = 0.5 * (y0 + y1);
+        double r2 = 0;
+        for (int a = t->i0; a < t->i1; a++) {
+            int j = f->inode[a];
+            int nb3[3] = {s->prev[j], j, s->next[j]};
+            for (int q : nb3) {
+                double dx = m->x[q] - t->cx, dy = m->y[q] - t->cy;
+                r2 = std::max(r2, dx * dx + dy * dy);
+            }
+        }
+        t->r = std::sqrt(r2);
+    }
+}
+
+/* ---- the skeletons ---- */
+
+/* the unit vectors of the proxy points, the same on every machine */
+static void ProxyDirections(double *ux, double *uy)
+{
+    const double c = 0.99879545620517239271, s = 0.049067674327418014255; /* cos, sin of 2 pi/128 */
+    ux[0] = 1, uy[0] = 0;
+    for (int k = 1; k <= Proxies / 4; k++)
+        ux[k] = ux[k - 1] * c - uy[k - 1] * s, uy[k] = ux[k - 1] * s + uy[k - 1] * c;
+    ux[Proxies / 4] = 0, uy[Proxies / 4] = 1;
+    for (int k = 0; k < Proxies / 4; k++) {
+        int q = Proxies / 4 + k;
+        ux[q] = -uy[k], uy[q] = ux[k];
+        ux[q + Proxies / 4] = -ux[k], uy[q + Proxies / 4] = -uy[k];
+        ux[q + Proxies / 2] = uy[k], uy[q + Proxies / 2] = -ux[k];
+    }
+}
+
+
+/* the squared distance from (px, py) to the segment from node j to node k */
+static double SegmentDistance2(const Boundaries *m, int j, int k, double px, double py)
+{
+    double ex = m->x[k] - m->x[j], ey = m->y[k] - m->y[j];
+    double dx = px - m->x[j], dy = py - m->y[j];
+    double L2 = ex * ex + ey * ey, t = L2 > 0 ? (dx * ex + dy * ey) / L2 : 0;
+    t = t < 0 ? 0 : t > 1 ? 1 : t;
+    double qx = dx - t * ex, qy = dy - t * ey;
+    return qx * qx + qy * qy;
+}
+
+/* whether the elements of node l reach into the proxy circle of t */
+static bool ColumnNear(const Fast *f, const Cluster *t, int l)
+{
+    const System *s = f->s;
+    double R = ProxyRatio * t->r, R2 = R * R;
+    return SegmentDistance2(&s->m, s->prev[l], l, t->cx, t->cy) < R2 ||
+           SegmentDistance2(&s->m, l, s->next[l], t->cx, t->cy) < R2;
+}
+
+/* the weights of node l's elements at the point (px, py) */
+static void PointWeights(const System *s, int l, double px, double py, double *g, double *h)
+{
+    const Boundaries *m = &s->m;
+    V1 x = {px}, y = {py};
+    double sg = 0, sh = 0;
+    for (int side = 0; side < 2; side++) {
+        int j = side == 0 ? s->prev[l] : l, k = s->next[j];
+        NodeView<V1> n1, n2;
+        ViewNode(x, y, m->x[j], m->y[j], &n1);
+        ViewNode(x, y, m->x[k], m->y[k], &n2);
+        ElementView<V1> w;
+        V1 g1, g2, h1, h2;
+        ViewElement(&s->E[j], &n1, &n2, &w);
+        WeightsFrom(&s->E[j], &n1, &n2, &w, &g1, &g2, &h1, &h2);
+        sg += side == 0 ? g2[0] : g1[0];
+        sh += side == 0 ? h2[0] : h1[0];
+    }
+    *g = sg, *h = sh;
+}
+
+/* the items of cluster t's candidates: all its items at a leaf, else the
+   skeletons of its children */
+static int Candidates(const Fast *f, const Cluster *t, bool rows, int *out)
+{
+    if (t->c1 < 0) {
+        for (int a = t->i0; a < t->i1; a++)
+            out[a - t->i0] = a;
+        return t->i1 - t->i0;
+    }
+    const Cluster *p = &f->cl[t->c1], *q = &f->cl[t->c2];
+    int n = 0;
+    for (int i = 0; i < (rows ? p->kr : p->kc); i++)
+        out[n++] = rows ? p->rs[i] : p->cs[i];
+    for (int i = 0; i < (rows ? q->kr : q->kc); i++)
+        out[n++] = rows ? q->rs[i] : q->cs[i];
+    return n;
+}
+
+/* the explicit basis of t from the decomposition over its candidates:
+   Pc (nc x k, the candidates' rows from the skeleton's) into t's P
+   (rows) or Q (columns) */
+static void ExpandBasis(const Fast *f, Cluster *t, bool rows, const double *Pc, int k)
+{
+    int n = t->i1 - t->i0;
+    double *B = Reals(f, CodeBlock, (size_t)n * k);
+    if (t->c1 < 0) {
+        if (rows)
+            std::memcpy(B, Pc, sizeof(double) * n * k);
+        else /* Q is k x n: the transpose */
+            for (int a = 0; a < n; a++)
+                for (int i = 0; i < k; i++)
+                    B[(size_t)i * n + a] = Pc[(size_t)a * k + i];
+    } else {
+        const Cluster *p = &f->cl[t->c1], *q = &f->cl[t->c2];
+        int n1 = p->i1 - p->i0, k1 = rows ? p->kr : p->kc;
+        if (rows) {
+            Gemm(n1, k, k1, 1.0, p->P, k1, Pc, k, B, k);
+            Gemm(n - n1, k, q->kr, 1.0, q->P, q->kr, Pc + (size_t)k1 * k, k, B + (size_t)n1 * k, k);
+        } else {
+            /* Q = Pc^T blockdiag(Q1, Q2): row i over the first n1 items is
+               sum_c Pc[c][i] Q1[c][.] */
+            for (int i = 0; i < k; i++) {
+                for (int c = 0; c < k1; c++) {
+                    double a = Pc[(size_t)c * k + i];
+                    if (a != 0)
+                        for (int e = 0; e < n1; e++)
+                            B[(size_t)i * n + e] += a * p->Q[(size_t)c * n1 + e];
+                }
+                for (int c = 0; c < q->kc; c++) {
+                    double a = Pc[(size_t)(k1 + c) * k + i];
+                    if (a != 0)
+                        for (int e = 0; e < n - n1; e++)
+                            B[(size_t)i * n + n1 + e] += a * q->Q[(size_t)c * (n - n1) + e];
+                }
+            }
+        }
+    }
+    if (rows)
+        t->P = B;
+    else
+        t->Q = B;
+}
+
+/* the skeleton of one side of t: the decomposition of its candidates'
+   vectors, exact entries of the near items and the proxies */
+static void Skeleton(Fast *f, Cluster *t, bool rows)
+{
+    const System *s = f->s;
+    const Boundaries *m = &s->m;
+    int nmax = t->c1 < 0 ? t->i1 - t->i0 : (rows ? f->cl[t->c1].kr + f->cl[t->c2].kr : f->cl[t->c1].kc + f->cl[t->c2].kc);
+    int *cand = Ints(f, CodeWork, nmax);
+    int nc = Candidates(f, t, rows, cand);
+    /* the near items outside t, and the groups of near known nodes by the
+       ancestor whose sibling holds them */
+    int *near = Ints(f, CodeWork, f->nit);
+    int nn = 0;
+    for (int a = 0; a < f->nit; a++) {
+        if (a >= t->i0 && a < t->i1)
+            continue;
+        int j = f->inode[a];
+        if (rows ? ColumnNear(f, t, j)
+                 : (m->x[j] - t->cx) * (m->x[j] - t->cx) + (m->y[j] - t->cy) * (m->y[j] - t->cy) <
+                       ProxyRatio * t->r * ProxyRatio * t->r)
+            near[nn++] = a;
+    }
+    int groups = rows ? t->depth : 0;
+    int nf = nn + groups + 2 * Proxies;
+    double *W = Reals(f, CodeWork, (size_t)nf * nc);
+    double R = ProxyRatio * t->r;
+    /* the mean element length of t, the weight of the proxy sources */
+    double wl = 0;
+    for (int a = t->i0; a < t->i1; a++)
+        wl += m->lb[f->inode[a]];
+    wl /= t->i1 - t->i0;
+    if (rows)
+        Block(f, cand, nc, near, nn, W, nf, 1);
+    else
+        Block(f, near, nn, cand, nc, W, 1, nf);
+    if (rows && groups) {
+        /* the given values of the near nodes in the sibling of each ancestor */
+        ColumnWork cw;
+        TakeWork(f, &cw, nc);
+        for (int e = 0; e < nn; e++) {
+            int b = near[e], l = f->inode[b];
+            if (b != f->first[l] || s->cls[l] == 2)
+                continue;
+            /* the ancestor u of t whose sibling holds b */
+            int u = t - f->cl;
+            while (!(b >= f->cl[f->cl[u].parent].i0 && b < f->cl[f->cl[u].parent].i1))
+                u = f->cl[u].parent;
+            int g = nn + f->cl[u].depth - 1;
+            NodeColumn(f, l, cand, nc, cw.px, cw.py, cw.g, cw.h);
+            for (int c = 0; c < nc; c++)
+                W[(size_t)c * nf + g] += s->cls[l] == 0 ? -cw.h[c] * m->val[l] : cw.g[c] * m->val[l];
+        }
+        DropWork(f, &cw);
+    }
+    for (int c = 0; c < nc; c++) {
+        double *v = W + (size_t)c * nf;
+        int a = cand[c];
+        double *pv = v + nn + groups;
+        int j = f->inode[a];
+        for (int k = 0; k < Proxies; k++) {
+            double px = t->cx + R * f->ux[k], py = t->cy + R * f->uy[k];
+            if (rows) {
+                if (f->irow[a] != RowColl) {
+                    pv[2 * k] = pv[2 * k + 1] = 0;
+                    continue;
+                }
+                V1 dx = {m->x[j] - px}, dy = {m->y[j] - py};
+                V1 r2 = dx * dx + dy * dy;
+                pv[2 * k] = wl * Log(r2)[0];
+                pv[2 * k + 1] = wl * R * ((dx[0] * f->ux[k] + dy[0] * f->uy[k]) / r2[0]);
+            } else {
+                /* the potential at the proxy points, and the source's net
+                   charge, which with them fixes its field outside the circle
+                   (a double layer has none); the normal derivatives there
+                   would lose to rounding a factor of the circle's radius
+                   over the element's length */
+                double g, h;
+                PointWeights(s, j, px, py, &g, &h);
+                pv[2 * k] = f->icol[a] == ColQ ? -g : h;
+                pv[2 * k + 1] = k > 0 || f->icol[a] != ColQ ? 0.0 : 0.5 * (s->E[s->prev[j]].L + s->E[j].L);
+            }
+        }
+    }
+    /* each kind of feature in the scale of the largest exact entry, so that
+       neither the given values' sums nor the proxies set the tolerance: each
+       sum alone, the proxies' logarithms together, their dipoles together */
+    double amax = 0;
+    for (int c = 0; c < nc; c++)
+        for (int e = 0; e < nn; e++)
+            amax = std::max(amax, std::fabs(W[(size_t)c * nf + e]));
+    for (int kind = 0; kind < groups + 2; kind++) {
+        int e0 = kind < groups ? nn + kind : nn + groups + (kind - groups), step = kind < groups ? nf : 2;
+        double fm = 0;
+        for (int c = 0; c < nc; c++)
+            for (int e = e0; e < nf && (kind >= groups || e == e0); e += step)
+                fm = std::max(fm, std::fabs(W[(size_t)c * nf + e]));
+        if (fm > 0 && amax > 0)
+            for (int c = 0; c < nc; c++)
+                for (int e = e0; e < nf && (kind >= groups || e == e0); e += step)
+                    W[(size_t)c * nf + e] *= amax / fm;
+    }
+    int *perm = Ints(f, CodeWork, nc);
+    double *T = Reals(f, CodeWork, (size_t)nc * nc);
+    int k = Decompose(f, W, nf, nc, f->tol, perm, T);
+    /* the candidates' rows from the skeleton: identity on it, T off it */
+    double *Pc = Reals(f, CodeWork, (size_t)nc * (k ? k : 1));
+    for (int i = 0; i < k; i++)
+        Pc[(size_t)perm[i] * k + i] = 1;
+    for (int j2 = 0; j2 < nc - k; j2++)
+        for (int i = 0; i < k; i++)
+            Pc[(size_t)perm[k + j2] * k + i] = T[(size_t)i * (nc - k) + j2];
+    int *sk = Ints(f, CodeBlock, k);
+    for (int i = 0; i < k; i++)
+        sk[i] = cand[perm[i]];
+    if (rows)
+        t->rs = sk, t->kr = k;
+    else
+        t->cs = sk, t->kc = k;
+    ExpandBasis(f, t, rows, Pc, k);
+    Drop(f, Pc);
+    Drop(f, T);
+    Drop(f, perm);
+    Drop(f, W);
+    Drop(f, near);
+    Drop(f, cand);
+}
+
+/* ---- progress on standard error, a line a phase ---- */
+
+struct Progress {
+    FILE *err; /* the run's standard error, NULL for none */
+    const char *label;
+    long shown;
+};
+
+static void Show(Progress *p, double done, double total)
+{
+    long pc = (long)(100.0 * done / total);
+    if (pc != p->shown)
+        Fprint(p->err, "\r%s %li%%", p->label, pc), p->shown = pc;
+}
+
+static void EndProgress(const Progress *p)
+{
+    if (p->shown < 0)
+        return;
+    char blank[40];
+    size_t n = std::strlen(p->label) + 5;
+    assert(n < sizeof blank);
+    std::memset(blank, ' ', n);
+    blank[n] = 0;
+    Fprint(p->err, "\r%s\r", blank);
+}
+
+/* ---- factorisation and solve ---- */
+
+/* Y (items of t x m) = A_t^-1 Y */
+static void SolveCluster(const Fast *f, int ti, double *Y, int m)
+{
+    const Cluster *t = &f->cl[ti];
+    if (t->c1 < 0) {
+        LuSolve(t->lu, t->piv, t->i1 - t->i0, Y, m);
+        return;
+    }
+    const Cluster *p = &f->cl[t->c1], *q = &f->cl[t->c2];
+    int n1 = p->i1 - p->i0, n2 = q->i1 - q->i0;
+    double *Y2 = Y + (size_t)n1 * m;
+    SolveCluster(f, t->c1, Y, m);
+    SolveCluster(f, t->c2, Y2, m);
+    double *u = Reals(f, CodeWork, (size_t)(q->kc + p->kc) * m);
+    double *w = Reals(f, CodeWork, (size_t)t->ns * m);
+    Gemm(q->kc, m, n2, 1.0, q->Q, n2, Y2, m, u, m);                      /* Q2 Y2 */
+    Gemm(p->kc, m, n1, 1.0, p->Q, n1, Y, m, u + (size_t)q->kc * m, m);   /* Q1 Y1 */
+    Gemm(p->kr, m, q->kc, 1.0, t->S12, q->kc, u, m, w, m);               /* S12 Q2 Y2 */
+    Gemm(q->kr, m, p->kc, 1.0, t->S21, p->kc, u + (size_t)q->kc * m, m, w + (size_t)p->kr * m, m);
+    LuSolve(t->S, t->Spiv, t->ns, w, m);
+    Gemm(n1, m, p->kr, -1.0, p->Z, p->kr, w, m, Y, m);
+    Gemm(n2, m, q->kr, -1.0, q->Z, q->kr, w + (size_t)p->kr * m, m, Y2, m);
+    Drop(f, w);
+    Drop(f, u);
+}
+
+/* y (items of t) += A_t x */
+static void ApplyCluster(const Fast *f, int ti, const double *x, double *y)
+{
+    const Cluster *t = &f->cl[ti];
+    int n = t->i1 - t->i0;
+    if (t->c1 < 0) {
+        Gemm(n, 1, n, 1.0, t->D, n, x, 1, y, 1);
+        return;
+    }
+    const Cluster *p = &f->cl[t->c1], *q = &f->cl[t->c2];
+    int n1 = p->i1 - p->i0, n2 = q->i1 - q->i0;
+    ApplyCluster(f, t->c1, x, y);
+    ApplyCluster(f, t->c2, x + n1, y + n1);
+    double *u = Reals(f, CodeWork, q->kc + p->kc), *w = Reals(f, CodeWork, p->kr + q->kr);
+    Gemm(q->kc, 1, n2, 1.0, q->Q, n2, x + n1, 1, u, 1);
+    Gemm(p->kc, 1, n1, 1.0, p->Q, n1, x, 1, u + q->kc, 1);
+    Gemm(p->kr, 1, q->kc, 1.0, t->S12, q->kc, u, 1, w, 1);
+    Gemm(q->kr, 1, p->kc, 1.0, t->S21, p->kc, u + q->kc, 1, w + p->kr, 1);
+    Gemm(n1, 1, p->kr, 1.0, p->P, p->kr, w, 1, y, 1);
+    Gemm(n2, 1, q->kr, 1.0, q->P, q->kr, w + p->kr, 1, y + n1, 1);
+    Drop(f, u);
+    Drop(f, w);
+}
+
+/* the leaf's block and LU, or the coupling of t's children */
+static void FactorCluster(Fast *f, int ti)
+{
+    Cluster *t = &f->cl[ti];
+    int n = t->i1 - t->i0;
+    if (t->c1 < 0) {
+        int *it = Ints(f, CodeWork, n);
+        for (int a = 0; a < n; a++)
+            it[a] = t->i0 + a;
+        t->D = Reals(f, CodeBlock, (size_t)n * n), t->lu = Reals(f, CodeBlock, (size_t)n * n);
+        t->piv = Ints(f, CodeBlock, n);
+        Block(f, it, n, it, n, t->D, n, 1);
+        std::memcpy(t->lu, t->D, sizeof(double) * n * n);
+        if (!Factor(t->lu, n, t->piv))
+            t->fault = CodeLeaf;
+        Drop(f, it);
+        return;
+    }
+    Cluster *p = &f->cl[t->c1], *q = &f->cl[t->c2];
+    int n1 = p->i1 - p->i0, n2 = q->i1 - q->i0;
+    t->S12 = Reals(f, CodeBlock, (size_t)p->kr * q->kc);
+    t->S21 = Reals(f, CodeBlock, (size_t)q->kr * p->kc);
+    Block(f, p->rs, p->kr, q->cs, q->kc, t->S12, q->kc, 1);
+    Block(f, q->rs, q->kr, p->cs, p->kc, t->S21, p->kc, 1);
+    /* Z of each child: its inverse times its P */
+    Cluster *ch[2] = {p, q};
+    for (int c = 0; c < 2; c++) {
+        Cluster *u = ch[c];
+        int nu = u->i1 - u->i0;
+        u->Z = Reals(f, CodeBlock, (size_t)nu * u->kr);
+        std::memcpy(u->Z, u->P, sizeof(double) * nu * u->kr);
+        SolveCluster(f, c == 0 ? t->c1 : t->c2, u->Z, u->kr);
+    }
+    /* S = I + [0, S12 Q2 Z2; S21 Q1 Z1, 0] */
+    int ns = p->kr + q->kr;
+    t->ns = ns;
+    t->S = Reals(f, CodeBlock, (size_t)ns * ns);
+    t->Spiv = Ints(f, CodeBlock, ns);
+    for (int i = 0; i < ns; i++)
+        t->S[(size_t)i * ns + i] = 1;
+    double *u2 = Reals(f, CodeWork, (size_t)q->kc * q->kr), *u1 = Reals(f, CodeWork, (size_t)p->kc * p->kr);
+    Gemm(q->kc, q->kr, n2, 1.0, q->Q, n2, q->Z, q->kr, u2, q->kr);
+    Gemm(p->kc, p->kr, n1, 1.0, p->Q, n1, p->Z, p->kr, u1, p->kr);
+    Gemm(p->kr, q->kr, q->kc, 1.0, t->S12, q->kc, u2, q->kr, t->S + p->kr, ns);
+    Gemm(q->kr, p->kr, p->kc, 1.0, t->S21, p->kc, u1, p->kr, t->S + (size_t)p->kr * ns, ns);
+    Drop(f, u1);
+    Drop(f, u2);
+    if (!Factor(t->S, ns, t->Spiv))
+        t->fault = CodeSmall;
+}
+
+/* the scaled right-hand side in item order */
+static void RightSide(const Fast *f, double *b)
+{
+    const System *s = f->s;
+    const Boundaries *m = &s->m;
+    for (int a = 0; a < f->nit; a++) {
+        int i = f->inode[a];
+        b[a] = 0;
+        if (f->irow[a] == RowTan) {
+            int n = s->pred[i];
+            double L = m->lb[i];
+            b[a] = L * L * m->val[i] + (s->cls[n] == 0 ? L * m->val[n] : 0.0);
+        }
+    }
+    /* the sum over the known nodes of the items e0..e1 at the rows, into w */
+    auto add = [f, s, m](const int *rows, int nr, int e0, int e1, double *w, ColumnWork *cw) {
+        for (int e = e0; e < e1; e++) {
+            int l = f->inode[e];
+            if (e != f->first[l] || s->cls[l] == 2)
+                continue;
+            NodeColumn(f, l, rows, nr, cw->px, cw->py, cw->g, cw->h);
+            for (int a = 0; a < nr; a++)
+                w[a] += s->cls[l] == 0 ? -cw->h[a] * m->val[l] : cw->g[a] * m->val[l];
+        }
+    };
+    for (int c = 0; c < f->ncl; c++) {
+        const Cluster *t = &f->cl[c];
+        if (t->c1 < 0) {
+            int n = t->i1 - t->i0;
+            int *it = Ints(f, CodeWork, n);
+            for (int a = 0; a < n; a++)
+                it[a] = t->i0 + a;
+            ColumnWork cw;
+            TakeWork(f, &cw, n);
+            add(it, n, t->i0, t->i1, b + t->i0, &cw);
+            DropWork(f, &cw);
+            Drop(f, it);
+            continue;
+        }
+        const Cluster *ch[2] = {&f->cl[t->c1], &f->cl[t->c2]};
+        for (int side = 0; side < 2; side++) {
+            const Cluster *u = ch[side], *o = ch[1 - side];
+            double *w = Reals(f, CodeWork, u->kr);
+            ColumnWork cw;
+            TakeWork(f, &cw, u->kr);
+            add(u->rs, u->kr, o->i0, o->i1, w, &cw);
+            DropWork(f, &cw);
+            Gemm(u->i1 - u->i0, 1, u->kr, 1.0, u->P, u->kr, w, 1, b + u->i0, 1);
+            Drop(f, w);
+        }
+    }
+}
+
+/* A'^-1 y in place, then the zero-net-flux rows put back */
+static void SolveAll(const Fast *f, double *y)
+{
+    SolveCluster(f, 0, y, 1);
+    if (!f->nz)
+        return;
+    const System *s = f->s;
+    double *w = Reals(f, CodeWork, f->nz);
+    for (int z = 0; z < f->nz; z++) {
+        /* F_z^T y: the hole's net flux minus the pinned U */
+        int a = f->zitem[z], bo = s->m.bou[f->inode[a]];
+        double v = 0;
+        for (int p = s->m.ibnd[bo]; p < s->m.ibnd[bo + 1]; p++)
+            v += FluxWeight(s, p) * y[f->first[p]];
+        w[z] = v - y[a] * s->m.lb[f->inode[a]];
+    }
+    LuSolve(f->Fz, f->Fpiv, f->nz, w, 1);
+    Gemm(f->nit, 1, f->nz, -1.0, f->Yz, f->nz, w, 1, y, 1);
+    Drop(f, w);
+}
+
+/* the pin rows and the correction that puts the zero-net-flux rows back */
+static void FluxRows(Fast *f)
+{
+    const System *s = f->s;
+    f->nz = 0;
+    for (int a = 0; a < f->nit; a++)
+        f->nz += f->irow[a] == RowPin;
+    if (!f->nz)
+        return;
+    f->zitem = Ints(f, CodeBlock, f->nz);
+    int z = 0;
+    for (int a = 0; a < f->nit; a++)
+        if (f->irow[a] == RowPin)
+            f->zitem[z++] = a;
+    /* Yz = A'^-1 E, E the unit columns at the pin rows */
+    f->Yz = Reals(f, CodeBlock, (size_t)f->nit * f->nz);
+    for (z = 0; z < f->nz; z++)
+        f->Yz[(size_t)f->zitem[z] * f->nz + z] = 1;
+    SolveCluster(f, 0, f->Yz, f->nz);
+    /* I + F^T Yz, F_z the flux row (in the scale of the pin) minus the pin */
+    f->Fz = Reals(f, CodeBlock, (size_t)f->nz * f->nz);
+    f->Fpiv = Ints(f, CodeBlock, f->nz);
+    for (z = 0; z < f->nz; z++) {
+        int a = f->zitem[z], bo = s->m.bou[f->inode[a]];
+        for (int c = 0; c < f->nz; c++) {
+            double v = 0;
+            for (int p = s->m.ibnd[bo]; p < s->m.ibnd[bo + 1]; p++)
+                v += FluxWeight(s, p) * f->Yz[(size_t)f->first[p] * f->nz + c];
+            f->Fz[(size_t)z * f->nz + c] = (z == c) + v - f->Yz[(size_t)a * f->nz + c] * s->m.lb[f->inode[a]];
+        }
+    }
+    if (!Factor(f->Fz, f->nz, f->Fpiv))
+        Fail(f->run, CodeSmall, "simultaneous equations are singular (no solution)");
+}
+
+/* ---- the checks ---- */
+
+/* the largest componentwise residual of x on 32 rows of the system, each
+   computed in full */
+static double SampledResidual(const Fast *f, const System *s, const double *x)
+{
+    double *a = Reals(f, CodeWork, s->neq), *gi = Reals(f, CodeWork, s->m.nb), *hi = Reals(f, CodeWork, s->m.nb);
+    double worst = 0;
+    int last = -1;
+    for (int q = 0; q < 32; q++) {
+        int r = (int)(((long)(2 * q + 1) * s->neq) / 64);
+        if (r == last)
+            continue;
+        last = r;
+        double b, d = 0, mag = 0;
+        SystemRow(s, r, a, &b, gi, hi);
+        for (int c = 0; c < s->neq; c++)
+            d += a[c] * x[c], mag += std::fabs(a[c] * x[c]);
+        mag += std::fabs(b);
+        double e = mag > 0 ? std::fabs(b - d) / mag : 0;
+        if (!(e <= worst))
+            worst = e;
+    }
+    Drop(f, a);
+    Drop(f, gi);
+    Drop(f, hi);
+    return worst;
+}
+
+static double Norm(const double *v, int n)
+{
+    double s = 0;
+    for (int i = 0; i < n; i++)
+        s += v[i] * v[i];
+    return std::sqrt(s);
+}
+
+/* the condition estimate: a few steps of the power method on A and on
+   its inverse, from the same start */
+static double Condition(const Fast *f)
+{
+    int n = f->nit;
+    double *v = Reals(f, CodeWork, n), *w = Reals(f, CodeWork, n);
+    double big = 0, inv = 0;
+    for (int pass = 0; pass < 2; pass++) {
+        for (int i = 0; i < n; i++)
+            v[i] = (i % 3 == 0 ? 1.0 : i % 3 == 1 ? -0.5 : 0.25);
+        double nv = Norm(v, n);
+        for (int step = 0; step < 4; step++) {
+            for (int i = 0; i < n; i++)
+                v[i] /= nv;
+            if (pass == 0) {
+                std::fill(w, w + n, 0.0);
+                ApplyCluster(f, 0, v, w);
+            } else {
+                std::memcpy(w, v, sizeof(double) * n);
+                SolveAll(f, w);
+            }
+            nv = Norm(w, n);
+            std::swap(v, w);
+        }
+        (pass == 0 ? big : inv) = nv;
+    }
+    Drop(f, v);
+    Drop(f, w);
+    return big * inv;
+}
+
+const FastLimits FastDefaults = {1e-12, 1e-11, 1e10};
+
+void CheckFast(const Run *R, const FastReport *rep, const FastLimits *lim)
+{
+    if (!(rep->residual <= lim->residual))
+        Fail(R, CodeResidual, "hierarchical solution inaccurate (residual %.2lE)", rep->residual);
+    if (!(rep->cond <= lim->cond))
+        Fail(R, CodeCond, "simultaneous equations are ill-conditioned (condition estimate %.2lE)", rep->cond);
+}
+
+/* the clusters of a depth, for the threads */
+struct Depth {
+    Fast *f;
+    const int *c;
+    bool factor;
+};
+
+static void DepthChunk(void *ctx, long k, int)
+{
+    const Depth *d = (const Depth *)ctx;
+    Cluster *t = &d->f->cl[d->c[k]];
+    if (d->factor)
+        FactorCluster(d->f, d->c[k]);
+    else if (d->c[k] != 0)
+        Skeleton(d->f, t, true), Skeleton(d->f, t, false);
+}
+
+/* the skeletons or the factors of every cluster, the deepest first, with
+   the progress shown after each depth by the items done */
+static void Levels(Fast *f, Progress *pr, bool factor)
+{
+    double total = 0, done = 0;
+    for (int c = factor ? 0 : 1; c < f->ncl; c++)
+        total += f->cl[c].i1 - f->cl[c].i0;
+    for (int o = 0; o < f->ncl;) {
+        int e = o;
+        while (e < f->ncl && f->cl[f->order[e]].depth == f->cl[f->order[o]].depth)
+            e++;
+        Depth d = {f, f->order + o, factor};
+        RunChunks(e - o, DepthChunk, &d);
+        /* a singular factor, the first in the clusters' order, ends the run
+           here, on the caller's thread */
+        for (int q = o; q < e; q++)
+            if (f->cl[f->order[q]].fault)
+                Fail(f->run, f->cl[f->order[q]].fault, "simultaneous equations are singular (no solution)");
+        for (int q = o; q < e; q++)
+            if (factor || f->order[q] != 0)
+                done += f->cl[f->order[q]].i1 - f->cl[f->order[q]].i0;
+        Show(pr, done, total);
+        CheckStop(f->run);
+        o = e;
+    }
+}
+
+/* gives back every block of the solver */
+static void FreeFast(Fast *f)
+{
+    for (int c = 0; c < f->ncl; c++) {
+        Cluster *t = &f->cl[c];
+        void *b[] = {t->rs, t->cs, t->P, t->Q, t->Z, t->D, t->lu, t->piv, t->S12, t->S21, t->S, t->Spiv};
+        for (void *p : b)
+            if (p)
+                Drop(f, p);
+    }
+    void *b[] = {f->inode, f->irow, f->icol, f->first, f->cof, f->cl, f->order, f->zitem, f->Yz, f->Fz, f->Fpiv};
+    for (void *p : b)
+        if (p)
+            Drop(f, p);
+}
+
+static double Seconds(void)
+{
+    struct timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + 1e-9 * t.tv_nsec;
+}
+
+void FastSolve(const System *s, const FastLimits *lim, double *x, FastReport *rep)
+{
+    double t0 = Seconds();
+    Fast F;
+    std::memset(&F, 0, sizeof F);
+    std::mutex lock;
+    uint64_t held = 0;
+    F.held = &held;
+    F.s = s;
+    F.run = s->run;
+    F.lock = &lock;
+    F.tol = lim->tol;
+    ProxyDirections(F.ux, F.uy);
+    BuildTree(&F);
+    /* the skeletons, from the leaves up, a depth at a time: the clusters of
+       one depth apart on the threads, each alone */
+    Isa();
+    Progress pr = {F.run->Err, "compressing", -1}, pf = {F.run->Err, "factorising", -1};
+    Levels(&F, &pr, false);
+    EndProgress(&pr);
+    rep->seconds[0] = Seconds() - t0, t0 = Seconds();
+    Levels(&F, &pf, true);
+    EndProgress(&pf);
+    FluxRows(&F);
+    rep->seconds[1] = Seconds() - t0, t0 = Seconds();
+    double *y = Reals(&F, CodeWork, F.nit);
+    RightSide(&F, y);
+    SolveAll(&F, y);
+    for (int a = 0; a < F.nit; a++) {
+        int j = F.inode[a];
+        x[F.icol[a] == ColQ ? s->colQ[j] : s->colU[j]] = y[a];
+    }
+    for (int c = 0; c < s->neq; c++)
+        if (!std::isfinite(x[c]))
+            Fail(F.run, CodeFinite, "hierarchical solution is not finite");
+    int rank = 0;
+    for (int c = 1; c < F.ncl; c++)
+        rank = std::max(rank, std::max(F.cl[c].kr, F.cl[c].kc));
+    rep->rank = rank;
+    rep->bytes = held;
+    rep->residual = SampledResidual(&F, s, x);
+    rep->cond = Condition(&F);
+    rep->seconds[2] = Seconds() - t0;
+    Drop(&F, y);
+    FreeFast(&F);
+}

@@ -1,0 +1,61 @@
+/* hodlr.h: the hierarchical fast direct solver of the arranged system.
+ *
+ * The boundaries are cut into arcs of at most 64 nodes, the arcs ordered by
+ * recursive coordinate bisection of their centres, and a binary tree of
+ * clusters laid over that order.  Every block between two sibling clusters
+ * is kept as P A(rows, columns) Q: a few of its rows and columns, the
+ * skeletons, chosen by an interpolative decomposition against the exact
+ * entries near the cluster and a ring of 128 proxy sources (or targets)
+ * on a circle around it, which stand for everything farther away; the
+ * skeletons of a cluster are chosen among those of its two children.  The
+ * system is then factorised by the Sherman-Morrison-Woodbury formula,
+ * cluster by cluster from the leaves up.  The right-hand side comes through
+ * the same row skeletons.  No matrix of the size of the system is formed.
+ *
+ * A class 2 node brings its tangential row with it (scaled by the square of
+ * its element's length, so that its entries are of the size of the
+ * others); a hole of class 2 all round has its zero-net-flux row replaced by
+ * a row that fixes U at its last node, and the true row put back by a
+ * low-rank correction.
+ *
+ * The solution is checked: it must be finite, its componentwise residual on
+ * 32 rows computed in full must lie within what the tolerance promises, and
+ * a condition estimate from a few steps of inverse iteration must be below
+ * its limit; otherwise the run ends with a numbered error.  The clusters of
+ * one depth are shared out to the threads, each computed alone in a fixed
+ * order, so every run gives the same bits at every thread count.
+ */
+#ifndef KAVOR_HODLR_H
+#define KAVOR_HODLR_H
+
+#include <cstdint>
+
+#include "solver/system.h"
+
+/* what the solve measured */
+struct FastReport {
+    int rank;          /* the largest skeleton */
+    uint64_t bytes;    /* what the skeletons, bases and factors hold */
+    double residual;   /* largest componentwise residual on the sampled rows */
+    double cond;       /* the condition estimate */
+    double seconds[3]; /* CPU time of the skeletons, the factors, the solve with its checks */
+};
+
+/* the relative tolerance of the skeletons, the largest componentwise
+   residual that tolerance promises on the sampled rows, and the largest
+   condition estimate accepted */
+struct FastLimits {
+    double tol, residual, cond;
+};
+extern const FastLimits FastDefaults; /* 1e-12, 1e-11, 1e10 */
+
+/* solves the arranged system of s into x (s->neq reals, in the system's
+   column order) with the tolerance of lim, and reports what it measured;
+   ends the run with a numbered error when the system is singular or the
+   solution not finite */
+void FastSolve(const System *s, const FastLimits *lim, double *x, FastReport *rep);
+
+/* ends the run R with a numbered error when the report breaks the limits */
+void CheckFast(const Run *R, const FastReport *rep, const FastLimits *lim);
+
+#endif

@@ -1,0 +1,355 @@
+/* test_fast.cpp: the arranged system's entries against the dense path's
+ * matrix, and the hierarchical solver against the dense path, against exact
+ * solutions and on planted faults.
+ */
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "model/model.h"
+#include "solver/assemble.h"
+#include "solver/hodlr.h"
+#include "solver/system.h"
+
+namespace {
+
+/* a harmonic function and its gradient */
+double Exact(double x, double y)
+{
+    return x * x * x - 3 * x * y * y + 0.5 * x * y + 0.3 * y;
+}
+void Grad(double x, double y, double *gx, double *gy)
+{
+    *gx = 3 * x * x - 3 * y * y + 0.5 * y;
+    *gy = -6 * x * y + 0.5 * x + 0.3;
+}
+
+/* the lines of a closed boundary through the points, the region on the
+   left when ccw; kind(i) the class of node i: U, dU/dN (from the normal at
+   the node) or dU/dT (the difference quotient from the predecessor) of
+   Exact, so that U on the class 2 parts is exact at the nodes */
+std::string Lines(const std::vector<double> &x, const std::vector<double> &y, const std::function<int(int)> &kind)
+{
+    std::string s;
+    int n = (int)x.size();
+    for (int i = 0; i < n; i++) {
+        int p = (i + n - 1) % n, q = (i + 1) % n, k = kind(i);
+        double tx = x[q] - x[p], ty = y[q] - y[p], L = std::hypot(tx, ty), gx, gy;
+        Grad(x[i], y[i], &gx, &gy);
+        double v = k == 0   ? Exact(x[i], y[i])
+                   : k == 1 ? (gx * ty - gy * tx) / L
+                            : (Exact(x[i], y[i]) - Exact(x[p], y[p])) / std::hypot(x[i] - x[p], y[i] - y[p]);
+        s += Format("%.17g %.17g %d %.17g\n", x[i], y[i], k + (i == n - 1 ? 3 : 0), v);
+    }
+    return s;
+}
+
+/* n nodes on the star r = R(1 + a cos 5t) about (cx, cy), clockwise when cw */
+std::string Star(double cx, double cy, double R, double a, int n, bool cw, const std::function<int(int)> &kind)
+{
+    std::vector<double> x(n), y(n);
+    for (int i = 0; i < n; i++) {
+        double t = 2 * M_PI * i / n * (cw ? -1 : 1), r = R * (1 + a * std::cos(5 * t));
+        x[i] = cx + r * std::cos(t), y[i] = cy + r * std::sin(t);
+    }
+    return Lines(x, y, kind);
+}
+
+/* a circle of radius 1.3 with U on its first half and dU/dN on the other */
+std::string Circle(int n)
+{
+    return Format("circle\n%d 0\n", n) + Star(0, 0, 1.3, 0, n, false, [n](int i) { return i < n / 2 ? 0 : 1; });
+}
+
+/* a star with U, dU/dT and dU/dN on its thirds */
+std::string Thirds(int n)
+{
+    return Format("star\n%d 0\n", n) + Star(0, 0, 1.5, 0.2, n, false, [n](int i) { return 3 * i / n == 0 ? 0 : 3 * i / n == 1 ? 2 : 1; });
+}
+
+/* the square 0..4 (U on two sides, dU/dN on the others) with 16 holes of
+   radius 0.25 and h nodes each, the holes of class 1, 2 (all round) and 0
+   in turn, and one hole with dU/dT on half of it */
+std::string Plate(int side, int h)
+{
+    std::vector<double> x, y;
+    const double cx[] = {0, 4, 4, 0, 0}, cy[] = {0, 0, 4, 4, 0};
+    for (int s = 0; s < 4; s++)
+        for (int i = 0; i < side; i++) {
+            double t = (double)i / side;
+            x.push_back(cx[s] + t * (cx[s + 1] - cx[s])), y.push_back(cy[s] + t * (cy[s + 1] - cy[s]));
+        }
+    std::string body = Lines(x, y, [side](int i) { return i < 2 * side ? 0 : 1; });
+    int nb = 4 * side;
+    for (int k = 0; k < 16; k++) {
+        int kind = k % 3 == 0 ? 1 : k % 3 == 1 ? 2 : 0;
+        body += Star(0.5 + k % 4, 0.5 + k / 4, 0.25, 0, h, true,
+                     [kind, k, h](int i) { return k == 15 ? (i < h / 2 ? 2 : 0) : kind; });
+        nb += h;
+    }
+    return Format("plate\n%d 0\n", nb) + body;
+}
+
+/* the values of KAVOR.CSV by column name */
+std::map<std::string, std::vector<double>> Table(const std::string &csv)
+{
+    std::istringstream in(csv);
+    std::string line;
+    std::getline(in, line);
+    std::vector<std::string> names;
+    std::stringstream h(line);
+    for (std::string c; std::getline(h, c, ',');)
+        names.push_back(c.substr(0, c.find('\r')));
+    std::map<std::string, std::vector<double>> t;
+    while (std::getline(in, line)) {
+        std::stringstream r(line);
+        std::string c;
+        for (size_t k = 0; k < names.size() && std::getline(r, c, ','); k++)
+            if (names[k] == "U" || names[k] == "dU/dN" || names[k] == "dU/dT" || names[k] == "x" || names[k] == "y")
+                t[names[k]].push_back(std::strtod(c.c_str(), nullptr));
+    }
+    return t;
+}
+
+/* the largest difference of a column over the largest magnitude in it */
+double Relative(const std::vector<double> &a, const std::vector<double> &b)
+{
+    double d = 0, m = 0;
+    for (size_t i = 0; i < a.size(); i++)
+        d = std::max(d, std::fabs(a[i] - b[i])), m = std::max(m, std::fabs(a[i]));
+    return d / m;
+}
+
+/* the run of the program on the input with the solver given, in d */
+Outcome RunWith(const Scratch &d, const std::string &input, const std::string &solver, const std::string &env = "")
+{
+    d.Write("in.dat", input);
+    return d.Kavor({"--solver", solver, "in.dat"}, env);
+}
+
+} // namespace
+
+/* Every entry of the arranged system and every row from the system's maps
+   against the dense path's matrix, on a model of every class: the rows bit
+   for bit; single entries bit for bit but the diagonal of H, which is the
+   region's angle and agrees with the dense row sum to rounding. */
+TEST(ArrangedSystem, EntriesAreTheDensePaths)
+{
+    std::string holes = Star(0, 0, 0.4, 0.1, 37, true, [](int) { return 2; }) +
+                        Star(0.9, 0.2, 0.15, 0, 23, true, [](int i) { return i % 5 == 0 ? 0 : 2; });
+    LoadModel(Format("every class\n%d 0\n", 101 + 37 + 23) +
+                  Star(0, 0, 1.5, 0.2, 101, false, [](int i) { return i < 40 ? 0 : i < 70 ? 2 : 1; }) + holes,
+              1);
+    ::Run *R = TheRun;
+    R->Out = R->Err = NULL;
+    AllocSystem(R);
+    AssembleInfluence(R);
+    ArrangeSystem(R);
+    const int Nb = R->Nb, Neq = R->Neq;
+    Boundaries m = {Nb, R->Nbnd, R->Xb, R->Yb, R->Lb, R->Ub, R->Bc, R->Ibnd, R->Bou, R->Pnt};
+    System s;
+    BuildSystem(&s, &m, R, 221);
+    ASSERT_EQ(s.neq, Neq);
+    std::vector<double> a(Neq), gi(Nb), hi(Nb);
+    int diag = 0;
+    for (int r = 0; r < Neq; r++) {
+        double b;
+        SystemRow(&s, r, a.data(), &b, gi.data(), hi.data());
+        ASSERT_EQ(std::memcmp(a.data(), R->Amat[r], sizeof(double) * Neq), 0) << "row " << r;
+        ASSERT_EQ(std::memcmp(&b, &R->Bvec[r], sizeof b), 0) << "row " << r;
+        for (int c = 0; c < Neq; c++) {
+            double e = SystemEntry(&s, r, c);
+            if (s.rowKind[r] == RowColl && s.colNode[c] == s.rowNode[r] && s.colKind[c] == ColU) {
+                EXPECT_NEAR(e, R->Amat[r][c], 2e-14) << r << " " << c;
+                diag++;
+            } else
+                ASSERT_EQ(e + 0.0, R->Amat[r][c] + 0.0) << r << " " << c;
+        }
+    }
+    EXPECT_EQ(diag, Nb - s.n02 + s.ntan); /* every node whose U is unknown */
+    for (int i = 0; i < Nb; i += 7)
+        for (int l = 0; l < Nb; l++) {
+            double g, h;
+            NodeWeights(&s, i, l, &g, &h);
+            ASSERT_EQ(g + 0.0, R->G[i][l] + 0.0) << i << " " << l;
+            if (l != i) {
+                ASSERT_EQ(h + 0.0, R->H[i][l] + 0.0) << i << " " << l;
+            }
+        }
+    FreeSystem(&s);
+}
+
+/* The hierarchical solve against the dense one, every value within 1e-9 of
+   the largest of its kind, on a curve, a star with all three classes and a
+   perforated plate with holes of dU/dT all round; with the console line of
+   what it measured. */
+TEST(FastSolver, AgreesWithTheDensePath)
+{
+    struct Case {
+        const char *name;
+        std::string input;
+    } cases[] = {
+        {"circle", Circle(2000)},
+        {"star of thirds", Thirds(2400)},
+        {"plate of 16 holes", Plate(300, 96)},
+    };
+    for (const Case &c : cases) {
+        Scratch d, f;
+        Outcome rd = RunWith(d, c.input, "dense"), rf = RunWith(f, c.input, "fast");
+        ASSERT_EQ(rd.rc, 0) << c.name << rd.err;
+        ASSERT_EQ(rf.rc, 0) << c.name << rf.err;
+        EXPECT_EQ(rd.out.find("hierarchical"), std::string::npos);
+        EXPECT_TRUE(testing::internal::RE::PartialMatch(
+            rf.out, "\nhierarchical rank, memory, residual, condition \\.\\.\\. [0-9]+, [0-9]+ KB, "
+                    "[0-9]\\.[0-9][0-9]E-0[0-9][0-9], [0-9]\\.[0-9][0-9]E\\+00[0-9]\nsimultaneous equations"))
+            << c.name << rf.out;
+        auto td = Table(d.Read("KAVOR.CSV")), tf = Table(f.Read("KAVOR.CSV"));
+        for (const char *k : {"U", "dU/dN", "dU/dT"})
+            EXPECT_LT(Relative(td[k], tf[k]), 1e-9) << c.name << " " << k;
+        EXPECT_EQ(td["x"], tf["x"]);
+    }
+}
+
+/* U on the dU/dN half of a circle converges to the exact values at the
+   dense path's second order as the nodes double */
+TEST(FastSolver, ConvergesAsTheDensePath)
+{
+    double err[3];
+    int n[3] = {400, 800, 1600};
+    for (int k = 0; k < 3; k++) {
+        Scratch f;
+        ASSERT_EQ(RunWith(f, Circle(n[k]), "fast").rc, 0);
+        auto t = Table(f.Read("KAVOR.CSV"));
+        err[k] = 0;
+        for (size_t i = n[k] / 2; i < t["U"].size(); i++)
+            err[k] = std::max(err[k], std::fabs(t["U"][i] - Exact(t["x"][i], t["y"][i])));
+    }
+    for (int k = 0; k < 2; k++)
+        EXPECT_NEAR(err[k] / err[k + 1], 4.0, 0.6) << err[k] << " " << err[k + 1];
+}
+
+/* the same bytes on the console and in every file, run to run and at every
+   thread count */
+TEST(FastSolver, SameBytesAtEveryThreadCount)
+{
+    std::string input = Plate(120, 40);
+    Scratch base;
+    Outcome r0 = RunWith(base, input, "fast", "KAVOR_THREADS=1");
+    ASSERT_EQ(r0.rc, 0) << r0.err;
+    for (int t : {1, 2, 3}) {
+        Scratch d;
+        Outcome r = RunWith(d, input, "fast", Format("KAVOR_THREADS=%d", t));
+        EXPECT_EQ(r.out, r0.out) << t;
+        EXPECT_EQ(r.err, r0.err) << t;
+        for (const std::string &name : base.Files())
+            EXPECT_EQ(d.Read(name), base.Read(name)) << name << " " << t;
+    }
+    /* the progress: a line a phase on standard error, a percentage after
+       each depth of the tree, cleared at its end */
+    EXPECT_EQ(r0.err.find("\rcompressing "), 0u) << r0.err.substr(0, 40);
+    EXPECT_NE(r0.err.find("\rcompressing 100%\r                \r\rfactorising"), std::string::npos);
+    EXPECT_NE(r0.err.find("\rfactorising 100%\r                \r"), std::string::npos);
+}
+
+/* The solver asked by option or KAVOR_SOLVER; unset, small problems keep
+   the dense path; an unknown name on the command line is refused. */
+TEST(FastSolver, Choice)
+{
+    std::string input = Circle(300);
+    struct Case {
+        std::vector<std::string> args;
+        std::string env;
+        bool fast;
+    } cases[] = {
+        {{"in.dat"}, "", false},
+        {{"in.dat"}, "KAVOR_SOLVER=fast", true},
+        {{"in.dat"}, "KAVOR_SOLVER=Fast", false},
+        {{"in.dat"}, "KAVOR_SOLVER=dense", false},
+        {{"--solver", "fast", "in.dat"}, "KAVOR_SOLVER=dense", true},
+        {{"--solver", "dense", "in.dat"}, "KAVOR_SOLVER=fast", false},
+    };
+    for (const Case &c : cases) {
+        Scratch d;
+        d.Write("in.dat", input);
+        Outcome r = d.Kavor(c.args, "unset KAVOR_SOLVER; " + c.env);
+        EXPECT_EQ(r.rc, 0) << c.env;
+        EXPECT_EQ(r.out.find("hierarchical") != std::string::npos, c.fast) << c.env << " " << c.args[0];
+    }
+    Scratch d;
+    d.Write("in.dat", input);
+    Outcome r = d.Kavor({"--solver", "quick", "in.dat"});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.err, "wrong number of parameters... try\nKAVOR d:\\path\\file.ext\n");
+    EXPECT_EQ(d.Files(), std::vector<std::string>{"in.dat"});
+    /* with the field's option, in either order */
+    for (auto args : {std::vector<std::string>{"--field", "direct", "--solver", "fast", "in.dat"},
+                      std::vector<std::string>{"--solver", "fast", "--field", "direct", "in.dat"}}) {
+        Scratch e;
+        e.Write("in.dat", input);
+        r = e.Kavor(args);
+        EXPECT_EQ(r.rc, 0) << r.err;
+        EXPECT_NE(r.out.find("hierarchical"), std::string::npos);
+    }
+}
+
+/* The singular inputs the dense path refuses are refused before either
+   solver runs. */
+TEST(FastSolver, SingularInputsRefusedAlike)
+{
+    std::string noU = "no U\n4 0\n0 0 1 0\n1 0 1 0\n1 1 1 0\n0 1 4 0\n";
+    for (const char *solver : {"dense", "fast"}) {
+        Scratch d;
+        Outcome r = RunWith(d, noU, solver);
+        EXPECT_EQ(r.rc, 1) << solver;
+        EXPECT_NE(r.err.find(Fatal(1228, "no essential boundary conditions (viz. U=const.) on exterior boundary")),
+                  std::string::npos)
+            << solver << r.err;
+    }
+}
+
+/* Planted faults: a tolerance far too loose fails the residual check, a
+   condition limit of 1 the condition check, a tangential row of zeros a
+   leaf's pivot, a given value that is not a number the finite check. */
+TEST(FastSolver, PlantedFaults)
+{
+    LoadModel(Thirds(600), 2);
+    ::Run *R = TheRun;
+    R->Out = R->Err = NULL;
+    const int Nb = R->Nb;
+    std::vector<double> x(Nb + R->Ntan), lb(R->Lb, R->Lb + Nb), val(R->Ub, R->Ub + Nb);
+    Boundaries m = {Nb, R->Nbnd, R->Xb, R->Yb, lb.data(), val.data(), R->Bc, R->Ibnd, R->Bou, R->Pnt};
+    System s;
+    BuildSystem(&s, &m, R, 221);
+    FastReport r;
+    const FastLimits loose = {1e-4, 1e-11, 1e10}, cond = {1e-12, 1e-11, 1};
+    FastSolve(&s, &loose, x.data(), &r);
+    Failure e = FailureOf([&] { CheckFast(R, &r, &FastDefaults); });
+    EXPECT_EQ(e.code, 228);
+    EXPECT_TRUE(testing::internal::RE::FullMatch(e.msg, "hierarchical solution inaccurate \\(residual [0-9.]+E-0[0-9][0-9]\\)"))
+        << e.msg;
+    FastSolve(&s, &FastDefaults, x.data(), &r);
+    EXPECT_LT(r.residual, 1e-12);
+    EXPECT_GT(r.rank, 10);
+    EXPECT_EQ(FailureOf([&] { CheckFast(R, &r, &FastDefaults); }).code, 0);
+    e = FailureOf([&] { CheckFast(R, &r, &cond); });
+    EXPECT_EQ(e.code, 229);
+    EXPECT_EQ(e.msg.find("simultaneous equations are ill-conditioned (condition estimate "), 0u) << e.msg;
+    int t = Nb / 2; /* a class 2 node */
+    ASSERT_EQ(R->Bc[t] % 3, 2);
+    lb[t] = 0;
+    e = FailureOf([&] { FastSolve(&s, &FastDefaults, x.data(), &r); });
+    EXPECT_EQ(e.code, 225);
+    EXPECT_EQ(e.msg, "simultaneous equations are singular (no solution)");
+    lb[t] = R->Lb[t];
+    val[0] = NAN;
+    e = FailureOf([&] { FastSolve(&s, &FastDefaults, x.data(), &r); });
+    EXPECT_EQ(e.code, 227);
+    EXPECT_EQ(e.msg, "hierarchical solution is not finite");
+    FreeSystem(&s);
+}
