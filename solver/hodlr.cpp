@@ -19,6 +19,7 @@
 #include "base/threads.h"
 #include "model/model.h"
 #include "solver/isa.h"
+#include "solver/rowkernels.h"
 
 typedef Lanes<1>::D V1;
 
@@ -47,19 +48,30 @@ static void Drop(const Fast *f, void *p);
 /* ---- small dense kernels, in one fixed order ---- */
 
 /* C (m x n) += s A (m x k) B (k x n), all row-major with their own leading
-   dimensions */
+   dimensions (n <= ldb): each entry of C takes its products in the order of
+   k, one product and one sum each, through the elimination's block kernel
+   (c - (-(s a)) b is c + (s a) b to the bit), four rows of C at a time over
+   a panel of at most BlockSteps rows of B; a product whose factor s a is
+   below DBL_MIN is left out */
 static void Gemm(int m, int n, int k, double s, const double *A, int lda, const double *B, int ldb, double *C,
                  int ldc)
 {
-    for (int i = 0; i < m; i++) {
-        double *c = C + (size_t)i * ldc;
-        for (int q = 0; q < k; q++) {
-            double a = s * A[(size_t)i * lda + q];
-            if (a == 0)
-                continue;
-            const double *b = B + (size_t)q * ldb;
-            for (int j = 0; j < n; j++)
-                c[j] += a * b[j];
+    assert(n <= ldb || k == 0);
+    if (n <= 0)
+        return;
+    const RowKernels *K = Kernels();
+    double F[4 * BlockSteps];
+    for (int q0 = 0; q0 < k; q0 += BlockSteps) {
+        int st = std::min((int)BlockSteps, k - q0);
+        for (int i = 0; i < m; i += 4) {
+            int nr = std::min(4, m - i);
+            double *rows[4];
+            for (int t = 0; t < nr; t++) {
+                rows[t] = C + (size_t)(i + t) * ldc;
+                for (int q = 0; q < st; q++)
+                    F[t + q * nr] = -(s * A[(size_t)(i + t) * lda + q0 + q]);
+            }
+            K->block(rows, nr, F, nr, B + (size_t)q0 * ldb, ldb, st, 0, n);
         }
     }
 }
@@ -95,50 +107,64 @@ static bool Factor(double *A, int n, int *piv)
     return true;
 }
 
-/* solves with the LU of Factor for the m right-hand sides in Y (n x m) */
+/* solves with the LU of Factor for the m right-hand sides in Y (n x m):
+   each row of Y takes the rows above (below) it in order, through the
+   elimination's block kernel; a multiplier below DBL_MIN is left out */
 static void LuSolve(const double *A, const int *piv, int n, double *Y, int m)
 {
+    const RowKernels *K = Kernels();
     for (int k = 0; k < n; k++)
         if (piv[k] != k)
             for (int j = 0; j < m; j++)
                 std::swap(Y[(size_t)k * m + j], Y[(size_t)piv[k] * m + j]);
-    for (int r = 1; r < n; r++)
-        for (int k = 0; k < r; k++) {
-            double f = A[(size_t)r * n + k];
-            if (f != 0)
-                for (int j = 0; j < m; j++)
-                    Y[(size_t)r * m + j] -= f * Y[(size_t)k * m + j];
-        }
+    for (int r = 1; r < n; r++) {
+        double *y = Y + (size_t)r * m;
+        for (int k0 = 0; k0 < r; k0 += BlockSteps)
+            K->block(&y, 1, A + (size_t)r * n + k0, 1, Y + (size_t)k0 * m, m, std::min((int)BlockSteps, r - k0), 0, m);
+    }
     for (int r = n - 1; r >= 0; r--) {
-        for (int k = r + 1; k < n; k++) {
-            double f = A[(size_t)r * n + k];
-            if (f != 0)
-                for (int j = 0; j < m; j++)
-                    Y[(size_t)r * m + j] -= f * Y[(size_t)k * m + j];
-        }
+        double *y = Y + (size_t)r * m;
+        for (int k0 = r + 1; k0 < n; k0 += BlockSteps)
+            K->block(&y, 1, A + (size_t)r * n + k0, 1, Y + (size_t)k0 * m, m, std::min((int)BlockSteps, n - k0), 0, m);
         double d = A[(size_t)r * n + r];
         for (int j = 0; j < m; j++)
-            Y[(size_t)r * m + j] /= d;
+            y[j] /= d;
     }
 }
 
-/* the dot product of u and v over n entries, summed in eight fixed partial
-   sums (entry r into sum r mod 8), then those in order: the same bits on
-   every machine */
+/* the dot product of u and v over n entries, summed in sixteen fixed
+   partial sums (entry r into sum r mod 16), then those pairwise in a fixed
+   tree: the same bits at every width and on every machine */
+struct DotLanes {
+    template <class V> static KAVOR_INLINE double Run(const double *u, const double *v, int n)
+    {
+        enum { W = sizeof(V) / sizeof(double), K = 16 / W };
+        V acc[K];
+        for (int q = 0; q < K; q++)
+            acc[q] = V{};
+        int r = 0;
+        for (; r + 16 <= n; r += 16)
+            #pragma GCC unroll 16
+            for (int q = 0; q < K; q++) {
+                V a, b;
+                std::memcpy(&a, u + r + q * W, sizeof a);
+                std::memcpy(&b, v + r + q * W, sizeof b);
+                acc[q] += a * b;
+            }
+        double p[16];
+        std::memcpy(p, acc, sizeof p);
+        for (int q = 0; r < n; r++, q++)
+            p[q] += u[r] * v[r];
+        for (int w = 8; w >= 1; w /= 2)
+            for (int q = 0; q < w; q++)
+                p[q] += p[q + w];
+        return p[0];
+    }
+};
+
 static double Dot(const double *u, const double *v, int n)
 {
-    typedef Lanes<8>::D V8;
-    V8 acc = {0, 0, 0, 0, 0, 0, 0, 0};
-    int r = 0;
-    for (; r + 8 <= n; r += 8) {
-        V8 a, b;
-        std::memcpy(&a, u + r, sizeof a);
-        std::memcpy(&b, v + r, sizeof b);
-        acc += a * b;
-    }
-    for (int q = 0; r < n; r++, q++)
-        acc[q] += u[r] * v[r];
-    return ((acc[0] + acc[1]) + (acc[2] + acc[3])) + ((acc[4] + acc[5]) + (acc[6] + acc[7]));
+    return OnLanes<DotLanes, double (*)(const double *, const double *, int)>::For(Isa())(u, v, n);
 }
 
 /* Interpolative decomposition of the n candidate vectors of length f in W
@@ -158,6 +184,7 @@ static int Decompose(const Fast *fs, double *W, int f, int n, double tol, int *p
         norm[c] = base[c] = Dot(v, v, f);
         perm[c] = c;
     }
+    const RowKernels *K = Kernels();
     int k = 0;
     double first = 0;
     for (; k < std::min(f, n); k++) {
@@ -188,8 +215,7 @@ static int Decompose(const Fast *fs, double *W, int f, int n, double tol, int *p
                 double d = u0 * w[k] + Dot(v + k + 1, w + k + 1, f - k - 1);
                 double t = 2 * d / uu;
                 w[k] -= t * u0;
-                for (int r = k + 1; r < f; r++)
-                    w[r] -= t * v[r];
+                K->update(w + k + 1, v + k + 1, t, f - k - 1);
                 norm[c] -= w[k] * w[k];
                 if (norm[c] < 1e-8 * base[c]) {
                     norm[c] = base[c] = Dot(w + k + 1, w + k + 1, f - k - 1);
@@ -210,6 +236,91 @@ static int Decompose(const Fast *fs, double *W, int f, int n, double tol, int *p
     Drop(fs, norm);
     Drop(fs, base);
     return k;
+}
+
+enum { Panel = 32 }; /* reflections applied to the rest of the vectors at once */
+
+/* The reflection of the vector v (length m) that takes it to (alpha, 0,
+   ...): v becomes u = v - alpha e1, and the return is 2 / (u . u), 0 for a
+   vector of zeros */
+static double Reflector(double *v, int m, double *alpha)
+{
+    double tail = Dot(v + 1, v + 1, m - 1), nk = std::sqrt(v[0] * v[0] + tail);
+    *alpha = v[0] >= 0 ? -nk : nk;
+    v[0] -= *alpha;
+    double uu = v[0] * v[0] + tail;
+    return uu > 0 ? 2 / uu : 0;
+}
+
+/* The n vectors of length f in W (vector c at W + c f) taken to their
+   triangle by Householder reflections, R = Q^T W, into Rt (vector c at
+   Rt + c r, r = min(f, n), zeros below the diagonal): the reflections of a
+   panel of vectors are found one by one on the panel, then applied to the
+   vectors after it at once as I - V T^T V^T, two products of the block
+   kernel.  The norms, and so the decomposition of R, are those of W; only
+   the vectors R has are fewer.  W is destroyed. */
+static void Triangle(const Fast *fs, double *W, int f, int n, double *Rt)
+{
+    const int r = std::min(f, n);
+    double *tau = Reals(fs, CodeWork, r), *alpha = Reals(fs, CodeWork, r);
+    double *Vr = Reals(fs, CodeWork, (size_t)Panel * f), *Vt = Reals(fs, CodeWork, (size_t)f * Panel);
+    double *Tm = Reals(fs, CodeWork, Panel * Panel), *X = Reals(fs, CodeWork, (size_t)n * Panel),
+           *Y = Reals(fs, CodeWork, (size_t)n * Panel);
+    const RowKernels *K = Kernels();
+    for (int k0 = 0; k0 < r; k0 += Panel) {
+        int nb = std::min((int)Panel, r - k0), fr = f - k0, rest = n - k0 - nb;
+        for (int j = 0; j < nb; j++) {
+            int k = k0 + j;
+            double *v = W + (size_t)k * f + k;
+            tau[k] = Reflector(v, f - k, &alpha[k]);
+            for (int c = k + 1; c < k0 + nb; c++) {
+                double *w = W + (size_t)c * f + k;
+                double t = tau[k] * Dot(v, w, f - k);
+                K->update(w, v, t, f - k);
+            }
+        }
+        if (rest <= 0)
+            continue;
+        /* V by rows (nb x fr) and by columns (fr x nb), zeros above the
+           reflections' first entries; T upper triangular, the panel's
+           reflections H_0 ... H_nb-1 = I - V T V^T */
+        std::fill(Vr, Vr + (size_t)nb * fr, 0.0);
+        for (int j = 0; j < nb; j++)
+            std::memcpy(Vr + (size_t)j * fr + j, W + (size_t)(k0 + j) * f + k0 + j, sizeof(double) * (fr - j));
+        for (int q = 0; q < fr; q++)
+            for (int j = 0; j < nb; j++)
+                Vt[(size_t)q * nb + j] = Vr[(size_t)j * fr + q];
+        std::fill(Tm, Tm + Panel * Panel, 0.0);
+        for (int j = 0; j < nb; j++) {
+            double z[Panel];
+            for (int i = 0; i < j; i++)
+                z[i] = Dot(Vr + (size_t)i * fr + j, Vr + (size_t)j * fr + j, fr - j);
+            for (int i = 0; i < j; i++) {
+                double sum = 0;
+                for (int q = i; q < j; q++)
+                    sum += Tm[i * Panel + q] * z[q];
+                Tm[i * Panel + j] = -tau[k0 + j] * sum;
+            }
+            Tm[j * Panel + j] = tau[k0 + j];
+        }
+        /* the rest: W <- W - V (T^T (V^T W)), by rows of candidates:
+           X = W^T V, Y = X T, W^T <- W^T - Y V^T */
+        double *Wr = W + (size_t)(k0 + nb) * f + k0;
+        std::fill(X, X + (size_t)rest * nb, 0.0);
+        std::fill(Y, Y + (size_t)rest * nb, 0.0);
+        Gemm(rest, nb, fr, 1.0, Wr, f, Vt, nb, X, nb);
+        Gemm(rest, nb, nb, 1.0, X, nb, Tm, Panel, Y, nb);
+        Gemm(rest, fr, nb, -1.0, Y, nb, Vr, fr, Wr, f);
+    }
+    for (int c = 0; c < n; c++) {
+        double *o = Rt + (size_t)c * r;
+        const double *w = W + (size_t)c * f;
+        for (int i = 0; i < r; i++)
+            o[i] = i < c ? w[i] : i == c ? alpha[c] : 0.0;
+    }
+    void *b[] = {tau, alpha, Vr, Vt, Tm, X, Y};
+    for (void *p : b)
+        Drop(fs, p);
 }
 
 /* ---- the tree of clusters over the items ---- */
@@ -634,6 +745,13 @@ static void ExpandBasis(const Fast *f, Cluster *t, bool rows, const double *Pc, 
         t->Q = B;
 }
 
+static double Seconds(void)
+{
+    struct timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + 1e-9 * t.tv_nsec;
+}
+
 /* the skeleton of one side of t: the decomposition of its candidates'
    vectors, exact entries of the near items and the proxies */
 static void Skeleton(Fast *f, Cluster *t, bool rows)
@@ -737,7 +855,13 @@ static void Skeleton(Fast *f, Cluster *t, bool rows)
     }
     int *perm = Ints(f, CodeWork, nc);
     double *T = Reals(f, CodeWork, (size_t)nc * nc);
-    int k = Decompose(f, W, nf, nc, f->tol, perm, T);
+    double T0_ = Seconds();
+    int rr = std::min(nf, nc);
+    double *Rt = Reals(f, CodeWork, (size_t)rr * nc);
+    Triangle(f, W, nf, nc, Rt);
+    int k = Decompose(f, Rt, rr, nc, f->tol, perm, T);
+    Drop(f, Rt);
+    if (getenv("KAVOR_DEBUG_ID")) fprintf(stderr, "ID depth %d rows %d nn %d nf %d nc %d k %d t %.4f\n", t->depth, (int)rows, nn, nf, nc, k, Seconds() - T0_);
     /* the candidates' rows from the skeleton: identity on it, T off it */
     double *Pc = Reals(f, CodeWork, (size_t)nc * (k ? k : 1));
     for (int i = 0; i < k; i++)
@@ -1000,6 +1124,60 @@ static void FluxRows(Fast *f)
         Fail(f->run, CodeSmall, "simultaneous equations are singular (no solution)");
 }
 
+/* ---- refinement against the exact rows ---- */
+
+/* the rows of a chunk of the exact residual */
+enum { RefineRows = 32 };
+struct Refine {
+    const Fast *f;
+    const double *x; /* the solution, in the system's column order */
+    double *r;       /* b - A x, in the system's row order */
+};
+
+/* b - A x on the rows of chunk k, each row computed in full and summed in
+   column order */
+static void RefineChunk(void *ctx, long k, int)
+{
+    const Refine *q = (const Refine *)ctx;
+    const System *s = q->f->s;
+    double *a = Reals(q->f, CodeWork, s->neq), *gi = Reals(q->f, CodeWork, s->m.nb),
+           *hi = Reals(q->f, CodeWork, s->m.nb);
+    int r1 = (int)std::min<long>((k + 1) * RefineRows, s->neq);
+    for (int r = (int)k * RefineRows; r < r1; r++) {
+        double b, d = 0;
+        SystemRow(s, r, a, &b, gi, hi);
+        for (int c = 0; c < s->neq; c++)
+            d += a[c] * q->x[c];
+        q->r[r] = b - d;
+    }
+    Drop(q->f, a);
+    Drop(q->f, gi);
+    Drop(q->f, hi);
+}
+
+/* one step of refinement: x += A~^-1 (b - A x), the residual from the
+   exact rows, so that x is the solution of the exactly computed system to
+   well within what the skeletons' tolerance allows */
+static void RefineOnce(const Fast *f, double *x)
+{
+    const System *s = f->s;
+    double *r = Reals(f, CodeWork, s->neq), *y = Reals(f, CodeWork, f->nit);
+    Refine q = {f, x, r};
+    RunChunks((s->neq + RefineRows - 1) / RefineRows, RefineChunk, &q);
+    for (int a = 0; a < f->nit; a++) {
+        int i = f->inode[a];
+        double L = s->m.lb[i];
+        y[a] = f->irow[a] == RowColl ? r[s->rowC[i]] : f->irow[a] == RowTan ? L * L * r[s->rowT[i]] : r[s->rowT[i]];
+    }
+    SolveAll(f, y);
+    for (int a = 0; a < f->nit; a++) {
+        int j = f->inode[a];
+        x[f->icol[a] == ColQ ? s->colQ[j] : s->colU[j]] += y[a];
+    }
+    Drop(f, r);
+    Drop(f, y);
+}
+
 /* ---- the checks ---- */
 
 /* the largest componentwise residual of x on 32 rows of the system, each
@@ -1068,7 +1246,7 @@ static double Condition(const Fast *f)
     return big * inv;
 }
 
-const FastLimits FastDefaults = {1e-12, 1e-11, 1e10};
+const FastLimits FastDefaults = {1e-12, 1e-11, 1e10, 20000};
 
 void CheckFast(const Run *R, const FastReport *rep, const FastLimits *lim)
 {
@@ -1138,12 +1316,6 @@ static void FreeFast(Fast *f)
             Drop(f, p);
 }
 
-static double Seconds(void)
-{
-    struct timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec + 1e-9 * t.tv_nsec;
-}
 
 void FastSolve(const System *s, const FastLimits *lim, double *x, FastReport *rep)
 {
@@ -1177,6 +1349,9 @@ void FastSolve(const System *s, const FastLimits *lim, double *x, FastReport *re
         int j = F.inode[a];
         x[F.icol[a] == ColQ ? s->colQ[j] : s->colU[j]] = y[a];
     }
+    rep->refined = s->neq <= lim->refine;
+    if (rep->refined)
+        RefineOnce(&F, x);
     for (int c = 0; c < s->neq; c++)
         if (!std::isfinite(x[c]))
             Fail(F.run, CodeFinite, "hierarchical solution is not finite");

@@ -16,6 +16,7 @@
 #include "solver/assemble.h"
 #include "solver/hodlr.h"
 #include "solver/system.h"
+#include "uselanes.h"
 
 namespace {
 
@@ -211,7 +212,7 @@ TEST(FastSolver, AgreesWithTheDensePath)
             << c.name << rf.out;
         auto td = Table(d.Read("KAVOR.CSV")), tf = Table(f.Read("KAVOR.CSV"));
         for (const char *k : {"U", "dU/dN", "dU/dT"})
-            EXPECT_LT(Relative(td[k], tf[k]), 1e-9) << c.name << " " << k;
+            EXPECT_LT(Relative(td[k], tf[k]), 1e-11) << c.name << " " << k;
         EXPECT_EQ(td["x"], tf["x"]);
     }
 }
@@ -255,6 +256,33 @@ TEST(FastSolver, SameBytesAtEveryThreadCount)
     EXPECT_EQ(r0.err.find("\rcompressing "), 0u) << r0.err.substr(0, 40);
     EXPECT_NE(r0.err.find("\rcompressing 100%\r                \r\rfactorising"), std::string::npos);
     EXPECT_NE(r0.err.find("\rfactorising 100%\r                \r"), std::string::npos);
+}
+
+/* the same bits at every lane width: the entries, the decompositions, the
+   products and the refinement each give the one-lane form's bits */
+TEST(FastSolver, SameBitsAtEveryLaneWidth)
+{
+    LoadModel(Plate(120, 40), 1);
+    ::Run *R = TheRun;
+    R->Out = R->Err = NULL;
+    Boundaries m = {R->Nb, R->Nbnd, R->Xb, R->Yb, R->Lb, R->Ub, R->Bc, R->Ibnd, R->Bou, R->Pnt};
+    System s;
+    BuildSystem(&s, &m, R, 221);
+    const int old = Isa();
+    std::vector<double> x0;
+    for (int W : {1, 2, 4, 8}) {
+        if (!UseLaneWidth(W))
+            continue;
+        std::vector<double> x(s.neq);
+        FastReport r;
+        FastSolve(&s, &FastDefaults, x.data(), &r);
+        EXPECT_TRUE(r.refined);
+        if (x0.empty())
+            x0 = x;
+        EXPECT_EQ(std::memcmp(x.data(), x0.data(), sizeof(double) * x.size()), 0) << W;
+    }
+    IsaInUse = old;
+    FreeSystem(&s);
 }
 
 /* The solver asked by option or KAVOR_SOLVER; unset, small problems keep
@@ -327,7 +355,7 @@ TEST(FastSolver, PlantedFaults)
     System s;
     BuildSystem(&s, &m, R, 221);
     FastReport r;
-    const FastLimits loose = {1e-4, 1e-11, 1e10}, cond = {1e-12, 1e-11, 1};
+    const FastLimits loose = {1e-4, 1e-11, 1e10, 0}, cond = {1e-12, 1e-11, 1, 0};
     FastSolve(&s, &loose, x.data(), &r);
     Failure e = FailureOf([&] { CheckFast(R, &r, &FastDefaults); });
     EXPECT_EQ(e.code, 228);
