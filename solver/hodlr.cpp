@@ -855,13 +855,11 @@ static void Skeleton(Fast *f, Cluster *t, bool rows)
     }
     int *perm = Ints(f, CodeWork, nc);
     double *T = Reals(f, CodeWork, (size_t)nc * nc);
-    double T0_ = Seconds();
     int rr = std::min(nf, nc);
     double *Rt = Reals(f, CodeWork, (size_t)rr * nc);
     Triangle(f, W, nf, nc, Rt);
     int k = Decompose(f, Rt, rr, nc, f->tol, perm, T);
     Drop(f, Rt);
-    if (getenv("KAVOR_DEBUG_ID")) fprintf(stderr, "ID depth %d rows %d nn %d nf %d nc %d k %d t %.4f\n", t->depth, (int)rows, nn, nf, nc, k, Seconds() - T0_);
     /* the candidates' rows from the skeleton: identity on it, T off it */
     double *Pc = Reals(f, CodeWork, (size_t)nc * (k ? k : 1));
     for (int i = 0; i < k; i++)
