@@ -963,6 +963,17 @@ static void ApplyCluster(const Fast *f, int ti, const double *x, double *y)
 }
 
 /* the leaf's block and LU, or the coupling of t's children */
+/* Z of t, a cluster below the root whose factors are done: its inverse
+   times its P */
+static void ClusterZ(Fast *f, int ti)
+{
+    Cluster *u = &f->cl[ti];
+    int nu = u->i1 - u->i0;
+    u->Z = Reals(f, CodeBlock, (size_t)nu * u->kr);
+    std::memcpy(u->Z, u->P, sizeof(double) * nu * u->kr);
+    SolveCluster(f, ti, u->Z, u->kr);
+}
+
 static void FactorCluster(Fast *f, int ti)
 {
     Cluster *t = &f->cl[ti];
@@ -986,15 +997,6 @@ static void FactorCluster(Fast *f, int ti)
     t->S21 = Reals(f, CodeBlock, (size_t)q->kr * p->kc);
     Block(f, p->rs, p->kr, q->cs, q->kc, t->S12, q->kc, 1);
     Block(f, q->rs, q->kr, p->cs, p->kc, t->S21, p->kc, 1);
-    /* Z of each child: its inverse times its P */
-    Cluster *ch[2] = {p, q};
-    for (int c = 0; c < 2; c++) {
-        Cluster *u = ch[c];
-        int nu = u->i1 - u->i0;
-        u->Z = Reals(f, CodeBlock, (size_t)nu * u->kr);
-        std::memcpy(u->Z, u->P, sizeof(double) * nu * u->kr);
-        SolveCluster(f, c == 0 ? t->c1 : t->c2, u->Z, u->kr);
-    }
     /* S = I + [0, S12 Q2 Z2; S21 Q1 Z1, 0] */
     int ns = p->kr + q->kr;
     t->ns = ns;
@@ -1264,11 +1266,17 @@ struct Depth {
 static void DepthChunk(void *ctx, long k, int)
 {
     const Depth *d = (const Depth *)ctx;
-    Cluster *t = &d->f->cl[d->c[k]];
-    if (d->factor)
-        FactorCluster(d->f, d->c[k]);
-    else if (d->c[k] != 0)
-        Skeleton(d->f, t, true), Skeleton(d->f, t, false);
+    if (d->factor) {
+        /* a cluster's factors, then, unless it is the root, its Z, which
+           its parent's coupling takes */
+        int c = d->c[k];
+        FactorCluster(d->f, c);
+        if (c != 0 && !d->f->cl[c].fault)
+            ClusterZ(d->f, c);
+    } else if (d->c[k / 2] != 0) {
+        /* the row skeleton of a cluster, or its column skeleton: apart */
+        Skeleton(d->f, &d->f->cl[d->c[k / 2]], k % 2 == 0);
+    }
 }
 
 /* the skeletons or the factors of every cluster, the deepest first, with
@@ -1283,7 +1291,7 @@ static void Levels(Fast *f, Progress *pr, bool factor)
         while (e < f->ncl && f->cl[f->order[e]].depth == f->cl[f->order[o]].depth)
             e++;
         Depth d = {f, f->order + o, factor};
-        RunChunks(e - o, DepthChunk, &d);
+        RunChunks(factor ? e - o : 2 * (e - o), DepthChunk, &d);
         /* a singular factor, the first in the clusters' order, ends the run
            here, on the caller's thread */
         for (int q = o; q < e; q++)
