@@ -332,7 +332,11 @@ struct Cluster {
     double cx, cy, r;      /* centre and radius of what its columns reach */
     int kr, kc;            /* skeleton sizes */
     int *rs, *cs;          /* skeleton rows and columns, as items */
-    double *P;             /* (i1 - i0) x kr: rows from the skeleton rows */
+    double *Pt;            /* rows from the skeleton rows: at a leaf explicit,
+                              (i1 - i0) x kr, else from the children's skeleton
+                              rows, (kr of c1 + kr of c2) x kr */
+    double *P;             /* the explicit (i1 - i0) x kr, while the factors
+                              are made (a leaf's is its Pt) */
     double *Q;             /* kc x (i1 - i0): columns from the skeleton columns */
     double *Z;             /* (i1 - i0) x kr: the cluster's inverse times P */
     double *D, *lu;        /* a leaf's block and its LU */
@@ -700,49 +704,71 @@ static int Candidates(const Fast *f, const Cluster *t, bool rows, int *out)
     return n;
 }
 
-/* the explicit basis of t from the decomposition over its candidates:
-   Pc (nc x k, the candidates' rows from the skeleton's) into t's P
-   (rows) or Q (columns) */
-static void ExpandBasis(const Fast *f, Cluster *t, bool rows, const double *Pc, int k)
+/* the bases of t from the decomposition over its candidates, Pc (nc x k,
+   the candidates' rows from the skeleton's): the rows' as Pc itself (the
+   explicit P is made again, level by level, while the factors are made:
+   the bases of every level at once would hold as much as the Z), the
+   columns' explicit, Q = Pc^T blockdiag(Q1, Q2) */
+static void ExpandBasis(const Fast *f, Cluster *t, bool rows, const double *Pc, int nc, int k)
 {
+    if (rows) {
+        t->Pt = Reals(f, CodeBlock, (size_t)nc * k);
+        std::memcpy(t->Pt, Pc, sizeof(double) * nc * k);
+        return;
+    }
     int n = t->i1 - t->i0;
-    double *B = Reals(f, CodeBlock, (size_t)n * k);
+    double *B = Reals(f, CodeBlock, (size_t)n * k), *PcT = Reals(f, CodeWork, (size_t)k * nc);
+    for (int c = 0; c < nc; c++)
+        for (int i = 0; i < k; i++)
+            PcT[(size_t)i * nc + c] = Pc[(size_t)c * k + i];
     if (t->c1 < 0) {
-        if (rows)
-            std::memcpy(B, Pc, sizeof(double) * n * k);
-        else /* Q is k x n: the transpose */
-            for (int a = 0; a < n; a++)
-                for (int i = 0; i < k; i++)
-                    B[(size_t)i * n + a] = Pc[(size_t)a * k + i];
+        std::memcpy(B, PcT, sizeof(double) * n * k);
     } else {
         const Cluster *p = &f->cl[t->c1], *q = &f->cl[t->c2];
-        int n1 = p->i1 - p->i0, k1 = rows ? p->kr : p->kc;
-        if (rows) {
-            Gemm(n1, k, k1, 1.0, p->P, k1, Pc, k, B, k);
-            Gemm(n - n1, k, q->kr, 1.0, q->P, q->kr, Pc + (size_t)k1 * k, k, B + (size_t)n1 * k, k);
-        } else {
-            /* Q = Pc^T blockdiag(Q1, Q2): row i over the first n1 items is
-               sum_c Pc[c][i] Q1[c][.] */
-            for (int i = 0; i < k; i++) {
-                for (int c = 0; c < k1; c++) {
-                    double a = Pc[(size_t)c * k + i];
-                    if (a != 0)
-                        for (int e = 0; e < n1; e++)
-                            B[(size_t)i * n + e] += a * p->Q[(size_t)c * n1 + e];
-                }
-                for (int c = 0; c < q->kc; c++) {
-                    double a = Pc[(size_t)(k1 + c) * k + i];
-                    if (a != 0)
-                        for (int e = 0; e < n - n1; e++)
-                            B[(size_t)i * n + n1 + e] += a * q->Q[(size_t)c * (n - n1) + e];
-                }
-            }
-        }
+        int n1 = p->i1 - p->i0;
+        Gemm(k, n1, p->kc, 1.0, PcT, nc, p->Q, n1, B, n);
+        Gemm(k, n - n1, q->kc, 1.0, PcT + p->kc, nc, q->Q, n - n1, B + n1, n);
     }
-    if (rows)
-        t->P = B;
-    else
-        t->Q = B;
+    Drop(f, PcT);
+    t->Q = B;
+}
+
+/* the explicit P of t, from its children's */
+static void MakeP(const Fast *f, Cluster *t)
+{
+    if (t->c1 < 0) {
+        t->P = t->Pt;
+        return;
+    }
+    const Cluster *p = &f->cl[t->c1], *q = &f->cl[t->c2];
+    int n = t->i1 - t->i0, n1 = p->i1 - p->i0, k = t->kr;
+    t->P = Reals(f, CodeWork, (size_t)n * (k ? k : 1));
+    Gemm(n1, k, p->kr, 1.0, p->P, p->kr, t->Pt, k, t->P, k);
+    Gemm(n - n1, k, q->kr, 1.0, q->P, q->kr, t->Pt + (size_t)p->kr * k, k, t->P + (size_t)n1 * k, k);
+}
+
+/* gives back the explicit P of t */
+static void DropP(const Fast *f, Cluster *t)
+{
+    if (t->c1 >= 0 && t->P)
+        Drop(f, t->P);
+    t->P = NULL;
+}
+
+/* y (items of t) += P_t w, down through the children's bases */
+static void ApplyP(const Fast *f, int ti, const double *w, double *y)
+{
+    const Cluster *t = &f->cl[ti];
+    if (t->c1 < 0) {
+        Gemm(t->i1 - t->i0, 1, t->kr, 1.0, t->Pt, t->kr, w, 1, y, 1);
+        return;
+    }
+    const Cluster *p = &f->cl[t->c1], *q = &f->cl[t->c2];
+    double *v = Reals(f, CodeWork, p->kr + q->kr);
+    Gemm(p->kr + q->kr, 1, t->kr, 1.0, t->Pt, t->kr, w, 1, v, 1);
+    ApplyP(f, t->c1, v, y);
+    ApplyP(f, t->c2, v + p->kr, y + (p->i1 - p->i0));
+    Drop(f, v);
 }
 
 static double Seconds(void)
@@ -874,7 +900,7 @@ static void Skeleton(Fast *f, Cluster *t, bool rows)
         t->rs = sk, t->kr = k;
     else
         t->cs = sk, t->kc = k;
-    ExpandBasis(f, t, rows, Pc, k);
+    ExpandBasis(f, t, rows, Pc, nc, k);
     Drop(f, Pc);
     Drop(f, T);
     Drop(f, perm);
@@ -956,8 +982,8 @@ static void ApplyCluster(const Fast *f, int ti, const double *x, double *y)
     Gemm(p->kc, 1, n1, 1.0, p->Q, n1, x, 1, u + q->kc, 1);
     Gemm(p->kr, 1, q->kc, 1.0, t->S12, q->kc, u, 1, w, 1);
     Gemm(q->kr, 1, p->kc, 1.0, t->S21, p->kc, u + q->kc, 1, w + p->kr, 1);
-    Gemm(n1, 1, p->kr, 1.0, p->P, p->kr, w, 1, y, 1);
-    Gemm(n2, 1, q->kr, 1.0, q->P, q->kr, w + p->kr, 1, y + n1, 1);
+    ApplyP(f, t->c1, w, y);
+    ApplyP(f, t->c2, w + p->kr, y + n1);
     Drop(f, u);
     Drop(f, w);
 }
@@ -1062,7 +1088,7 @@ static void RightSide(const Fast *f, double *b)
             TakeWork(f, &cw, u->kr);
             add(u->rs, u->kr, o->i0, o->i1, w, &cw);
             DropWork(f, &cw);
-            Gemm(u->i1 - u->i0, 1, u->kr, 1.0, u->P, u->kr, w, 1, b + u->i0, 1);
+            ApplyP(f, side == 0 ? t->c1 : t->c2, w, b + u->i0);
             Drop(f, w);
         }
     }
@@ -1271,8 +1297,10 @@ static void DepthChunk(void *ctx, long k, int)
            its parent's coupling takes */
         int c = d->c[k];
         FactorCluster(d->f, c);
-        if (c != 0 && !d->f->cl[c].fault)
+        if (c != 0 && !d->f->cl[c].fault) {
+            MakeP(d->f, &d->f->cl[c]);
             ClusterZ(d->f, c);
+        }
     } else if (d->c[k / 2] != 0) {
         /* the row skeleton of a cluster, or its column skeleton: apart */
         Skeleton(d->f, &d->f->cl[d->c[k / 2]], k % 2 == 0);
@@ -1294,6 +1322,10 @@ static void Levels(Fast *f, Progress *pr, bool factor)
         RunChunks(factor ? e - o : 2 * (e - o), DepthChunk, &d);
         /* a singular factor, the first in the clusters' order, ends the run
            here, on the caller's thread */
+        /* the children's explicit P have served */
+        for (int q = o; q < e && factor; q++)
+            if (f->cl[f->order[q]].c1 >= 0)
+                DropP(f, &f->cl[f->cl[f->order[q]].c1]), DropP(f, &f->cl[f->cl[f->order[q]].c2]);
         for (int q = o; q < e; q++)
             if (f->cl[f->order[q]].fault)
                 Fail(f->run, f->cl[f->order[q]].fault, "simultaneous equations are singular (no solution)");
@@ -1311,7 +1343,8 @@ static void FreeFast(Fast *f)
 {
     for (int c = 0; c < f->ncl; c++) {
         Cluster *t = &f->cl[c];
-        void *b[] = {t->rs, t->cs, t->P, t->Q, t->Z, t->D, t->lu, t->piv, t->S12, t->S21, t->S, t->Spiv};
+        DropP(f, t);
+        void *b[] = {t->rs, t->cs, t->Pt, t->Q, t->Z, t->D, t->lu, t->piv, t->S12, t->S21, t->S, t->Spiv};
         for (void *p : b)
             if (p)
                 Drop(f, p);
