@@ -13,6 +13,7 @@
 #include "input/input.h"
 #include "model/model.h"
 #include "solver/assemble.h"
+#include "solver/system.h"
 
 /* reads an input and arranges its system without solving it */
 static void Arrange(const std::string &input)
@@ -21,8 +22,11 @@ static void Arrange(const std::string &input)
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     AllocSystem(TheRun);
-    AssembleInfluence(TheRun);
-    ArrangeSystem(TheRun);
+    System s;
+    OpenSystem(TheRun, &s);
+    AssembleInfluence(TheRun, &s);
+    ArrangeSystem(TheRun, &s);
+    FreeSystem(&s);
     testing::internal::GetCapturedStderr();
     testing::internal::GetCapturedStdout();
 }
@@ -39,7 +43,7 @@ TEST(Arrange, FiveNodesOfMixedClasses)
     /* a counter-clockwise pentagon of classes 0, 2, 1, 2, 0 */
     Arrange("t\n5 0\n0 0 0 7\n2 0 2 0.5\n3 1 1 0.25\n1 2 2 -0.5\n-1 1 3 3\n");
     EXPECT_EQ(TheRun->Neq, 7);
-    EXPECT_EQ(std::vector<int>(TheRun->Col, TheRun->Col + 5), (std::vector<int>{0, 5, 4, 6, 0}));
+    EXPECT_EQ(std::vector<int>(TheRun->Col, TheRun->Col + 5), (std::vector<int>{-1, 5, 4, 6, -1}));
     /* the tangential rows */
     std::vector<double> r5(TheRun->Amat[5], TheRun->Amat[5] + 7), r6(TheRun->Amat[6], TheRun->Amat[6] + 7);
     std::vector<double> w5(7, 0.0), w6(7, 0.0);

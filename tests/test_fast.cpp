@@ -4,6 +4,7 @@
  */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -150,12 +151,11 @@ TEST(ArrangedSystem, EntriesAreTheDensePaths)
     ::Run *R = TheRun;
     R->Out = R->Err = NULL;
     AllocSystem(R);
-    AssembleInfluence(R);
-    ArrangeSystem(R);
-    const int Nb = R->Nb, Neq = R->Neq;
-    Boundaries m = {Nb, R->Nbnd, R->Xb, R->Yb, R->Lb, R->Ub, R->Bc, R->Ibnd, R->Bou, R->Pnt};
     System s;
-    BuildSystem(&s, &m, R, 221);
+    OpenSystem(R, &s);
+    AssembleInfluence(R, &s);
+    ArrangeSystem(R, &s);
+    const int Nb = R->Nb, Neq = R->Neq;
     ASSERT_EQ(s.neq, Neq);
     std::vector<double> a(Neq), gi(Nb), hi(Nb);
     int diag = 0;
@@ -380,4 +380,39 @@ TEST(FastSolver, PlantedFaults)
     EXPECT_EQ(e.code, 227);
     EXPECT_EQ(e.msg, "hierarchical solution is not finite");
     FreeSystem(&s);
+}
+
+/* Singular systems that no leaf shows, of classes the input checks refuse
+   (nothing fixes U), built from a model's boundaries with other classes:
+   dU/dN all round a circle leaves U free by a constant, which only the
+   coupling of its arcs sees; a plate with dU/dN all round outside and dU/dT
+   all round every hole is regular with each hole's U pinned, and singular
+   once the zero-net-flux rows are put back. */
+TEST(FastSolver, SingularBeyondTheLeaves)
+{
+    struct Case {
+        const char *name;
+        std::string input;
+        int hole; /* the class of every hole's nodes */
+    } cases[] = {
+        {"circle, dU/dN all round", Circle(200), 1},
+        {"plate, dU/dT round every hole", Plate(40, 24), 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadModel(c.input, 2);
+        ::Run *R = TheRun;
+        R->Out = R->Err = NULL;
+        std::vector<int> bc(R->Nb, c.hole);
+        std::fill(bc.begin(), bc.begin() + R->Ibnd[1], 1);
+        Boundaries m = {R->Nb, R->Nbnd, R->Xb, R->Yb, R->Lb, R->Ub, bc.data(), R->Ibnd, R->Bou, R->Pnt};
+        System s;
+        BuildSystem(&s, &m, R, 221);
+        std::vector<double> x(s.neq);
+        FastReport r;
+        Failure e = FailureOf([&] { FastSolve(&s, &FastDefaults, x.data(), &r); });
+        EXPECT_EQ(e.code, 226);
+        EXPECT_EQ(e.msg, "simultaneous equations are singular (no solution)");
+        FreeSystem(&s);
+    }
 }
