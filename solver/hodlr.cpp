@@ -1181,33 +1181,46 @@ static void FluxRows(Fast *f)
 
 /* ---- refinement against the exact rows ---- */
 
-/* the rows of a chunk of the exact residual */
-enum { RefineRows = 32 };
+/* rows of G and H at nodes i0.., one a lane, the dense path's bits */
+struct Influence {
+    template <class V> static KAVOR_INLINE void Run(const System *s, int i0, double *const *g, double *const *h)
+    {
+        InfluenceLanes<V>(s, i0, g, h);
+    }
+};
+
+/* the nodes of a chunk of the exact residual, a multiple of every lane width */
+enum { RefineNodes = 16 };
 struct Refine {
     const Fast *f;
     const double *x; /* the solution, in the system's column order */
     double *r;       /* b - A x, in the system's row order */
 };
 
-/* b - A x on the rows of chunk k, each row computed in full and summed in
-   column order */
+/* b - A x on the collocation rows of the nodes of chunk k, each row computed
+   in full, the lanes' rows at once, and summed as Dot sums */
 static void RefineChunk(void *ctx, long k, int)
 {
     const Refine *q = (const Refine *)ctx;
     const System *s = q->f->s;
-    double *a = Reals(q->f, CodeWork, s->neq), *gi = Reals(q->f, CodeWork, s->m.nb),
-           *hi = Reals(q->f, CodeWork, s->m.nb);
-    int r1 = (int)std::min<long>((k + 1) * RefineRows, s->neq);
-    for (int r = (int)k * RefineRows; r < r1; r++) {
-        double b, d = 0;
-        SystemRow(s, r, a, &b, gi, hi);
-        for (int c = 0; c < s->neq; c++)
-            d += a[c] * q->x[c];
-        q->r[r] = b - d;
+    const int nb = s->m.nb, W = LaneWidth();
+    assert(RefineNodes % W == 0);
+    double *a = Reals(q->f, CodeWork, s->neq), *gh = Reals(q->f, CodeWork, (size_t)2 * W * nb);
+    double *g[8], *h[8];
+    for (int l = 0; l < W; l++)
+        g[l] = gh + (size_t)l * nb, h[l] = gh + (size_t)(W + l) * nb;
+    int i1 = (int)std::min<long>((k + 1) * RefineNodes, nb);
+    for (int i0 = (int)k * RefineNodes; i0 < i1; i0 += W) {
+        std::fill(gh, gh + (size_t)2 * W * nb, 0.0);
+        RunOnLanes<Influence>(s, i0, (double *const *)g, (double *const *)h);
+        for (int l = 0; l < W && i0 + l < i1; l++) {
+            double b;
+            CollocationRow(s, g[l], h[l], a, &b);
+            q->r[s->rowC[i0 + l]] = b - Dot(a, q->x, s->neq);
+        }
     }
     Drop(q->f, a);
-    Drop(q->f, gi);
-    Drop(q->f, hi);
+    Drop(q->f, gh);
 }
 
 /* one step of refinement: x += A~^-1 (b - A x), the residual from the
@@ -1218,16 +1231,24 @@ static void RefineOnce(const Fast *f, double *x)
     const System *s = f->s;
     double *r = Reals(f, CodeWork, s->neq), *y = Reals(f, CodeWork, f->nit);
     Refine q = {f, x, r};
-    RunChunks((s->neq + RefineRows - 1) / RefineRows, RefineChunk, &q);
-    for (int a = 0; a < f->nit; a++) {
-        int i = f->inode[a];
+    RunChunks((s->m.nb + RefineNodes - 1) / RefineNodes, RefineChunk, &q);
+    /* the tangential and zero-net-flux rows, a few entries each */
+    double *a = Reals(f, CodeWork, s->neq);
+    for (int row = s->m.nb; row < s->neq; row++) {
+        double b;
+        SystemRow(s, row, a, &b, NULL, NULL);
+        r[row] = b - Dot(a, x, s->neq);
+    }
+    Drop(f, a);
+    for (int a2 = 0; a2 < f->nit; a2++) {
+        int i = f->inode[a2];
         double L = s->m.lb[i];
-        y[a] = f->irow[a] == RowColl ? r[s->rowC[i]] : f->irow[a] == RowTan ? L * L * r[s->rowT[i]] : r[s->rowT[i]];
+        y[a2] = f->irow[a2] == RowColl ? r[s->rowC[i]] : f->irow[a2] == RowTan ? L * L * r[s->rowT[i]] : r[s->rowT[i]];
     }
     SolveAll(f, y);
-    for (int a = 0; a < f->nit; a++) {
-        int j = f->inode[a];
-        x[f->icol[a] == ColQ ? s->colQ[j] : s->colU[j]] += y[a];
+    for (int a2 = 0; a2 < f->nit; a2++) {
+        int j = f->inode[a2];
+        x[f->icol[a2] == ColQ ? s->colQ[j] : s->colU[j]] += y[a2];
     }
     Drop(f, r);
     Drop(f, y);

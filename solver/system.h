@@ -84,7 +84,8 @@ double SystemEntry(const System *s, int r, int c);
 double KnownEntry(const System *s, int i, int l);
 
 /* the whole row r of the arranged matrix (neq entries) and its right-hand
-   side, the dense path's bits; gi and hi are working rows of nb reals */
+   side, the dense path's bits; gi and hi are working rows of nb reals
+   (a row that is not a collocation row needs none: NULL will do) */
 void SystemRow(const System *s, int r, double *a, double *b, double *gi, double *hi);
 
 /* the arranged collocation row of node i from rows gi and hi of G and H
