@@ -337,7 +337,12 @@ struct Cluster {
                               rows, (kr of c1 + kr of c2) x kr */
     double *P;             /* the explicit (i1 - i0) x kr, while the factors
                               are made (a leaf's is its Pt) */
-    double *Q;             /* kc x (i1 - i0): columns from the skeleton columns */
+    double *Q;             /* columns to the skeleton columns: at a leaf
+                              explicit, kc x (i1 - i0), else from the
+                              children's skeleton columns, kc x (kc of c1 +
+                              kc of c2): Q = Q' blockdiag(Q1, Q2) */
+    double *QZ;            /* kc x kr: Q Z, which the parent's coupling and
+                              every solve through t take */
     double *Z;             /* (i1 - i0) x kr: the cluster's inverse times P */
     double *D, *lu;        /* a leaf's block and its LU */
     int *piv;
@@ -705,32 +710,25 @@ static int Candidates(const Fast *f, const Cluster *t, bool rows, int *out)
 }
 
 /* the bases of t from the decomposition over its candidates, Pc (nc x k,
-   the candidates' rows from the skeleton's): the rows' as Pc itself (the
-   explicit P is made again, level by level, while the factors are made:
-   the bases of every level at once would hold as much as the Z), the
-   columns' explicit, Q = Pc^T blockdiag(Q1, Q2) */
+   the candidates' rows from the skeleton's), kept as they come: explicit
+   at a leaf, else over the children's skeletons (the explicit bases of
+   every level at once would hold as much as the Z): the rows' as Pc, the
+   columns' as its transpose.  The explicit P is made again level by level
+   while the factors are made; Q is only ever applied, through the
+   children's Q */
 static void ExpandBasis(const Fast *f, Cluster *t, bool rows, const double *Pc, int nc, int k)
 {
-    if (rows) {
-        t->Pt = Reals(f, CodeBlock, (size_t)nc * k);
-        std::memcpy(t->Pt, Pc, sizeof(double) * nc * k);
-        return;
-    }
-    int n = t->i1 - t->i0;
-    double *B = Reals(f, CodeBlock, (size_t)n * k), *PcT = Reals(f, CodeWork, (size_t)k * nc);
-    for (int c = 0; c < nc; c++)
-        for (int i = 0; i < k; i++)
-            PcT[(size_t)i * nc + c] = Pc[(size_t)c * k + i];
-    if (t->c1 < 0) {
-        std::memcpy(B, PcT, sizeof(double) * n * k);
-    } else {
-        const Cluster *p = &f->cl[t->c1], *q = &f->cl[t->c2];
-        int n1 = p->i1 - p->i0;
-        Gemm(k, n1, p->kc, 1.0, PcT, nc, p->Q, n1, B, n);
-        Gemm(k, n - n1, q->kc, 1.0, PcT + p->kc, nc, q->Q, n - n1, B + n1, n);
-    }
-    Drop(f, PcT);
-    t->Q = B;
+    double *B = Reals(f, CodeBlock, (size_t)nc * k);
+    if (rows)
+        std::memcpy(B, Pc, sizeof(double) * nc * k);
+    else
+        for (int c = 0; c < nc; c++)
+            for (int i = 0; i < k; i++)
+                B[(size_t)i * nc + c] = Pc[(size_t)c * k + i];
+    if (rows)
+        t->Pt = B;
+    else
+        t->Q = B;
 }
 
 /* the explicit P of t, from its children's */
@@ -967,48 +965,66 @@ static void EndProgress(const Progress *p)
 
 /* ---- factorisation and solve ---- */
 
-/* Y (items of t x m) = A_t^-1 Y */
-static void SolveCluster(const Fast *f, int ti, double *Y, int m)
+/* QY (kc x m, zero) = Q_t Y from the children's, u1 = Q1 Y1 and u2 = Q2 Y2 */
+static void UpQ(const Cluster *t, const Cluster *p, const Cluster *q, const double *u1, const double *u2, int m,
+                double *QY)
+{
+    int nc = p->kc + q->kc;
+    Gemm(t->kc, m, p->kc, 1.0, t->Q, nc, u1, m, QY, m);
+    Gemm(t->kc, m, q->kc, 1.0, t->Q + p->kc, nc, u2, m, QY, m);
+}
+
+/* Y (items of t x m) = A_t^-1 Y, and QY (kc x m, zero) = Q_t Y unless it is
+   NULL: each child's Q Y comes up from its own solve, and the skeleton's
+   share of the coupling, Q Z w, is taken off it */
+static void SolveCluster(const Fast *f, int ti, double *Y, int m, double *QY)
 {
     const Cluster *t = &f->cl[ti];
     if (t->c1 < 0) {
         LuSolve(t->lu, t->piv, t->i1 - t->i0, Y, m);
+        if (QY)
+            Gemm(t->kc, m, t->i1 - t->i0, 1.0, t->Q, t->i1 - t->i0, Y, m, QY, m);
         return;
     }
     const Cluster *p = &f->cl[t->c1], *q = &f->cl[t->c2];
     int n1 = p->i1 - p->i0, n2 = q->i1 - q->i0;
     double *Y2 = Y + (size_t)n1 * m;
-    SolveCluster(f, t->c1, Y, m);
-    SolveCluster(f, t->c2, Y2, m);
-    double *u = Reals(f, CodeWork, (size_t)(q->kc + p->kc) * m);
-    double *w = Reals(f, CodeWork, (size_t)t->ns * m);
-    Gemm(q->kc, m, n2, 1.0, q->Q, n2, Y2, m, u, m);                      /* Q2 Y2 */
-    Gemm(p->kc, m, n1, 1.0, p->Q, n1, Y, m, u + (size_t)q->kc * m, m);   /* Q1 Y1 */
-    Gemm(p->kr, m, q->kc, 1.0, t->S12, q->kc, u, m, w, m);               /* S12 Q2 Y2 */
-    Gemm(q->kr, m, p->kc, 1.0, t->S21, p->kc, u + (size_t)q->kc * m, m, w + (size_t)p->kr * m, m);
+    double *u = Reals(f, CodeWork, (size_t)(q->kc + p->kc) * m), *u1 = u + (size_t)q->kc * m;
+    SolveCluster(f, t->c1, Y, m, u1);  /* Q1 Y1 */
+    SolveCluster(f, t->c2, Y2, m, u);  /* Q2 Y2 */
+    double *w = Reals(f, CodeWork, (size_t)t->ns * m), *w2 = w + (size_t)p->kr * m;
+    Gemm(p->kr, m, q->kc, 1.0, t->S12, q->kc, u, m, w, m);   /* S12 Q2 Y2 */
+    Gemm(q->kr, m, p->kc, 1.0, t->S21, p->kc, u1, m, w2, m); /* S21 Q1 Y1 */
     LuSolve(t->S, t->Spiv, t->ns, w, m);
     Gemm(n1, m, p->kr, -1.0, p->Z, p->kr, w, m, Y, m);
-    Gemm(n2, m, q->kr, -1.0, q->Z, q->kr, w + (size_t)p->kr * m, m, Y2, m);
+    Gemm(n2, m, q->kr, -1.0, q->Z, q->kr, w2, m, Y2, m);
+    if (QY) {
+        Gemm(p->kc, m, p->kr, -1.0, p->QZ, p->kr, w, m, u1, m);
+        Gemm(q->kc, m, q->kr, -1.0, q->QZ, q->kr, w2, m, u, m);
+        UpQ(t, p, q, u1, u, m, QY);
+    }
     Drop(f, w);
     Drop(f, u);
 }
 
-/* y (items of t) += A_t x */
-static void ApplyCluster(const Fast *f, int ti, const double *x, double *y)
+/* y (items of t) += A_t x, and Qx (kc, zero) = Q_t x unless it is NULL */
+static void ApplyCluster(const Fast *f, int ti, const double *x, double *y, double *Qx)
 {
     const Cluster *t = &f->cl[ti];
     int n = t->i1 - t->i0;
     if (t->c1 < 0) {
         Gemm(n, 1, n, 1.0, t->D, n, x, 1, y, 1);
+        if (Qx)
+            Gemm(t->kc, 1, n, 1.0, t->Q, n, x, 1, Qx, 1);
         return;
     }
     const Cluster *p = &f->cl[t->c1], *q = &f->cl[t->c2];
-    int n1 = p->i1 - p->i0, n2 = q->i1 - q->i0;
-    ApplyCluster(f, t->c1, x, y);
-    ApplyCluster(f, t->c2, x + n1, y + n1);
+    int n1 = p->i1 - p->i0;
     double *u = Reals(f, CodeWork, q->kc + p->kc), *w = Reals(f, CodeWork, p->kr + q->kr);
-    Gemm(q->kc, 1, n2, 1.0, q->Q, n2, x + n1, 1, u, 1);
-    Gemm(p->kc, 1, n1, 1.0, p->Q, n1, x, 1, u + q->kc, 1);
+    ApplyCluster(f, t->c1, x, y, u + q->kc); /* Q1 x1 */
+    ApplyCluster(f, t->c2, x + n1, y + n1, u); /* Q2 x2 */
+    if (Qx)
+        UpQ(t, p, q, u + q->kc, u, 1, Qx);
     Gemm(p->kr, 1, q->kc, 1.0, t->S12, q->kc, u, 1, w, 1);
     Gemm(q->kr, 1, p->kc, 1.0, t->S21, p->kc, u + q->kc, 1, w + p->kr, 1);
     ApplyP(f, t->c1, w, y);
@@ -1025,8 +1041,9 @@ static void ClusterZ(Fast *f, int ti)
     Cluster *u = &f->cl[ti];
     int nu = u->i1 - u->i0;
     u->Z = Reals(f, CodeBlock, (size_t)nu * u->kr);
+    u->QZ = Reals(f, CodeBlock, (size_t)u->kc * u->kr);
     std::memcpy(u->Z, u->P, sizeof(double) * nu * u->kr);
-    SolveCluster(f, ti, u->Z, u->kr);
+    SolveCluster(f, ti, u->Z, u->kr, u->QZ);
 }
 
 static void FactorCluster(Fast *f, int ti)
@@ -1047,7 +1064,6 @@ static void FactorCluster(Fast *f, int ti)
         return;
     }
     Cluster *p = &f->cl[t->c1], *q = &f->cl[t->c2];
-    int n1 = p->i1 - p->i0, n2 = q->i1 - q->i0;
     t->S12 = Reals(f, CodeBlock, (size_t)p->kr * q->kc);
     t->S21 = Reals(f, CodeBlock, (size_t)q->kr * p->kc);
     Block(f, p->rs, p->kr, q->cs, q->kc, t->S12, q->kc, 1);
@@ -1059,13 +1075,8 @@ static void FactorCluster(Fast *f, int ti)
     t->Spiv = Ints(f, CodeBlock, ns);
     for (int i = 0; i < ns; i++)
         t->S[(size_t)i * ns + i] = 1;
-    double *u2 = Reals(f, CodeWork, (size_t)q->kc * q->kr), *u1 = Reals(f, CodeWork, (size_t)p->kc * p->kr);
-    Gemm(q->kc, q->kr, n2, 1.0, q->Q, n2, q->Z, q->kr, u2, q->kr);
-    Gemm(p->kc, p->kr, n1, 1.0, p->Q, n1, p->Z, p->kr, u1, p->kr);
-    Gemm(p->kr, q->kr, q->kc, 1.0, t->S12, q->kc, u2, q->kr, t->S + p->kr, ns);
-    Gemm(q->kr, p->kr, p->kc, 1.0, t->S21, p->kc, u1, p->kr, t->S + (size_t)p->kr * ns, ns);
-    Drop(f, u1);
-    Drop(f, u2);
+    Gemm(p->kr, q->kr, q->kc, 1.0, t->S12, q->kc, q->QZ, q->kr, t->S + p->kr, ns);
+    Gemm(q->kr, p->kr, p->kc, 1.0, t->S21, p->kc, p->QZ, p->kr, t->S + (size_t)p->kr * ns, ns);
     if (!Factor(t->S, ns, t->Spiv))
         t->fault = CodeSmall;
 }
@@ -1126,7 +1137,7 @@ static void RightSide(const Fast *f, double *b)
 /* A'^-1 y in place, then the zero-net-flux rows put back */
 static void SolveAll(const Fast *f, double *y)
 {
-    SolveCluster(f, 0, y, 1);
+    SolveCluster(f, 0, y, 1, NULL);
     if (!f->nz)
         return;
     const System *s = f->s;
@@ -1162,7 +1173,7 @@ static void FluxRows(Fast *f)
     f->Yz = Reals(f, CodeBlock, (size_t)f->nit * f->nz);
     for (z = 0; z < f->nz; z++)
         f->Yz[(size_t)f->zitem[z] * f->nz + z] = 1;
-    SolveCluster(f, 0, f->Yz, f->nz);
+    SolveCluster(f, 0, f->Yz, f->nz, NULL);
     /* I + F^T Yz, F_z the flux row (in the scale of the pin) minus the pin */
     f->Fz = Reals(f, CodeBlock, (size_t)f->nz * f->nz);
     f->Fpiv = Ints(f, CodeBlock, f->nz);
@@ -1307,7 +1318,7 @@ static double Condition(const Fast *f)
                 v[i] /= nv;
             if (pass == 0) {
                 std::fill(w, w + n, 0.0);
-                ApplyCluster(f, 0, v, w);
+                ApplyCluster(f, 0, v, w, NULL);
             } else {
                 std::memcpy(w, v, sizeof(double) * n);
                 SolveAll(f, w);
@@ -1394,7 +1405,7 @@ static void FreeFast(Fast *f)
     for (int c = 0; c < f->ncl; c++) {
         Cluster *t = &f->cl[c];
         DropP(f, t);
-        void *b[] = {t->rs, t->cs, t->Pt, t->Q, t->Z, t->D, t->lu, t->piv, t->S12, t->S21, t->S, t->Spiv};
+        void *b[] = {t->rs, t->cs, t->Pt, t->Q, t->QZ, t->Z, t->D, t->lu, t->piv, t->S12, t->S21, t->S, t->Spiv};
         for (void *p : b)
             if (p)
                 Drop(f, p);
