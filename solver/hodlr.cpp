@@ -1206,6 +1206,8 @@ struct Refine {
     const Fast *f;
     const double *x; /* the solution, in the system's column order */
     double *r;       /* b - A x, in the system's row order */
+    Progress *pr;
+    long chunks;
 };
 
 /* b - A x on the collocation rows of the nodes of chunk k, each row computed
@@ -1237,12 +1239,22 @@ static void RefineChunk(void *ctx, long k, int)
 /* one step of refinement: x += A~^-1 (b - A x), the residual from the
    exact rows, so that x is the solution of the exactly computed system to
    well within what the skeletons' tolerance allows */
+/* shows the progress after chunk k, on the caller's thread */
+static void RefineDone(void *ctx, long k)
+{
+    const Refine *q = (const Refine *)ctx;
+    Show(q->pr, (double)(k + 1), (double)q->chunks);
+    CheckStop(q->f->run);
+}
+
 static void RefineOnce(const Fast *f, double *x)
 {
     const System *s = f->s;
     double *r = Reals(f, CodeWork, s->neq), *y = Reals(f, CodeWork, f->nit);
-    Refine q = {f, x, r};
-    RunChunks((s->m.nb + RefineNodes - 1) / RefineNodes, RefineChunk, &q);
+    Progress pr = {f->run->Err, "refining", -1};
+    Refine q = {f, x, r, &pr, (s->m.nb + RefineNodes - 1) / RefineNodes};
+    RunWaves(q.chunks, WaveChunks(), RefineChunk, RefineDone, &q);
+    EndProgress(&pr);
     /* the tangential and zero-net-flux rows, a few entries each */
     double *a = Reals(f, CodeWork, s->neq);
     for (int row = s->m.nb; row < s->neq; row++) {
@@ -1357,11 +1369,15 @@ static void DepthChunk(void *ctx, long k, int)
         /* a cluster's factors, then, unless it is the root, its Z, which
            its parent's coupling takes */
         int c = d->c[k];
+        Cluster *t = &d->f->cl[c];
         FactorCluster(d->f, c);
-        if (c != 0 && !d->f->cl[c].fault) {
-            MakeP(d->f, &d->f->cl[c]);
+        if (c != 0 && !t->fault) {
+            MakeP(d->f, t);
             ClusterZ(d->f, c);
         }
+        /* the children's explicit P have served */
+        if (t->c1 >= 0)
+            DropP(d->f, &d->f->cl[t->c1]), DropP(d->f, &d->f->cl[t->c2]);
     } else if (d->c[k / 2] != 0) {
         /* the row skeleton of a cluster, or its column skeleton: apart */
         Skeleton(d->f, &d->f->cl[d->c[k / 2]], k % 2 == 0);
@@ -1383,10 +1399,6 @@ static void Levels(Fast *f, Progress *pr, bool factor)
         RunChunks(factor ? e - o : 2 * (e - o), DepthChunk, &d);
         /* a singular factor, the first in the clusters' order, ends the run
            here, on the caller's thread */
-        /* the children's explicit P have served */
-        for (int q = o; q < e && factor; q++)
-            if (f->cl[f->order[q]].c1 >= 0)
-                DropP(f, &f->cl[f->cl[f->order[q]].c1]), DropP(f, &f->cl[f->cl[f->order[q]].c2]);
         for (int q = o; q < e; q++)
             if (f->cl[f->order[q]].fault)
                 Fail(f->run, f->cl[f->order[q]].fault, "simultaneous equations are singular (no solution)");

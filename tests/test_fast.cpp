@@ -256,6 +256,8 @@ TEST(FastSolver, SameBytesAtEveryThreadCount)
     EXPECT_EQ(r0.err.find("\rcompressing "), 0u) << r0.err.substr(0, 40);
     EXPECT_NE(r0.err.find("\rcompressing 100%\r                \r\rfactorising"), std::string::npos);
     EXPECT_NE(r0.err.find("\rfactorising 100%\r                \r"), std::string::npos);
+    EXPECT_NE(r0.err.find("\rfactorising 100%\r                \r\rrefining "), std::string::npos);
+    EXPECT_NE(r0.err.find("\rrefining 100%\r             \r"), std::string::npos);
 }
 
 /* the same bits at every lane width: the entries, the decompositions, the
