@@ -22,5 +22,5 @@ void ChooseSolver(Run *R)
     double need = 24.0 * R->Nb * (double)R->Nb;
     struct rlimit r;
     bool fits = getrlimit(RLIMIT_AS, &r) != 0 || r.rlim_cur == RLIM_INFINITY || need < 0.9 * (double)r.rlim_cur;
-    R->Fast = R->Nb > DenseNodes || (R->Nb > DenseAlways && !fits);
+    R->Fast = R->Nb > DenseNodes || !fits;
 }

@@ -112,10 +112,10 @@ struct Run {
     Run &operator=(const Run &) = delete;
 };
 
-/* Unset, the dense path runs up to DenseAlways nodes, and up to DenseNodes
-   where its matrices fit the address-space limit; the hierarchical one
-   beyond.  ChooseSolver sets R->Fast so. */
-enum { DenseAlways = 4000, DenseNodes = 8000 };
+/* Unset, the dense path runs up to DenseNodes nodes where its matrices fit
+   the address-space limit, the hierarchical one beyond or where they would
+   not fit.  ChooseSolver sets R->Fast so. */
+enum { DenseNodes = 4000 };
 void ChooseSolver(Run *R);
 
 /* 2^-52, the absolute floor of lengths and areas: the shortest element, the

@@ -234,12 +234,17 @@ TEST(Assemble, SystemThatDoesNotFit)
     EXPECT_EQ(r.err, "\nFatal Error Code: 361\ncan't allocate memory [5000x8=40000]\n");
     std::string tail = Lbl("number of simultaneous equations") + "5000\n" + Lbl("allocating memory");
     EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
-    /* with no solver asked, the hierarchical one takes the problem instead,
-       as the dense matrices would not fit */
+    /* with no solver asked, a problem small enough for the dense path but
+       whose matrices (216 MB for 3000 nodes) would not fit in 200 MB goes
+       to the hierarchical one instead, which needs some 30 MB */
     Scratch e;
-    r = e.KavorOn(in, "unset KAVOR_SOLVER; ulimit -v 520000;");
+    r = e.KavorOn("small\n3000 0\n" + Ring(1, 3000, false, 0, 0), "unset KAVOR_SOLVER; ulimit -v 200000;");
     EXPECT_EQ(r.rc, 0) << r.err;
     EXPECT_NE(r.out.find(Lbl("hierarchical rank, memory, residual, condition")), std::string::npos);
+    Scratch g;
+    r = g.KavorOn("small\n3000 0\n" + Ring(1, 3000, false, 0, 0), "unset KAVOR_SOLVER;");
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.out.find("hierarchical"), std::string::npos);
 }
 
 TEST(Accuracy, HoleWithTangentialDerivativeAllRound)
