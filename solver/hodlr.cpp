@@ -350,6 +350,7 @@ struct Cluster {
     double *S;             /* LU of I + V^T Z, ns x ns */
     int *Spiv, ns;
     int fault;             /* the code of a singular factor, or 0 */
+    bool holes;            /* whether it holds nodes of more than one boundary */
 };
 
 struct Fast {
@@ -618,6 +619,9 @@ static void BuildTree(Fast *f)
                 y1 = std::max(y1, m->y[q]);
         }
         t->cx = 0.5 * (x0 + x1), t->cy = 0.5 * (y0 + y1);
+        t->holes = false;
+        for (int a = t->i0; a < t->i1; a++)
+            t->holes |= m->bou[f->inode[a]] != m->bou[f->inode[t->i0]];
         double r2 = 0;
         for (int a = t->i0; a < t->i1; a++) {
             int j = f->inode[a];
@@ -798,8 +802,41 @@ static void Skeleton(Fast *f, Cluster *t, bool rows)
                        ProxyRatio * t->r * ProxyRatio * t->r)
             near[nn++] = a;
     }
+    /* the exact features: the near items, but where a cluster one depth
+       below t that holds nodes of several boundaries holds more than twice
+       as many of them as its skeleton has, that skeleton in their stead
+       (the cluster lies wholly outside t, so its skeleton gives their
+       entries at t's candidates to the tolerance).  On perforated regions
+       that cuts the near fields of the upper levels from half the boundary
+       to a few skeletons; along a single curve, whose near fields are small
+       anyway, the tolerances compounding would show on ill-conditioned
+       systems */
+    int *up = Ints(f, CodeWork, nn), *cnt = Ints(f, CodeWork, f->ncl), *fe = Ints(f, CodeWork, nn);
+    for (int e = 0; e < nn; e++) {
+        int c = f->cof[near[e]];
+        while (f->cl[c].depth > t->depth + 1)
+            c = f->cl[c].parent;
+        up[e] = f->cl[c].depth == t->depth + 1 && f->cl[c].holes ? c : -1;
+        if (up[e] >= 0)
+            cnt[c]++;
+    }
+    int nx = 0;
+    for (int e = 0; e < nn; e++) {
+        int c = up[e];
+        if (c < 0 || (cnt[c] >= 0 && 2 * (rows ? f->cl[c].kc : f->cl[c].kr) >= cnt[c])) {
+            fe[nx++] = near[e];
+        } else if (cnt[c] >= 0) {
+            const Cluster *u = &f->cl[c];
+            for (int i = 0; i < (rows ? u->kc : u->kr); i++)
+                fe[nx++] = rows ? u->cs[i] : u->rs[i];
+            cnt[c] = -1;
+        }
+    }
+    assert(nx <= nn);
+    Drop(f, up);
+    Drop(f, cnt);
     int groups = rows ? t->depth : 0;
-    int nf = nn + groups + 2 * Proxies;
+    int nf = nx + groups + 2 * Proxies;
     double *W = Reals(f, CodeWork, (size_t)nf * nc);
     double R = ProxyRatio * t->r;
     /* the mean element length of t, the weight of the proxy sources */
@@ -808,9 +845,9 @@ static void Skeleton(Fast *f, Cluster *t, bool rows)
         wl += m->lb[f->inode[a]];
     wl /= t->i1 - t->i0;
     if (rows)
-        Block(f, cand, nc, near, nn, W, nf, 1);
+        Block(f, cand, nc, fe, nx, W, nf, 1);
     else
-        Block(f, near, nn, cand, nc, W, 1, nf);
+        Block(f, fe, nx, cand, nc, W, 1, nf);
     if (rows && groups) {
         /* the given values of the near nodes in the sibling of each ancestor */
         ColumnWork cw;
@@ -823,7 +860,7 @@ static void Skeleton(Fast *f, Cluster *t, bool rows)
             int u = t - f->cl;
             while (!(b >= f->cl[f->cl[u].parent].i0 && b < f->cl[f->cl[u].parent].i1))
                 u = f->cl[u].parent;
-            int g = nn + f->cl[u].depth - 1;
+            int g = nx + f->cl[u].depth - 1;
             NodeColumn(f, l, cand, nc, cw.px, cw.py, cw.g, cw.h);
             for (int c = 0; c < nc; c++)
                 W[(size_t)c * nf + g] += s->cls[l] == 0 ? -cw.h[c] * m->val[l] : cw.g[c] * m->val[l];
@@ -833,7 +870,7 @@ static void Skeleton(Fast *f, Cluster *t, bool rows)
     for (int c = 0; c < nc; c++) {
         double *v = W + (size_t)c * nf;
         int a = cand[c];
-        double *pv = v + nn + groups;
+        double *pv = v + nx + groups;
         int j = f->inode[a];
         for (int k = 0; k < Proxies; k++) {
             double px = t->cx + R * f->ux[k], py = t->cy + R * f->uy[k];
@@ -864,10 +901,10 @@ static void Skeleton(Fast *f, Cluster *t, bool rows)
        sum alone, the proxies' logarithms together, their dipoles together */
     double amax = 0;
     for (int c = 0; c < nc; c++)
-        for (int e = 0; e < nn; e++)
+        for (int e = 0; e < nx; e++)
             amax = std::max(amax, std::fabs(W[(size_t)c * nf + e]));
     for (int kind = 0; kind < groups + 2; kind++) {
-        int e0 = kind < groups ? nn + kind : nn + groups + (kind - groups), step = kind < groups ? nf : 2;
+        int e0 = kind < groups ? nx + kind : nx + groups + (kind - groups), step = kind < groups ? nf : 2;
         double fm = 0;
         for (int c = 0; c < nc; c++)
             for (int e = e0; e < nf && (kind >= groups || e == e0); e += step)
@@ -903,6 +940,7 @@ static void Skeleton(Fast *f, Cluster *t, bool rows)
     Drop(f, T);
     Drop(f, perm);
     Drop(f, W);
+    Drop(f, fe);
     Drop(f, near);
     Drop(f, cand);
 }
