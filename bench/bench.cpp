@@ -282,8 +282,11 @@ static Equations BoundarySystem(const std::string &input)
     {
         Quiet q;
         AllocSystem(TheRun);
-        AssembleInfluence(TheRun);
-        ArrangeSystem(TheRun);
+        System sys;
+        OpenSystem(TheRun, &sys);
+        AssembleInfluence(TheRun, &sys);
+        ArrangeSystem(TheRun, &sys);
+        FreeSystem(&sys);
     }
     Equations s;
     for (int r = 0; r < TheRun->Neq; r++)
@@ -577,12 +580,16 @@ static double TimeAssembly(bool plain)
 {
     ZeroInfluence();
     Quiet q;
+    System s;
+    OpenSystem(TheRun, &s);
     double t0 = Now();
     if (plain)
         AssembleInfluencePlain(TheRun);
     else
-        AssembleInfluence(TheRun);
-    return Now() - t0;
+        AssembleInfluence(TheRun, &s);
+    double t = Now() - t0;
+    FreeSystem(&s);
+    return t;
 }
 
 static void BenchAssemble(const std::vector<int> &sizes, int reps)
@@ -955,11 +962,13 @@ static int RunChild(const char *dir, const char *mode, int fd)
     ReadInput(TheRun, "run.dat");
     t[Read] = Now() - t0, t0 = Now();
     AllocSystem(TheRun);
+    System sys;
+    OpenSystem(TheRun, &sys);
     if (plain)
         AssembleInfluencePlain(TheRun);
     else
-        AssembleInfluence(TheRun);
-    ArrangeSystem(TheRun);
+        AssembleInfluence(TheRun, &sys);
+    ArrangeSystem(TheRun, &sys);
     t[Assemble] = Now() - t0, t0 = Now();
     if (plain)
         SolveLinearPlain(TheRun, TheRun->Amat, TheRun->Bvec, TheRun->Svec, TheRun->Neq);
@@ -968,7 +977,8 @@ static int RunChild(const char *dir, const char *mode, int fd)
     else
         SolveLinear(TheRun, TheRun->Amat, TheRun->Bvec, TheRun->Svec, TheRun->Neq);
     t[Solve] = Now() - t0, t0 = Now();
-    DistributeSolution(TheRun);
+    DistributeSolution(TheRun, &sys);
+    FreeSystem(&sys);
     WriteResults(TheRun, "KAVOR.OUT");
     WriteBoundaries(TheRun, "KAVOR.P2D");
     t[Results] = Now() - t0, t0 = Now();
@@ -1080,21 +1090,21 @@ static int FastChild(const char *dir, bool dense, int fd)
     double msg[FastFigures] = {0};
     msg[0] = Now() - t0, t0 = Now();
     AllocSystem(R);
+    System s;
+    OpenSystem(R, &s);
     if (dense) {
-        AssembleInfluence(R);
-        ArrangeSystem(R);
+        AssembleInfluence(R, &s);
+        ArrangeSystem(R, &s);
         SolveLinear(R, R->Amat, R->Bvec, R->Svec, R->Neq);
         msg[1] = Now() - t0;
     } else {
-        Boundaries m = {R->Nb, R->Nbnd, R->Xb, R->Yb, R->Lb, R->Ub, R->Bc, R->Ibnd, R->Bou, R->Pnt};
-        System s;
-        BuildSystem(&s, &m, R, 221);
         FastReport r;
         FastSolve(&s, &FastDefaults, R->Svec, &r);
         msg[1] = r.seconds[0], msg[2] = r.seconds[1], msg[3] = r.seconds[2];
         msg[4] = r.rank, msg[5] = (double)r.bytes, msg[6] = r.residual, msg[7] = r.cond;
     }
-    DistributeSolution(R);
+    DistributeSolution(R, &s);
+    FreeSystem(&s);
     WriteTable(R, "KAVOR.CSV");
     if (FILE *f = fopen("/proc/self/status", "r")) {
         char line[256];

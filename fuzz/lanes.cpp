@@ -17,6 +17,7 @@
 #include "input/input.h"
 #include "model/model.h"
 #include "solver/assemble.h"
+#include "solver/system.h"
 #include "solver/elements.h"
 #include "solver/solve.h"
 #include "tests/uselanes.h"
@@ -53,21 +54,24 @@ static void Compare(Run *R, const char *input, int threads)
 {
     ReadInput(R, input);
     AllocSystem(R);
+    System s;
+    OpenSystem(R, &s);
     UseLaneWidth(1);
-    AssembleInfluence(R);
+    AssembleInfluence(R, &s);
     std::vector<double> one = Influence(R);
     StartPool(threads);
     for (int W = 1; W <= 8; W *= 2)
         if (UseLaneWidth(W)) {
-            AssembleInfluence(R);
+            AssembleInfluence(R, &s);
             if (std::memcmp(Influence(R).data(), one.data(), one.size() * sizeof(double)))
                 std::abort();
         }
     UseLaneWidth(1);
-    AssembleInfluence(R);
-    ArrangeSystem(R);
+    AssembleInfluence(R, &s);
+    ArrangeSystem(R, &s);
     SolveLinear(R, R->Amat, R->Bvec, R->Svec, R->Neq);
-    DistributeSolution(R);
+    DistributeSolution(R, &s);
+    FreeSystem(&s);
     StartPool(1);
     EvaluateField(R, "KAVOR.V2D");
     std::string v1 = Slurp("KAVOR.V2D");

@@ -73,7 +73,7 @@ struct Run {
 
     /* the linear system Amat * Svec = Bvec of Neq = Nb + Ntan equations */
     int Neq;
-    int *Col; /* column of the unknown U of a class 1 or 2 node */
+    int *Col; /* column of the unknown U of a class 1 or 2 node in Amat */
     double **Amat, *Bvec, *Svec;
 
     /* evaluation grid: point k = r*Nx + c in column c, row r */
@@ -84,8 +84,9 @@ struct Run {
     /* smallest and largest potential, x and y of the triangle file */
     double Umin, Umax, Xpmin, Xpmax, Ypmin, Ypmax;
 
-    /* working storage of the element loops: the assembly's, the field's */
-    ElementTable Assembly, Field;
+    /* working storage of the field's element loops (the assembly's are
+       the arranged system's) */
+    ElementTable Field;
     long Shown; /* last percentage of the field shown */
 
     /* the console: progress and reports go to Out and Err, nowhere when
@@ -111,10 +112,10 @@ struct Run {
     Run &operator=(const Run &) = delete;
 };
 
-/* Unset, the dense path runs up to DenseAlways nodes, and up to DenseNodes
-   where its matrices fit the address-space limit; the hierarchical one
-   beyond.  ChooseSolver sets R->Fast so. */
-enum { DenseAlways = 4000, DenseNodes = 8000 };
+/* Unset, the dense path runs up to DenseNodes nodes where its matrices fit
+   the address-space limit, the hierarchical one beyond or where they would
+   not fit.  ChooseSolver sets R->Fast so. */
+enum { DenseNodes = 4000 };
 void ChooseSolver(Run *R);
 
 /* 2^-52, the absolute floor of lengths and areas: the shortest element, the

@@ -1,21 +1,38 @@
 /* assemble.h: the boundary solution phase.
  *
- * AssembleAndSolve fills the influence matrices G and H, arranges one square
- * system by boundary-condition class, solves it and leaves U, dU/dN and dU/dT
- * of every boundary node in Ub, dUdN and dUdT.
+ * AssembleAndSolve builds the arranged system of the run's boundaries once
+ * (solver/system.h) and chooses how it is solved: the dense path fills the
+ * influence matrices G and H, arranges the square system from them by the
+ * system's maps and eliminates; the hierarchical one never forms them.
+ * Either leaves U, dU/dN and dU/dT of every boundary node in Ub, dUdN and
+ * dUdT.
  */
 #ifndef KAVOR_ASSEMBLE_H
 #define KAVOR_ASSEMBLE_H
 
 struct Run;
+struct System;
 
 void AssembleAndSolve(Run *R);
 
 /* the stages of AssembleAndSolve, in the order it runs them */
 void AllocSystem(Run *R);
-void AssembleInfluence(Run *R);
-void ArrangeSystem(Run *R);
-void DistributeSolution(Run *R);
+
+/* the arranged system s of the run's boundaries (its blocks under code
+   221); FreeSystem gives it back */
+void OpenSystem(Run *R, System *s);
+
+/* G and H from every element at every collocation node, added into the
+   rows of G and H (zero as allocated) */
+void AssembleInfluence(Run *R, const System *s);
+
+/* Amat and Bvec: the collocation rows from G and H, the tangential and
+   zero-net-flux rows below them; Col the column of each node's U */
+void ArrangeSystem(Run *R, const System *s);
+
+/* Ub, dUdN and dUdT of every node from the given values and the solution
+   Svec; the given values in Ub are gone after it, and with them those of s */
+void DistributeSolution(Run *R, const System *s);
 
 /* gives back the influence matrices and the system once the solution is
    distributed: what the field and the results need stays */

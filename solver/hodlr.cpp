@@ -19,6 +19,7 @@
 #include "base/threads.h"
 #include "model/model.h"
 #include "solver/isa.h"
+#include "solver/rowkernels.h"
 
 typedef Lanes<1>::D V1;
 
@@ -47,19 +48,30 @@ static void Drop(const Fast *f, void *p);
 /* ---- small dense kernels, in one fixed order ---- */
 
 /* C (m x n) += s A (m x k) B (k x n), all row-major with their own leading
-   dimensions */
+   dimensions (n <= ldb): each entry of C takes its products in the order of
+   k, one product and one sum each, through the elimination's block kernel
+   (c - (-(s a)) b is c + (s a) b to the bit), four rows of C at a time over
+   a panel of at most BlockSteps rows of B; a product whose factor s a is
+   below DBL_MIN is left out */
 static void Gemm(int m, int n, int k, double s, const double *A, int lda, const double *B, int ldb, double *C,
                  int ldc)
 {
-    for (int i = 0; i < m; i++) {
-        double *c = C + (size_t)i * ldc;
-        for (int q = 0; q < k; q++) {
-            double a = s * A[(size_t)i * lda + q];
-            if (a == 0)
-                continue;
-            const double *b = B + (size_t)q * ldb;
-            for (int j = 0; j < n; j++)
-                c[j] += a * b[j];
+    assert(n <= ldb || k == 0);
+    if (n <= 0)
+        return;
+    const RowKernels *K = Kernels();
+    double F[4 * BlockSteps];
+    for (int q0 = 0; q0 < k; q0 += BlockSteps) {
+        int st = std::min((int)BlockSteps, k - q0);
+        for (int i = 0; i < m; i += 4) {
+            int nr = std::min(4, m - i);
+            double *rows[4];
+            for (int t = 0; t < nr; t++) {
+                rows[t] = C + (size_t)(i + t) * ldc;
+                for (int q = 0; q < st; q++)
+                    F[t + q * nr] = -(s * A[(size_t)(i + t) * lda + q0 + q]);
+            }
+            K->block(rows, nr, F, nr, B + (size_t)q0 * ldb, ldb, st, 0, n);
         }
     }
 }
@@ -95,50 +107,64 @@ static bool Factor(double *A, int n, int *piv)
     return true;
 }
 
-/* solves with the LU of Factor for the m right-hand sides in Y (n x m) */
+/* solves with the LU of Factor for the m right-hand sides in Y (n x m):
+   each row of Y takes the rows above (below) it in order, through the
+   elimination's block kernel; a multiplier below DBL_MIN is left out */
 static void LuSolve(const double *A, const int *piv, int n, double *Y, int m)
 {
+    const RowKernels *K = Kernels();
     for (int k = 0; k < n; k++)
         if (piv[k] != k)
             for (int j = 0; j < m; j++)
                 std::swap(Y[(size_t)k * m + j], Y[(size_t)piv[k] * m + j]);
-    for (int r = 1; r < n; r++)
-        for (int k = 0; k < r; k++) {
-            double f = A[(size_t)r * n + k];
-            if (f != 0)
-                for (int j = 0; j < m; j++)
-                    Y[(size_t)r * m + j] -= f * Y[(size_t)k * m + j];
-        }
+    for (int r = 1; r < n; r++) {
+        double *y = Y + (size_t)r * m;
+        for (int k0 = 0; k0 < r; k0 += BlockSteps)
+            K->block(&y, 1, A + (size_t)r * n + k0, 1, Y + (size_t)k0 * m, m, std::min((int)BlockSteps, r - k0), 0, m);
+    }
     for (int r = n - 1; r >= 0; r--) {
-        for (int k = r + 1; k < n; k++) {
-            double f = A[(size_t)r * n + k];
-            if (f != 0)
-                for (int j = 0; j < m; j++)
-                    Y[(size_t)r * m + j] -= f * Y[(size_t)k * m + j];
-        }
+        double *y = Y + (size_t)r * m;
+        for (int k0 = r + 1; k0 < n; k0 += BlockSteps)
+            K->block(&y, 1, A + (size_t)r * n + k0, 1, Y + (size_t)k0 * m, m, std::min((int)BlockSteps, n - k0), 0, m);
         double d = A[(size_t)r * n + r];
         for (int j = 0; j < m; j++)
-            Y[(size_t)r * m + j] /= d;
+            y[j] /= d;
     }
 }
 
-/* the dot product of u and v over n entries, summed in eight fixed partial
-   sums (entry r into sum r mod 8), then those in order: the same bits on
-   every machine */
+/* the dot product of u and v over n entries, summed in sixteen fixed
+   partial sums (entry r into sum r mod 16), then those pairwise in a fixed
+   tree: the same bits at every width and on every machine */
+struct DotLanes {
+    template <class V> static KAVOR_INLINE double Run(const double *u, const double *v, int n)
+    {
+        enum { W = sizeof(V) / sizeof(double), K = 16 / W };
+        V acc[K];
+        for (int q = 0; q < K; q++)
+            acc[q] = V{};
+        int r = 0;
+        for (; r + 16 <= n; r += 16)
+            #pragma GCC unroll 16
+            for (int q = 0; q < K; q++) {
+                V a, b;
+                std::memcpy(&a, u + r + q * W, sizeof a);
+                std::memcpy(&b, v + r + q * W, sizeof b);
+                acc[q] += a * b;
+            }
+        double p[16];
+        std::memcpy(p, acc, sizeof p);
+        for (int q = 0; r < n; r++, q++)
+            p[q] += u[r] * v[r];
+        for (int w = 8; w >= 1; w /= 2)
+            for (int q = 0; q < w; q++)
+                p[q] += p[q + w];
+        return p[0];
+    }
+};
+
 static double Dot(const double *u, const double *v, int n)
 {
-    typedef Lanes<8>::D V8;
-    V8 acc = {0, 0, 0, 0, 0, 0, 0, 0};
-    int r = 0;
-    for (; r + 8 <= n; r += 8) {
-        V8 a, b;
-        std::memcpy(&a, u + r, sizeof a);
-        std::memcpy(&b, v + r, sizeof b);
-        acc += a * b;
-    }
-    for (int q = 0; r < n; r++, q++)
-        acc[q] += u[r] * v[r];
-    return ((acc[0] + acc[1]) + (acc[2] + acc[3])) + ((acc[4] + acc[5]) + (acc[6] + acc[7]));
+    return OnLanes<DotLanes, double (*)(const double *, const double *, int)>::For(Isa())(u, v, n);
 }
 
 /* Interpolative decomposition of the n candidate vectors of length f in W
@@ -158,6 +184,7 @@ static int Decompose(const Fast *fs, double *W, int f, int n, double tol, int *p
         norm[c] = base[c] = Dot(v, v, f);
         perm[c] = c;
     }
+    const RowKernels *K = Kernels();
     int k = 0;
     double first = 0;
     for (; k < std::min(f, n); k++) {
@@ -188,8 +215,7 @@ static int Decompose(const Fast *fs, double *W, int f, int n, double tol, int *p
                 double d = u0 * w[k] + Dot(v + k + 1, w + k + 1, f - k - 1);
                 double t = 2 * d / uu;
                 w[k] -= t * u0;
-                for (int r = k + 1; r < f; r++)
-                    w[r] -= t * v[r];
+                K->update(w + k + 1, v + k + 1, t, f - k - 1);
                 norm[c] -= w[k] * w[k];
                 if (norm[c] < 1e-8 * base[c]) {
                     norm[c] = base[c] = Dot(w + k + 1, w + k + 1, f - k - 1);
@@ -212,6 +238,91 @@ static int Decompose(const Fast *fs, double *W, int f, int n, double tol, int *p
     return k;
 }
 
+enum { Panel = 32 }; /* reflections applied to the rest of the vectors at once */
+
+/* The reflection of the vector v (length m) that takes it to (alpha, 0,
+   ...): v becomes u = v - alpha e1, and the return is 2 / (u . u), 0 for a
+   vector of zeros */
+static double Reflector(double *v, int m, double *alpha)
+{
+    double tail = Dot(v + 1, v + 1, m - 1), nk = std::sqrt(v[0] * v[0] + tail);
+    *alpha = v[0] >= 0 ? -nk : nk;
+    v[0] -= *alpha;
+    double uu = v[0] * v[0] + tail;
+    return uu > 0 ? 2 / uu : 0;
+}
+
+/* The n vectors of length f in W (vector c at W + c f) taken to their
+   triangle by Householder reflections, R = Q^T W, into Rt (vector c at
+   Rt + c r, r = min(f, n), zeros below the diagonal): the reflections of a
+   panel of vectors are found one by one on the panel, then applied to the
+   vectors after it at once as I - V T^T V^T, two products of the block
+   kernel.  The norms, and so the decomposition of R, are those of W; only
+   the vectors R has are fewer.  W is destroyed. */
+static void Triangle(const Fast *fs, double *W, int f, int n, double *Rt)
+{
+    const int r = std::min(f, n);
+    double *tau = Reals(fs, CodeWork, r), *alpha = Reals(fs, CodeWork, r);
+    double *Vr = Reals(fs, CodeWork, (size_t)Panel * f), *Vt = Reals(fs, CodeWork, (size_t)f * Panel);
+    double *Tm = Reals(fs, CodeWork, Panel * Panel), *X = Reals(fs, CodeWork, (size_t)n * Panel),
+           *Y = Reals(fs, CodeWork, (size_t)n * Panel);
+    const RowKernels *K = Kernels();
+    for (int k0 = 0; k0 < r; k0 += Panel) {
+        int nb = std::min((int)Panel, r - k0), fr = f - k0, rest = n - k0 - nb;
+        for (int j = 0; j < nb; j++) {
+            int k = k0 + j;
+            double *v = W + (size_t)k * f + k;
+            tau[k] = Reflector(v, f - k, &alpha[k]);
+            for (int c = k + 1; c < k0 + nb; c++) {
+                double *w = W + (size_t)c * f + k;
+                double t = tau[k] * Dot(v, w, f - k);
+                K->update(w, v, t, f - k);
+            }
+        }
+        if (rest <= 0)
+            continue;
+        /* V by rows (nb x fr) and by columns (fr x nb), zeros above the
+           reflections' first entries; T upper triangular, the panel's
+           reflections H_0 ... H_nb-1 = I - V T V^T */
+        std::fill(Vr, Vr + (size_t)nb * fr, 0.0);
+        for (int j = 0; j < nb; j++)
+            std::memcpy(Vr + (size_t)j * fr + j, W + (size_t)(k0 + j) * f + k0 + j, sizeof(double) * (fr - j));
+        for (int q = 0; q < fr; q++)
+            for (int j = 0; j < nb; j++)
+                Vt[(size_t)q * nb + j] = Vr[(size_t)j * fr + q];
+        std::fill(Tm, Tm + Panel * Panel, 0.0);
+        for (int j = 0; j < nb; j++) {
+            double z[Panel];
+            for (int i = 0; i < j; i++)
+                z[i] = Dot(Vr + (size_t)i * fr + j, Vr + (size_t)j * fr + j, fr - j);
+            for (int i = 0; i < j; i++) {
+                double sum = 0;
+                for (int q = i; q < j; q++)
+                    sum += Tm[i * Panel + q] * z[q];
+                Tm[i * Panel + j] = -tau[k0 + j] * sum;
+            }
+            Tm[j * Panel + j] = tau[k0 + j];
+        }
+        /* the rest: W <- W - V (T^T (V^T W)), by rows of candidates:
+           X = W^T V, Y = X T, W^T <- W^T - Y V^T */
+        double *Wr = W + (size_t)(k0 + nb) * f + k0;
+        std::fill(X, X + (size_t)rest * nb, 0.0);
+        std::fill(Y, Y + (size_t)rest * nb, 0.0);
+        Gemm(rest, nb, fr, 1.0, Wr, f, Vt, nb, X, nb);
+        Gemm(rest, nb, nb, 1.0, X, nb, Tm, Panel, Y, nb);
+        Gemm(rest, fr, nb, -1.0, Y, nb, Vr, fr, Wr, f);
+    }
+    for (int c = 0; c < n; c++) {
+        double *o = Rt + (size_t)c * r;
+        const double *w = W + (size_t)c * f;
+        for (int i = 0; i < r; i++)
+            o[i] = i < c ? w[i] : i == c ? alpha[c] : 0.0;
+    }
+    void *b[] = {tau, alpha, Vr, Vt, Tm, X, Y};
+    for (void *p : b)
+        Drop(fs, p);
+}
+
 /* ---- the tree of clusters over the items ---- */
 
 struct Cluster {
@@ -221,8 +332,17 @@ struct Cluster {
     double cx, cy, r;      /* centre and radius of what its columns reach */
     int kr, kc;            /* skeleton sizes */
     int *rs, *cs;          /* skeleton rows and columns, as items */
-    double *P;             /* (i1 - i0) x kr: rows from the skeleton rows */
-    double *Q;             /* kc x (i1 - i0): columns from the skeleton columns */
+    double *Pt;            /* rows from the skeleton rows: at a leaf explicit,
+                              (i1 - i0) x kr, else from the children's skeleton
+                              rows, (kr of c1 + kr of c2) x kr */
+    double *P;             /* the explicit (i1 - i0) x kr, while the factors
+                              are made (a leaf's is its Pt) */
+    double *Q;             /* columns to the skeleton columns: at a leaf
+                              explicit, kc x (i1 - i0), else from the
+                              children's skeleton columns, kc x (kc of c1 +
+                              kc of c2): Q = Q' blockdiag(Q1, Q2) */
+    double *QZ;            /* kc x kr: Q Z, which the parent's coupling and
+                              every solve through t take */
     double *Z;             /* (i1 - i0) x kr: the cluster's inverse times P */
     double *D, *lu;        /* a leaf's block and its LU */
     int *piv;
@@ -230,6 +350,7 @@ struct Cluster {
     double *S;             /* LU of I + V^T Z, ns x ns */
     int *Spiv, ns;
     int fault;             /* the code of a singular factor, or 0 */
+    bool holes;            /* whether it holds nodes of more than one boundary */
 };
 
 struct Fast {
@@ -498,6 +619,9 @@ static void BuildTree(Fast *f)
                 y1 = std::max(y1, m->y[q]);
         }
         t->cx = 0.5 * (x0 + x1), t->cy = 0.5 * (y0 + y1);
+        t->holes = false;
+        for (int a = t->i0; a < t->i1; a++)
+            t->holes |= m->bou[f->inode[a]] != m->bou[f->inode[t->i0]];
         double r2 = 0;
         for (int a = t->i0; a < t->i1; a++) {
             int j = f->inode[a];
@@ -589,49 +713,71 @@ static int Candidates(const Fast *f, const Cluster *t, bool rows, int *out)
     return n;
 }
 
-/* the explicit basis of t from the decomposition over its candidates:
-   Pc (nc x k, the candidates' rows from the skeleton's) into t's P
-   (rows) or Q (columns) */
-static void ExpandBasis(const Fast *f, Cluster *t, bool rows, const double *Pc, int k)
+/* the bases of t from the decomposition over its candidates, Pc (nc x k,
+   the candidates' rows from the skeleton's), kept as they come: explicit
+   at a leaf, else over the children's skeletons (the explicit bases of
+   every level at once would hold as much as the Z): the rows' as Pc, the
+   columns' as its transpose.  The explicit P is made again level by level
+   while the factors are made; Q is only ever applied, through the
+   children's Q */
+static void ExpandBasis(const Fast *f, Cluster *t, bool rows, const double *Pc, int nc, int k)
 {
-    int n = t->i1 - t->i0;
-    double *B = Reals(f, CodeBlock, (size_t)n * k);
-    if (t->c1 < 0) {
-        if (rows)
-            std::memcpy(B, Pc, sizeof(double) * n * k);
-        else /* Q is k x n: the transpose */
-            for (int a = 0; a < n; a++)
-                for (int i = 0; i < k; i++)
-                    B[(size_t)i * n + a] = Pc[(size_t)a * k + i];
-    } else {
-        const Cluster *p = &f->cl[t->c1], *q = &f->cl[t->c2];
-        int n1 = p->i1 - p->i0, k1 = rows ? p->kr : p->kc;
-        if (rows) {
-            Gemm(n1, k, k1, 1.0, p->P, k1, Pc, k, B, k);
-            Gemm(n - n1, k, q->kr, 1.0, q->P, q->kr, Pc + (size_t)k1 * k, k, B + (size_t)n1 * k, k);
-        } else {
-            /* Q = Pc^T blockdiag(Q1, Q2): row i over the first n1 items is
-               sum_c Pc[c][i] Q1[c][.] */
-            for (int i = 0; i < k; i++) {
-                for (int c = 0; c < k1; c++) {
-                    double a = Pc[(size_t)c * k + i];
-                    if (a != 0)
-                        for (int e = 0; e < n1; e++)
-                            B[(size_t)i * n + e] += a * p->Q[(size_t)c * n1 + e];
-                }
-                for (int c = 0; c < q->kc; c++) {
-                    double a = Pc[(size_t)(k1 + c) * k + i];
-                    if (a != 0)
-                        for (int e = 0; e < n - n1; e++)
-                            B[(size_t)i * n + n1 + e] += a * q->Q[(size_t)c * (n - n1) + e];
-                }
-            }
-        }
-    }
+    double *B = Reals(f, CodeBlock, (size_t)nc * k);
     if (rows)
-        t->P = B;
+        std::memcpy(B, Pc, sizeof(double) * nc * k);
+    else
+        for (int c = 0; c < nc; c++)
+            for (int i = 0; i < k; i++)
+                B[(size_t)i * nc + c] = Pc[(size_t)c * k + i];
+    if (rows)
+        t->Pt = B;
     else
         t->Q = B;
+}
+
+/* the explicit P of t, from its children's */
+static void MakeP(const Fast *f, Cluster *t)
+{
+    if (t->c1 < 0) {
+        t->P = t->Pt;
+        return;
+    }
+    const Cluster *p = &f->cl[t->c1], *q = &f->cl[t->c2];
+    int n = t->i1 - t->i0, n1 = p->i1 - p->i0, k = t->kr;
+    t->P = Reals(f, CodeWork, (size_t)n * (k ? k : 1));
+    Gemm(n1, k, p->kr, 1.0, p->P, p->kr, t->Pt, k, t->P, k);
+    Gemm(n - n1, k, q->kr, 1.0, q->P, q->kr, t->Pt + (size_t)p->kr * k, k, t->P + (size_t)n1 * k, k);
+}
+
+/* gives back the explicit P of t */
+static void DropP(const Fast *f, Cluster *t)
+{
+    if (t->c1 >= 0 && t->P)
+        Drop(f, t->P);
+    t->P = NULL;
+}
+
+/* y (items of t) += P_t w, down through the children's bases */
+static void ApplyP(const Fast *f, int ti, const double *w, double *y)
+{
+    const Cluster *t = &f->cl[ti];
+    if (t->c1 < 0) {
+        Gemm(t->i1 - t->i0, 1, t->kr, 1.0, t->Pt, t->kr, w, 1, y, 1);
+        return;
+    }
+    const Cluster *p = &f->cl[t->c1], *q = &f->cl[t->c2];
+    double *v = Reals(f, CodeWork, p->kr + q->kr);
+    Gemm(p->kr + q->kr, 1, t->kr, 1.0, t->Pt, t->kr, w, 1, v, 1);
+    ApplyP(f, t->c1, v, y);
+    ApplyP(f, t->c2, v + p->kr, y + (p->i1 - p->i0));
+    Drop(f, v);
+}
+
+static double Seconds(void)
+{
+    struct timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + 1e-9 * t.tv_nsec;
 }
 
 /* the skeleton of one side of t: the decomposition of its candidates'
@@ -656,8 +802,41 @@ static void Skeleton(Fast *f, Cluster *t, bool rows)
                        ProxyRatio * t->r * ProxyRatio * t->r)
             near[nn++] = a;
     }
+    /* the exact features: the near items, but where a cluster one depth
+       below t that holds nodes of several boundaries holds more than twice
+       as many of them as its skeleton has, that skeleton in their stead
+       (the cluster lies wholly outside t, so its skeleton gives their
+       entries at t's candidates to the tolerance).  On perforated regions
+       that cuts the near fields of the upper levels from half the boundary
+       to a few skeletons; along a single curve, whose near fields are small
+       anyway, the tolerances compounding would show on ill-conditioned
+       systems */
+    int *up = Ints(f, CodeWork, nn), *cnt = Ints(f, CodeWork, f->ncl), *fe = Ints(f, CodeWork, nn);
+    for (int e = 0; e < nn; e++) {
+        int c = f->cof[near[e]];
+        while (f->cl[c].depth > t->depth + 1)
+            c = f->cl[c].parent;
+        up[e] = f->cl[c].depth == t->depth + 1 && f->cl[c].holes ? c : -1;
+        if (up[e] >= 0)
+            cnt[c]++;
+    }
+    int nx = 0;
+    for (int e = 0; e < nn; e++) {
+        int c = up[e];
+        if (c < 0 || (cnt[c] >= 0 && 2 * (rows ? f->cl[c].kc : f->cl[c].kr) >= cnt[c])) {
+            fe[nx++] = near[e];
+        } else if (cnt[c] >= 0) {
+            const Cluster *u = &f->cl[c];
+            for (int i = 0; i < (rows ? u->kc : u->kr); i++)
+                fe[nx++] = rows ? u->cs[i] : u->rs[i];
+            cnt[c] = -1;
+        }
+    }
+    assert(nx <= nn);
+    Drop(f, up);
+    Drop(f, cnt);
     int groups = rows ? t->depth : 0;
-    int nf = nn + groups + 2 * Proxies;
+    int nf = nx + groups + 2 * Proxies;
     double *W = Reals(f, CodeWork, (size_t)nf * nc);
     double R = ProxyRatio * t->r;
     /* the mean element length of t, the weight of the proxy sources */
@@ -666,9 +845,9 @@ static void Skeleton(Fast *f, Cluster *t, bool rows)
         wl += m->lb[f->inode[a]];
     wl /= t->i1 - t->i0;
     if (rows)
-        Block(f, cand, nc, near, nn, W, nf, 1);
+        Block(f, cand, nc, fe, nx, W, nf, 1);
     else
-        Block(f, near, nn, cand, nc, W, 1, nf);
+        Block(f, fe, nx, cand, nc, W, 1, nf);
     if (rows && groups) {
         /* the given values of the near nodes in the sibling of each ancestor */
         ColumnWork cw;
@@ -681,7 +860,7 @@ static void Skeleton(Fast *f, Cluster *t, bool rows)
             int u = t - f->cl;
             while (!(b >= f->cl[f->cl[u].parent].i0 && b < f->cl[f->cl[u].parent].i1))
                 u = f->cl[u].parent;
-            int g = nn + f->cl[u].depth - 1;
+            int g = nx + f->cl[u].depth - 1;
             NodeColumn(f, l, cand, nc, cw.px, cw.py, cw.g, cw.h);
             for (int c = 0; c < nc; c++)
                 W[(size_t)c * nf + g] += s->cls[l] == 0 ? -cw.h[c] * m->val[l] : cw.g[c] * m->val[l];
@@ -691,7 +870,7 @@ static void Skeleton(Fast *f, Cluster *t, bool rows)
     for (int c = 0; c < nc; c++) {
         double *v = W + (size_t)c * nf;
         int a = cand[c];
-        double *pv = v + nn + groups;
+        double *pv = v + nx + groups;
         int j = f->inode[a];
         for (int k = 0; k < Proxies; k++) {
             double px = t->cx + R * f->ux[k], py = t->cy + R * f->uy[k];
@@ -722,10 +901,10 @@ static void Skeleton(Fast *f, Cluster *t, bool rows)
        sum alone, the proxies' logarithms together, their dipoles together */
     double amax = 0;
     for (int c = 0; c < nc; c++)
-        for (int e = 0; e < nn; e++)
+        for (int e = 0; e < nx; e++)
             amax = std::max(amax, std::fabs(W[(size_t)c * nf + e]));
     for (int kind = 0; kind < groups + 2; kind++) {
-        int e0 = kind < groups ? nn + kind : nn + groups + (kind - groups), step = kind < groups ? nf : 2;
+        int e0 = kind < groups ? nx + kind : nx + groups + (kind - groups), step = kind < groups ? nf : 2;
         double fm = 0;
         for (int c = 0; c < nc; c++)
             for (int e = e0; e < nf && (kind >= groups || e == e0); e += step)
@@ -737,7 +916,11 @@ static void Skeleton(Fast *f, Cluster *t, bool rows)
     }
     int *perm = Ints(f, CodeWork, nc);
     double *T = Reals(f, CodeWork, (size_t)nc * nc);
-    int k = Decompose(f, W, nf, nc, f->tol, perm, T);
+    int rr = std::min(nf, nc);
+    double *Rt = Reals(f, CodeWork, (size_t)rr * nc);
+    Triangle(f, W, nf, nc, Rt);
+    int k = Decompose(f, Rt, rr, nc, f->tol, perm, T);
+    Drop(f, Rt);
     /* the candidates' rows from the skeleton: identity on it, T off it */
     double *Pc = Reals(f, CodeWork, (size_t)nc * (k ? k : 1));
     for (int i = 0; i < k; i++)
@@ -752,11 +935,12 @@ static void Skeleton(Fast *f, Cluster *t, bool rows)
         t->rs = sk, t->kr = k;
     else
         t->cs = sk, t->kc = k;
-    ExpandBasis(f, t, rows, Pc, k);
+    ExpandBasis(f, t, rows, Pc, nc, k);
     Drop(f, Pc);
     Drop(f, T);
     Drop(f, perm);
     Drop(f, W);
+    Drop(f, fe);
     Drop(f, near);
     Drop(f, cand);
 }
@@ -790,57 +974,87 @@ static void EndProgress(const Progress *p)
 
 /* ---- factorisation and solve ---- */
 
-/* Y (items of t x m) = A_t^-1 Y */
-static void SolveCluster(const Fast *f, int ti, double *Y, int m)
+/* QY (kc x m, zero) = Q_t Y from the children's, u1 = Q1 Y1 and u2 = Q2 Y2 */
+static void UpQ(const Cluster *t, const Cluster *p, const Cluster *q, const double *u1, const double *u2, int m,
+                double *QY)
+{
+    int nc = p->kc + q->kc;
+    Gemm(t->kc, m, p->kc, 1.0, t->Q, nc, u1, m, QY, m);
+    Gemm(t->kc, m, q->kc, 1.0, t->Q + p->kc, nc, u2, m, QY, m);
+}
+
+/* Y (items of t x m) = A_t^-1 Y, and QY (kc x m, zero) = Q_t Y unless it is
+   NULL: each child's Q Y comes up from its own solve, and the skeleton's
+   share of the coupling, Q Z w, is taken off it */
+static void SolveCluster(const Fast *f, int ti, double *Y, int m, double *QY)
 {
     const Cluster *t = &f->cl[ti];
     if (t->c1 < 0) {
         LuSolve(t->lu, t->piv, t->i1 - t->i0, Y, m);
+        if (QY)
+            Gemm(t->kc, m, t->i1 - t->i0, 1.0, t->Q, t->i1 - t->i0, Y, m, QY, m);
         return;
     }
     const Cluster *p = &f->cl[t->c1], *q = &f->cl[t->c2];
     int n1 = p->i1 - p->i0, n2 = q->i1 - q->i0;
     double *Y2 = Y + (size_t)n1 * m;
-    SolveCluster(f, t->c1, Y, m);
-    SolveCluster(f, t->c2, Y2, m);
-    double *u = Reals(f, CodeWork, (size_t)(q->kc + p->kc) * m);
-    double *w = Reals(f, CodeWork, (size_t)t->ns * m);
-    Gemm(q->kc, m, n2, 1.0, q->Q, n2, Y2, m, u, m);                      /* Q2 Y2 */
-    Gemm(p->kc, m, n1, 1.0, p->Q, n1, Y, m, u + (size_t)q->kc * m, m);   /* Q1 Y1 */
-    Gemm(p->kr, m, q->kc, 1.0, t->S12, q->kc, u, m, w, m);               /* S12 Q2 Y2 */
-    Gemm(q->kr, m, p->kc, 1.0, t->S21, p->kc, u + (size_t)q->kc * m, m, w + (size_t)p->kr * m, m);
+    double *u = Reals(f, CodeWork, (size_t)(q->kc + p->kc) * m), *u1 = u + (size_t)q->kc * m;
+    SolveCluster(f, t->c1, Y, m, u1);  /* Q1 Y1 */
+    SolveCluster(f, t->c2, Y2, m, u);  /* Q2 Y2 */
+    double *w = Reals(f, CodeWork, (size_t)t->ns * m), *w2 = w + (size_t)p->kr * m;
+    Gemm(p->kr, m, q->kc, 1.0, t->S12, q->kc, u, m, w, m);   /* S12 Q2 Y2 */
+    Gemm(q->kr, m, p->kc, 1.0, t->S21, p->kc, u1, m, w2, m); /* S21 Q1 Y1 */
     LuSolve(t->S, t->Spiv, t->ns, w, m);
     Gemm(n1, m, p->kr, -1.0, p->Z, p->kr, w, m, Y, m);
-    Gemm(n2, m, q->kr, -1.0, q->Z, q->kr, w + (size_t)p->kr * m, m, Y2, m);
+    Gemm(n2, m, q->kr, -1.0, q->Z, q->kr, w2, m, Y2, m);
+    if (QY) {
+        Gemm(p->kc, m, p->kr, -1.0, p->QZ, p->kr, w, m, u1, m);
+        Gemm(q->kc, m, q->kr, -1.0, q->QZ, q->kr, w2, m, u, m);
+        UpQ(t, p, q, u1, u, m, QY);
+    }
     Drop(f, w);
     Drop(f, u);
 }
 
-/* y (items of t) += A_t x */
-static void ApplyCluster(const Fast *f, int ti, const double *x, double *y)
+/* y (items of t) += A_t x, and Qx (kc, zero) = Q_t x unless it is NULL */
+static void ApplyCluster(const Fast *f, int ti, const double *x, double *y, double *Qx)
 {
     const Cluster *t = &f->cl[ti];
     int n = t->i1 - t->i0;
     if (t->c1 < 0) {
         Gemm(n, 1, n, 1.0, t->D, n, x, 1, y, 1);
+        if (Qx)
+            Gemm(t->kc, 1, n, 1.0, t->Q, n, x, 1, Qx, 1);
         return;
     }
     const Cluster *p = &f->cl[t->c1], *q = &f->cl[t->c2];
-    int n1 = p->i1 - p->i0, n2 = q->i1 - q->i0;
-    ApplyCluster(f, t->c1, x, y);
-    ApplyCluster(f, t->c2, x + n1, y + n1);
+    int n1 = p->i1 - p->i0;
     double *u = Reals(f, CodeWork, q->kc + p->kc), *w = Reals(f, CodeWork, p->kr + q->kr);
-    Gemm(q->kc, 1, n2, 1.0, q->Q, n2, x + n1, 1, u, 1);
-    Gemm(p->kc, 1, n1, 1.0, p->Q, n1, x, 1, u + q->kc, 1);
+    ApplyCluster(f, t->c1, x, y, u + q->kc); /* Q1 x1 */
+    ApplyCluster(f, t->c2, x + n1, y + n1, u); /* Q2 x2 */
+    if (Qx)
+        UpQ(t, p, q, u + q->kc, u, 1, Qx);
     Gemm(p->kr, 1, q->kc, 1.0, t->S12, q->kc, u, 1, w, 1);
     Gemm(q->kr, 1, p->kc, 1.0, t->S21, p->kc, u + q->kc, 1, w + p->kr, 1);
-    Gemm(n1, 1, p->kr, 1.0, p->P, p->kr, w, 1, y, 1);
-    Gemm(n2, 1, q->kr, 1.0, q->P, q->kr, w + p->kr, 1, y + n1, 1);
+    ApplyP(f, t->c1, w, y);
+    ApplyP(f, t->c2, w + p->kr, y + n1);
     Drop(f, u);
     Drop(f, w);
 }
 
 /* the leaf's block and LU, or the coupling of t's children */
+/* Z of t, a cluster below the root whose factors are done: its inverse
+   times its P */
+static void ClusterZ(Fast *f, int ti)
+{
+    Cluster *u = &f->cl[ti];
+    int nu = u->i1 - u->i0;
+    u->Z = Reals(f, CodeBlock, (size_t)nu * u->kr);
+    u->QZ = Reals(f, CodeBlock, (size_t)u->kc * u->kr);
+    std::memcpy(u->Z, u->P, sizeof(double) * nu * u->kr);
+    SolveCluster(f, ti, u->Z, u->kr, u->QZ);
+}
+
 static void FactorCluster(Fast *f, int ti)
 {
     Cluster *t = &f->cl[ti];
@@ -859,20 +1073,10 @@ static void FactorCluster(Fast *f, int ti)
         return;
     }
     Cluster *p = &f->cl[t->c1], *q = &f->cl[t->c2];
-    int n1 = p->i1 - p->i0, n2 = q->i1 - q->i0;
     t->S12 = Reals(f, CodeBlock, (size_t)p->kr * q->kc);
     t->S21 = Reals(f, CodeBlock, (size_t)q->kr * p->kc);
     Block(f, p->rs, p->kr, q->cs, q->kc, t->S12, q->kc, 1);
     Block(f, q->rs, q->kr, p->cs, p->kc, t->S21, p->kc, 1);
-    /* Z of each child: its inverse times its P */
-    Cluster *ch[2] = {p, q};
-    for (int c = 0; c < 2; c++) {
-        Cluster *u = ch[c];
-        int nu = u->i1 - u->i0;
-        u->Z = Reals(f, CodeBlock, (size_t)nu * u->kr);
-        std::memcpy(u->Z, u->P, sizeof(double) * nu * u->kr);
-        SolveCluster(f, c == 0 ? t->c1 : t->c2, u->Z, u->kr);
-    }
     /* S = I + [0, S12 Q2 Z2; S21 Q1 Z1, 0] */
     int ns = p->kr + q->kr;
     t->ns = ns;
@@ -880,13 +1084,8 @@ static void FactorCluster(Fast *f, int ti)
     t->Spiv = Ints(f, CodeBlock, ns);
     for (int i = 0; i < ns; i++)
         t->S[(size_t)i * ns + i] = 1;
-    double *u2 = Reals(f, CodeWork, (size_t)q->kc * q->kr), *u1 = Reals(f, CodeWork, (size_t)p->kc * p->kr);
-    Gemm(q->kc, q->kr, n2, 1.0, q->Q, n2, q->Z, q->kr, u2, q->kr);
-    Gemm(p->kc, p->kr, n1, 1.0, p->Q, n1, p->Z, p->kr, u1, p->kr);
-    Gemm(p->kr, q->kr, q->kc, 1.0, t->S12, q->kc, u2, q->kr, t->S + p->kr, ns);
-    Gemm(q->kr, p->kr, p->kc, 1.0, t->S21, p->kc, u1, p->kr, t->S + (size_t)p->kr * ns, ns);
-    Drop(f, u1);
-    Drop(f, u2);
+    Gemm(p->kr, q->kr, q->kc, 1.0, t->S12, q->kc, q->QZ, q->kr, t->S + p->kr, ns);
+    Gemm(q->kr, p->kr, p->kc, 1.0, t->S21, p->kc, p->QZ, p->kr, t->S + (size_t)p->kr * ns, ns);
     if (!Factor(t->S, ns, t->Spiv))
         t->fault = CodeSmall;
 }
@@ -938,7 +1137,7 @@ static void RightSide(const Fast *f, double *b)
             TakeWork(f, &cw, u->kr);
             add(u->rs, u->kr, o->i0, o->i1, w, &cw);
             DropWork(f, &cw);
-            Gemm(u->i1 - u->i0, 1, u->kr, 1.0, u->P, u->kr, w, 1, b + u->i0, 1);
+            ApplyP(f, side == 0 ? t->c1 : t->c2, w, b + u->i0);
             Drop(f, w);
         }
     }
@@ -947,7 +1146,7 @@ static void RightSide(const Fast *f, double *b)
 /* A'^-1 y in place, then the zero-net-flux rows put back */
 static void SolveAll(const Fast *f, double *y)
 {
-    SolveCluster(f, 0, y, 1);
+    SolveCluster(f, 0, y, 1, NULL);
     if (!f->nz)
         return;
     const System *s = f->s;
@@ -983,7 +1182,7 @@ static void FluxRows(Fast *f)
     f->Yz = Reals(f, CodeBlock, (size_t)f->nit * f->nz);
     for (z = 0; z < f->nz; z++)
         f->Yz[(size_t)f->zitem[z] * f->nz + z] = 1;
-    SolveCluster(f, 0, f->Yz, f->nz);
+    SolveCluster(f, 0, f->Yz, f->nz, NULL);
     /* I + F^T Yz, F_z the flux row (in the scale of the pin) minus the pin */
     f->Fz = Reals(f, CodeBlock, (size_t)f->nz * f->nz);
     f->Fpiv = Ints(f, CodeBlock, f->nz);
@@ -998,6 +1197,93 @@ static void FluxRows(Fast *f)
     }
     if (!Factor(f->Fz, f->nz, f->Fpiv))
         Fail(f->run, CodeSmall, "simultaneous equations are singular (no solution)");
+}
+
+/* ---- refinement against the exact rows ---- */
+
+/* rows of G and H at nodes i0.., one a lane, the dense path's bits */
+struct Influence {
+    template <class V> static KAVOR_INLINE void Run(const System *s, int i0, double *const *g, double *const *h)
+    {
+        InfluenceLanes<V>(s, i0, g, h);
+    }
+};
+
+/* the nodes of a chunk of the exact residual, a multiple of every lane width */
+enum { RefineNodes = 16 };
+struct Refine {
+    const Fast *f;
+    const double *x; /* the solution, in the system's column order */
+    double *r;       /* b - A x, in the system's row order */
+    Progress *pr;
+    long chunks;
+};
+
+/* b - A x on the collocation rows of the nodes of chunk k, each row computed
+   in full, the lanes' rows at once, and summed as Dot sums */
+static void RefineChunk(void *ctx, long k, int)
+{
+    const Refine *q = (const Refine *)ctx;
+    const System *s = q->f->s;
+    const int nb = s->m.nb, W = LaneWidth();
+    assert(RefineNodes % W == 0);
+    double *a = Reals(q->f, CodeWork, s->neq), *gh = Reals(q->f, CodeWork, (size_t)2 * W * nb);
+    double *g[8], *h[8];
+    for (int l = 0; l < W; l++)
+        g[l] = gh + (size_t)l * nb, h[l] = gh + (size_t)(W + l) * nb;
+    int i1 = (int)std::min<long>((k + 1) * RefineNodes, nb);
+    for (int i0 = (int)k * RefineNodes; i0 < i1; i0 += W) {
+        std::fill(gh, gh + (size_t)2 * W * nb, 0.0);
+        RunOnLanes<Influence>(s, i0, (double *const *)g, (double *const *)h);
+        for (int l = 0; l < W && i0 + l < i1; l++) {
+            double b;
+            CollocationRow(s, g[l], h[l], a, &b);
+            q->r[s->rowC[i0 + l]] = b - Dot(a, q->x, s->neq);
+        }
+    }
+    Drop(q->f, a);
+    Drop(q->f, gh);
+}
+
+/* one step of refinement: x += A~^-1 (b - A x), the residual from the
+   exact rows, so that x is the solution of the exactly computed system to
+   well within what the skeletons' tolerance allows */
+/* shows the progress after chunk k, on the caller's thread */
+static void RefineDone(void *ctx, long k)
+{
+    const Refine *q = (const Refine *)ctx;
+    Show(q->pr, (double)(k + 1), (double)q->chunks);
+    CheckStop(q->f->run);
+}
+
+static void RefineOnce(const Fast *f, double *x)
+{
+    const System *s = f->s;
+    double *r = Reals(f, CodeWork, s->neq), *y = Reals(f, CodeWork, f->nit);
+    Progress pr = {f->run->Err, "refining", -1};
+    Refine q = {f, x, r, &pr, (s->m.nb + RefineNodes - 1) / RefineNodes};
+    RunWaves(q.chunks, WaveChunks(), RefineChunk, RefineDone, &q);
+    EndProgress(&pr);
+    /* the tangential and zero-net-flux rows, a few entries each */
+    double *a = Reals(f, CodeWork, s->neq);
+    for (int row = s->m.nb; row < s->neq; row++) {
+        double b;
+        SystemRow(s, row, a, &b, NULL, NULL);
+        r[row] = b - Dot(a, x, s->neq);
+    }
+    Drop(f, a);
+    for (int a2 = 0; a2 < f->nit; a2++) {
+        int i = f->inode[a2];
+        double L = s->m.lb[i];
+        y[a2] = f->irow[a2] == RowColl ? r[s->rowC[i]] : f->irow[a2] == RowTan ? L * L * r[s->rowT[i]] : r[s->rowT[i]];
+    }
+    SolveAll(f, y);
+    for (int a2 = 0; a2 < f->nit; a2++) {
+        int j = f->inode[a2];
+        x[f->icol[a2] == ColQ ? s->colQ[j] : s->colU[j]] += y[a2];
+    }
+    Drop(f, r);
+    Drop(f, y);
 }
 
 /* ---- the checks ---- */
@@ -1053,7 +1339,7 @@ static double Condition(const Fast *f)
                 v[i] /= nv;
             if (pass == 0) {
                 std::fill(w, w + n, 0.0);
-                ApplyCluster(f, 0, v, w);
+                ApplyCluster(f, 0, v, w, NULL);
             } else {
                 std::memcpy(w, v, sizeof(double) * n);
                 SolveAll(f, w);
@@ -1068,7 +1354,7 @@ static double Condition(const Fast *f)
     return big * inv;
 }
 
-const FastLimits FastDefaults = {1e-12, 1e-11, 1e10};
+const FastLimits FastDefaults = {1e-12, 1e-11, 1e10, 20000};
 
 void CheckFast(const Run *R, const FastReport *rep, const FastLimits *lim)
 {
@@ -1088,11 +1374,23 @@ struct Depth {
 static void DepthChunk(void *ctx, long k, int)
 {
     const Depth *d = (const Depth *)ctx;
-    Cluster *t = &d->f->cl[d->c[k]];
-    if (d->factor)
-        FactorCluster(d->f, d->c[k]);
-    else if (d->c[k] != 0)
-        Skeleton(d->f, t, true), Skeleton(d->f, t, false);
+    if (d->factor) {
+        /* a cluster's factors, then, unless it is the root, its Z, which
+           its parent's coupling takes */
+        int c = d->c[k];
+        Cluster *t = &d->f->cl[c];
+        FactorCluster(d->f, c);
+        if (c != 0 && !t->fault) {
+            MakeP(d->f, t);
+            ClusterZ(d->f, c);
+        }
+        /* the children's explicit P have served */
+        if (t->c1 >= 0)
+            DropP(d->f, &d->f->cl[t->c1]), DropP(d->f, &d->f->cl[t->c2]);
+    } else if (d->c[k / 2] != 0) {
+        /* the row skeleton of a cluster, or its column skeleton: apart */
+        Skeleton(d->f, &d->f->cl[d->c[k / 2]], k % 2 == 0);
+    }
 }
 
 /* the skeletons or the factors of every cluster, the deepest first, with
@@ -1107,7 +1405,7 @@ static void Levels(Fast *f, Progress *pr, bool factor)
         while (e < f->ncl && f->cl[f->order[e]].depth == f->cl[f->order[o]].depth)
             e++;
         Depth d = {f, f->order + o, factor};
-        RunChunks(e - o, DepthChunk, &d);
+        RunChunks(factor ? e - o : 2 * (e - o), DepthChunk, &d);
         /* a singular factor, the first in the clusters' order, ends the run
            here, on the caller's thread */
         for (int q = o; q < e; q++)
@@ -1127,7 +1425,8 @@ static void FreeFast(Fast *f)
 {
     for (int c = 0; c < f->ncl; c++) {
         Cluster *t = &f->cl[c];
-        void *b[] = {t->rs, t->cs, t->P, t->Q, t->Z, t->D, t->lu, t->piv, t->S12, t->S21, t->S, t->Spiv};
+        DropP(f, t);
+        void *b[] = {t->rs, t->cs, t->Pt, t->Q, t->QZ, t->Z, t->D, t->lu, t->piv, t->S12, t->S21, t->S, t->Spiv};
         for (void *p : b)
             if (p)
                 Drop(f, p);
@@ -1138,12 +1437,6 @@ static void FreeFast(Fast *f)
             Drop(f, p);
 }
 
-static double Seconds(void)
-{
-    struct timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec + 1e-9 * t.tv_nsec;
-}
 
 void FastSolve(const System *s, const FastLimits *lim, double *x, FastReport *rep)
 {
@@ -1177,6 +1470,9 @@ void FastSolve(const System *s, const FastLimits *lim, double *x, FastReport *re
         int j = F.inode[a];
         x[F.icol[a] == ColQ ? s->colQ[j] : s->colU[j]] = y[a];
     }
+    rep->refined = s->neq <= lim->refine;
+    if (rep->refined)
+        RefineOnce(&F, x);
     for (int c = 0; c < s->neq; c++)
         if (!std::isfinite(x[c]))
             Fail(F.run, CodeFinite, "hierarchical solution is not finite");

@@ -18,6 +18,12 @@
  * a row that fixes U at its last node, and the true row put back by a
  * low-rank correction.
  *
+ * Up to a size where the full rows cost less than the rest, the solution
+ * is refined once: x += A~^-1 (b - A x), the residual from the rows
+ * computed in full, which takes it to the solution of the exactly computed
+ * system (the dense path's) to about the square of what the skeletons'
+ * tolerance allows.
+ *
  * The solution is checked: it must be finite, its componentwise residual on
  * 32 rows computed in full must lie within what the tolerance promises, and
  * a condition estimate from a few steps of inverse iteration must be below
@@ -39,15 +45,19 @@ struct FastReport {
     double residual;   /* largest componentwise residual on the sampled rows */
     double cond;       /* the condition estimate */
     double seconds[3]; /* CPU time of the skeletons, the factors, the solve with its checks */
+    int refined;       /* whether the solution was refined against the full rows */
 };
 
 /* the relative tolerance of the skeletons, the largest componentwise
-   residual that tolerance promises on the sampled rows, and the largest
-   condition estimate accepted */
+   residual accepted on the sampled rows, the largest condition estimate
+   accepted, and the largest system whose solution is refined by a step
+   against its rows computed in full (which costs as many entries as the
+   dense path's matrix, but no storage) */
 struct FastLimits {
     double tol, residual, cond;
+    int refine;
 };
-extern const FastLimits FastDefaults; /* 1e-12, 1e-11, 1e10 */
+extern const FastLimits FastDefaults; /* 1e-12, 1e-11, 1e10, 20000 */
 
 /* solves the arranged system of s into x (s->neq reals, in the system's
    column order) with the tolerance of lim, and reports what it measured;

@@ -4,7 +4,6 @@
 #include <cassert>
 
 #include "base/diag.h"
-#include "solver/integrals.h"
 
 typedef Lanes<1>::D V1;
 
@@ -173,70 +172,9 @@ double KnownEntry(const System *s, int i, int l)
     return s->cls[l] == 0 ? -h * s->m.val[l] : g * s->m.val[l];
 }
 
-/* rows gi and hi of G and H at node i, as the assembly forms them */
-static void InfluenceRow(const System *s, int i, double *gi, double *hi)
+void CollocationRow(const System *s, const double *gi, const double *hi, double *a, double *b)
 {
     const Boundaries *m = &s->m;
-    for (int l = 0; l < m->nb; l++)
-        gi[l] = hi[l] = 0;
-    V1 x = {m->x[i]}, y = {m->y[i]};
-    for (int b = 0; b < m->nbnd; b++) {
-        int first = m->ibnd[b], e = m->ibnd[b + 1] - 1;
-        NodeView<V1> n1, n2, v0;
-        ViewNode(x, y, m->x[first], m->y[first], &v0);
-        n1 = v0;
-        for (int j = first; j <= e; j++) {
-            int k = j < e ? j + 1 : first;
-            if (j < e)
-                ViewNode(x, y, m->x[k], m->y[k], &n2);
-            else
-                n2 = v0;
-            if (j == i || k == i) {
-                double gn, gf;
-                SelfIntegrals(s->run, m->x[j], m->y[j], m->x[k], m->y[k], &gn, &gf);
-                gi[j] += j == i ? gn : gf;
-                gi[k] += j == i ? gf : gn;
-            } else {
-                ElementView<V1> w;
-                V1 g1, g2, h1, h2;
-                ViewElement(&s->E[j], &n1, &n2, &w);
-                WeightsFrom(&s->E[j], &n1, &n2, &w, &g1, &g2, &h1, &h2);
-                hi[i] -= h1[0] + h2[0];
-                hi[j] += h1[0];
-                gi[j] += g1[0];
-                hi[k] += h2[0];
-                gi[k] += g2[0];
-            }
-            n1 = n2;
-        }
-    }
-}
-
-void SystemRow(const System *s, int r, double *a, double *b, double *gi, double *hi)
-{
-    const Boundaries *m = &s->m;
-    const int i = s->rowNode[r];
-    for (int c = 0; c < s->neq; c++)
-        a[c] = 0;
-    if (s->rowKind[r] == RowFlux) {
-        int bo = m->bou[i];
-        for (int p = m->ibnd[bo]; p < m->ibnd[bo + 1]; p++)
-            a[s->colQ[p]] = FluxWeight(s, p);
-        *b = 0;
-        return;
-    }
-    if (s->rowKind[r] == RowTan) {
-        int n = s->pred[i];
-        double v = m->val[i];
-        if (s->cls[n] == 0)
-            v += m->val[n] / m->lb[i];
-        else
-            a[s->colU[n]] = -1.0 / m->lb[i];
-        a[s->colU[i]] = 1.0 / m->lb[i];
-        *b = v;
-        return;
-    }
-    InfluenceRow(s, i, gi, hi);
     double v = 0;
     for (int l = 0; l < m->nb; l++)
         if (s->cls[l] != 1) {
@@ -253,4 +191,42 @@ void SystemRow(const System *s, int r, double *a, double *b, double *gi, double 
         if (s->cls[l] == 2)
             a[s->colU[l]] = hi[l];
     *b = v;
+}
+
+void TangentialRow(const System *s, int r, double *a, double *b)
+{
+    const Boundaries *m = &s->m;
+    const int i = s->rowNode[r];
+    assert(s->rowKind[r] != RowColl);
+    if (s->rowKind[r] == RowFlux) {
+        /* the net flux of dU/dN, linear along each element */
+        int bo = m->bou[i];
+        for (int p = m->ibnd[bo]; p < m->ibnd[bo + 1]; p++)
+            a[s->colQ[p]] = FluxWeight(s, p);
+        *b = 0;
+        return;
+    }
+    /* (U(i) - U(n)) / L = the given dU/dT, n the input predecessor */
+    int n = s->pred[i];
+    double v = m->val[i];
+    if (s->cls[n] == 0)
+        v += m->val[n] / m->lb[i];
+    else
+        a[s->colU[n]] = -1.0 / m->lb[i];
+    a[s->colU[i]] = 1.0 / m->lb[i];
+    *b = v;
+}
+
+void SystemRow(const System *s, int r, double *a, double *b, double *gi, double *hi)
+{
+    for (int c = 0; c < s->neq; c++)
+        a[c] = 0;
+    if (s->rowKind[r] != RowColl) {
+        TangentialRow(s, r, a, b);
+        return;
+    }
+    for (int l = 0; l < s->m.nb; l++)
+        gi[l] = hi[l] = 0;
+    InfluenceLanes<V1>(s, s->rowNode[r], &gi, &hi);
+    CollocationRow(s, gi, hi, a, b);
 }

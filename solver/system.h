@@ -1,4 +1,5 @@
-/* system.h: the arranged boundary system as an object of its own.
+/* system.h: the arranged boundary system as an object of its own, the one
+ * door through which both solvers see the equations.
  *
  * Collocation at node i gives sum_l H(i,l) U(l) - sum_l G(i,l) Q(l) = 0 with
  * Q = dU/dN.  The unknowns, in column order: Q of every node of class 0 or
@@ -7,17 +8,23 @@
  * tangential row per class 2 node, in node order (the last node of a hole
  * whose every node is of class 2 gives instead the hole's zero-net-flux row).
  *
- * BuildSystem works out these maps once, from the boundaries' arrays; the
- * entries come from the element integrals of solver/terms.h, one at a time
- * or a whole row, with no matrix formed.  A whole row (SystemRow) is the
- * dense path's row bit for bit, H(i,i) the sum of the other entries in the
- * assembly's order; a single entry gives H(i,i) as the angle of the region
- * at node i (the same value to a few units of the last place), so that a
- * block costs its own entries only.
+ * BuildSystem works out these maps once, from the boundaries' arrays: the
+ * class of a node, the column of each unknown and the row of each equation
+ * are nowhere else.  The rows of G and H at collocation nodes come from
+ * InfluenceLanes, several nodes at once in vector lanes (the dense path's
+ * assembly) or one (SystemRow); CollocationRow arranges such a row, and
+ * TangentialRow gives the other kinds.  The dense path forms every row so;
+ * SystemRow forms one row, the dense path's bits.  A single entry
+ * (SystemEntry) gives H(i,i) as the angle of the region at node i (the same
+ * value to a few units of the last place), so that a block of the
+ * hierarchical solver costs its own entries only.
  */
 #ifndef KAVOR_SYSTEM_H
 #define KAVOR_SYSTEM_H
 
+#include <cassert>
+
+#include "solver/integrals.h"
 #include "solver/terms.h"
 
 /* what the system is made of: the boundary nodes, in stored order, each
@@ -77,7 +84,89 @@ double SystemEntry(const System *s, int r, int c);
 double KnownEntry(const System *s, int i, int l);
 
 /* the whole row r of the arranged matrix (neq entries) and its right-hand
-   side, the dense path's bits; gi and hi are working rows of nb reals */
+   side, the dense path's bits; gi and hi are working rows of nb reals
+   (a row that is not a collocation row needs none: NULL will do) */
 void SystemRow(const System *s, int r, double *a, double *b, double *gi, double *hi);
+
+/* the arranged collocation row of node i from rows gi and hi of G and H
+   there: its neq entries into a, its right-hand side (what the given values
+   add) into b */
+void CollocationRow(const System *s, const double *gi, const double *hi, double *a, double *b);
+
+/* the entries of row r, tangential or zero net flux, into a, whose other
+   entries it leaves as they are, and its right-hand side into b */
+void TangentialRow(const System *s, int r, double *a, double *b);
+
+/* the element j-k holds the collocation node i: its single-layer weights
+   into row g of G; it has no double layer there */
+static inline void AddSelf(const System *s, double *g, int i, int j, int k)
+{
+    double gn, gf;
+    SelfIntegrals(s->run, s->m.x[j], s->m.y[j], s->m.x[k], s->m.y[k], &gn, &gf);
+    g[j] += j == i ? gn : gf;
+    g[k] += j == i ? gf : gn;
+}
+
+/* the weights of the element j-k at the collocation node i into rows g and
+   h of G and H; the double layer also goes to the diagonal, so that the rows
+   of H sum to zero */
+static inline void AddElement(double *g, double *h, int i, int j, int k, double g1, double g2, double h1, double h2)
+{
+    h[i] -= h1 + h2;
+    h[j] += h1;
+    g[j] += g1;
+    h[k] += h2;
+    g[k] += g2;
+}
+
+/* Rows i0 .. i0+W-1 of G and H, one collocation node per lane, added into
+   the rows g[l] and h[l] of lane l (rows past the last node repeat it and
+   are not stored): each node is viewed once from all lanes and serves the
+   element that ends there and the one that starts there.  An element that
+   holds a lane's own node gives that row its self weights instead; every
+   lane performs the operations of the one-lane form in the same order, so
+   every width gives the same bits. */
+template <class V>
+static KAVOR_INLINE void InfluenceLanes(const System *s, int i0, double *const *g, double *const *h)
+{
+    enum { W = sizeof(V) / sizeof(double) };
+    const Boundaries *m = &s->m;
+    assert(i0 >= 0 && i0 < m->nb && i0 % W == 0);
+    int rows[W], nr = 0;
+    V x, y;
+    for (int l = 0; l < W; l++) {
+        int i = i0 + l < m->nb ? i0 + l : m->nb - 1;
+        nr += i0 + l < m->nb;
+        rows[l] = i;
+        x[l] = m->x[i];
+        y[l] = m->y[i];
+    }
+    assert(nr >= 1 && nr <= W && (nr == W || i0 + nr == m->nb));
+    for (int b = 0; b < m->nbnd; b++) {
+        int first = m->ibnd[b], e = m->ibnd[b + 1] - 1;
+        NodeView<V> n1, n2, v0;
+        ViewNode(x, y, m->x[first], m->y[first], &v0);
+        n1 = v0;
+        for (int j = first; j <= e; j++) {
+            int k = j < e ? j + 1 : first;
+            if (j < e)
+                ViewNode(x, y, m->x[k], m->y[k], &n2);
+            else
+                n2 = v0;
+            ElementView<V> w;
+            V g1, g2, h1, h2;
+            ViewElement(&s->E[j], &n1, &n2, &w);
+            WeightsFrom(&s->E[j], &n1, &n2, &w, &g1, &g2, &h1, &h2);
+            for (int l = 0; l < nr; l++) {
+                int i = rows[l];
+                if (j == i || k == i)
+                    AddSelf(s, g[l], i, j, k);
+                else
+                    AddElement(g[l], h[l], i, j, k, g1[l], g2[l], h1[l], h2[l]);
+            }
+            n1 = n2;
+        }
+    }
+}
 
 #endif

@@ -13,6 +13,7 @@
 #include "input/input.h"
 #include "model/model.h"
 #include "solver/assemble.h"
+#include "solver/system.h"
 
 /* reads an input and arranges its system without solving it */
 static void Arrange(const std::string &input)
@@ -21,8 +22,11 @@ static void Arrange(const std::string &input)
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     AllocSystem(TheRun);
-    AssembleInfluence(TheRun);
-    ArrangeSystem(TheRun);
+    System s;
+    OpenSystem(TheRun, &s);
+    AssembleInfluence(TheRun, &s);
+    ArrangeSystem(TheRun, &s);
+    FreeSystem(&s);
     testing::internal::GetCapturedStderr();
     testing::internal::GetCapturedStdout();
 }
@@ -39,7 +43,7 @@ TEST(Arrange, FiveNodesOfMixedClasses)
     /* a counter-clockwise pentagon of classes 0, 2, 1, 2, 0 */
     Arrange("t\n5 0\n0 0 0 7\n2 0 2 0.5\n3 1 1 0.25\n1 2 2 -0.5\n-1 1 3 3\n");
     EXPECT_EQ(TheRun->Neq, 7);
-    EXPECT_EQ(std::vector<int>(TheRun->Col, TheRun->Col + 5), (std::vector<int>{0, 5, 4, 6, 0}));
+    EXPECT_EQ(std::vector<int>(TheRun->Col, TheRun->Col + 5), (std::vector<int>{-1, 5, 4, 6, -1}));
     /* the tangential rows */
     std::vector<double> r5(TheRun->Amat[5], TheRun->Amat[5] + 7), r6(TheRun->Amat[6], TheRun->Amat[6] + 7);
     std::vector<double> w5(7, 0.0), w6(7, 0.0);
@@ -230,12 +234,17 @@ TEST(Assemble, SystemThatDoesNotFit)
     EXPECT_EQ(r.err, "\nFatal Error Code: 361\ncan't allocate memory [5000x8=40000]\n");
     std::string tail = Lbl("number of simultaneous equations") + "5000\n" + Lbl("allocating memory");
     EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
-    /* with no solver asked, the hierarchical one takes the problem instead,
-       as the dense matrices would not fit */
+    /* with no solver asked, a problem small enough for the dense path but
+       whose matrices (216 MB for 3000 nodes) would not fit in 200 MB goes
+       to the hierarchical one instead, which needs some 30 MB */
     Scratch e;
-    r = e.KavorOn(in, "unset KAVOR_SOLVER; ulimit -v 520000;");
+    r = e.KavorOn("small\n3000 0\n" + Ring(1, 3000, false, 0, 0), "unset KAVOR_SOLVER; ulimit -v 200000;");
     EXPECT_EQ(r.rc, 0) << r.err;
     EXPECT_NE(r.out.find(Lbl("hierarchical rank, memory, residual, condition")), std::string::npos);
+    Scratch g;
+    r = g.KavorOn("small\n3000 0\n" + Ring(1, 3000, false, 0, 0), "unset KAVOR_SOLVER;");
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.out.find("hierarchical"), std::string::npos);
 }
 
 TEST(Accuracy, HoleWithTangentialDerivativeAllRound)

@@ -4,6 +4,7 @@
  */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -16,6 +17,7 @@
 #include "solver/assemble.h"
 #include "solver/hodlr.h"
 #include "solver/system.h"
+#include "uselanes.h"
 
 namespace {
 
@@ -149,12 +151,11 @@ TEST(ArrangedSystem, EntriesAreTheDensePaths)
     ::Run *R = TheRun;
     R->Out = R->Err = NULL;
     AllocSystem(R);
-    AssembleInfluence(R);
-    ArrangeSystem(R);
-    const int Nb = R->Nb, Neq = R->Neq;
-    Boundaries m = {Nb, R->Nbnd, R->Xb, R->Yb, R->Lb, R->Ub, R->Bc, R->Ibnd, R->Bou, R->Pnt};
     System s;
-    BuildSystem(&s, &m, R, 221);
+    OpenSystem(R, &s);
+    AssembleInfluence(R, &s);
+    ArrangeSystem(R, &s);
+    const int Nb = R->Nb, Neq = R->Neq;
     ASSERT_EQ(s.neq, Neq);
     std::vector<double> a(Neq), gi(Nb), hi(Nb);
     int diag = 0;
@@ -211,7 +212,7 @@ TEST(FastSolver, AgreesWithTheDensePath)
             << c.name << rf.out;
         auto td = Table(d.Read("KAVOR.CSV")), tf = Table(f.Read("KAVOR.CSV"));
         for (const char *k : {"U", "dU/dN", "dU/dT"})
-            EXPECT_LT(Relative(td[k], tf[k]), 1e-9) << c.name << " " << k;
+            EXPECT_LT(Relative(td[k], tf[k]), 1e-11) << c.name << " " << k;
         EXPECT_EQ(td["x"], tf["x"]);
     }
 }
@@ -255,6 +256,35 @@ TEST(FastSolver, SameBytesAtEveryThreadCount)
     EXPECT_EQ(r0.err.find("\rcompressing "), 0u) << r0.err.substr(0, 40);
     EXPECT_NE(r0.err.find("\rcompressing 100%\r                \r\rfactorising"), std::string::npos);
     EXPECT_NE(r0.err.find("\rfactorising 100%\r                \r"), std::string::npos);
+    EXPECT_NE(r0.err.find("\rfactorising 100%\r                \r\rrefining "), std::string::npos);
+    EXPECT_NE(r0.err.find("\rrefining 100%\r             \r"), std::string::npos);
+}
+
+/* the same bits at every lane width: the entries, the decompositions, the
+   products and the refinement each give the one-lane form's bits */
+TEST(FastSolver, SameBitsAtEveryLaneWidth)
+{
+    LoadModel(Plate(120, 40), 1);
+    ::Run *R = TheRun;
+    R->Out = R->Err = NULL;
+    Boundaries m = {R->Nb, R->Nbnd, R->Xb, R->Yb, R->Lb, R->Ub, R->Bc, R->Ibnd, R->Bou, R->Pnt};
+    System s;
+    BuildSystem(&s, &m, R, 221);
+    const int old = Isa();
+    std::vector<double> x0;
+    for (int W : {1, 2, 4, 8}) {
+        if (!UseLaneWidth(W))
+            continue;
+        std::vector<double> x(s.neq);
+        FastReport r;
+        FastSolve(&s, &FastDefaults, x.data(), &r);
+        EXPECT_TRUE(r.refined);
+        if (x0.empty())
+            x0 = x;
+        EXPECT_EQ(std::memcmp(x.data(), x0.data(), sizeof(double) * x.size()), 0) << W;
+    }
+    IsaInUse = old;
+    FreeSystem(&s);
 }
 
 /* The solver asked by option or KAVOR_SOLVER; unset, small problems keep
@@ -327,7 +357,7 @@ TEST(FastSolver, PlantedFaults)
     System s;
     BuildSystem(&s, &m, R, 221);
     FastReport r;
-    const FastLimits loose = {1e-4, 1e-11, 1e10}, cond = {1e-12, 1e-11, 1};
+    const FastLimits loose = {1e-4, 1e-11, 1e10, 0}, cond = {1e-12, 1e-11, 1, 0};
     FastSolve(&s, &loose, x.data(), &r);
     Failure e = FailureOf([&] { CheckFast(R, &r, &FastDefaults); });
     EXPECT_EQ(e.code, 228);
@@ -352,4 +382,39 @@ TEST(FastSolver, PlantedFaults)
     EXPECT_EQ(e.code, 227);
     EXPECT_EQ(e.msg, "hierarchical solution is not finite");
     FreeSystem(&s);
+}
+
+/* Singular systems that no leaf shows, of classes the input checks refuse
+   (nothing fixes U), built from a model's boundaries with other classes:
+   dU/dN all round a circle leaves U free by a constant, which only the
+   coupling of its arcs sees; a plate with dU/dN all round outside and dU/dT
+   all round every hole is regular with each hole's U pinned, and singular
+   once the zero-net-flux rows are put back. */
+TEST(FastSolver, SingularBeyondTheLeaves)
+{
+    struct Case {
+        const char *name;
+        std::string input;
+        int hole; /* the class of every hole's nodes */
+    } cases[] = {
+        {"circle, dU/dN all round", Circle(200), 1},
+        {"plate, dU/dT round every hole", Plate(40, 24), 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadModel(c.input, 2);
+        ::Run *R = TheRun;
+        R->Out = R->Err = NULL;
+        std::vector<int> bc(R->Nb, c.hole);
+        std::fill(bc.begin(), bc.begin() + R->Ibnd[1], 1);
+        Boundaries m = {R->Nb, R->Nbnd, R->Xb, R->Yb, R->Lb, R->Ub, bc.data(), R->Ibnd, R->Bou, R->Pnt};
+        System s;
+        BuildSystem(&s, &m, R, 221);
+        std::vector<double> x(s.neq);
+        FastReport r;
+        Failure e = FailureOf([&] { FastSolve(&s, &FastDefaults, x.data(), &r); });
+        EXPECT_EQ(e.code, 226);
+        EXPECT_EQ(e.msg, "simultaneous equations are singular (no solution)");
+        FreeSystem(&s);
+    }
 }

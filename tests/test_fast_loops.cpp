@@ -17,6 +17,7 @@
 #include "harness.h"
 #include "model/model.h"
 #include "solver/assemble.h"
+#include "solver/system.h"
 #include "solver/integrals.h"
 #include "solver/terms.h"
 
@@ -135,7 +136,12 @@ TEST(FastLoops, InfluenceMatricesAsElementByElement)
         Influence want = Copy();
         Quiet([] { AssembleInfluencePlain(TheRun, ElementIntegrals); });
         Influence each = Copy();
-        Quiet([] { AssembleInfluence(TheRun); });
+        Quiet([] {
+            System s;
+            OpenSystem(TheRun, &s);
+            AssembleInfluence(TheRun, &s);
+            FreeSystem(&s);
+        });
         Influence got = Copy();
         /* ElementIntegrals pair by pair, the way without working storage,
            gives the very same matrices */

@@ -16,6 +16,7 @@
 #include "harness.h"
 #include "model/model.h"
 #include "solver/assemble.h"
+#include "solver/system.h"
 #include "solver/elements.h"
 #include "solver/integrals.h"
 #include "uselanes.h"
@@ -131,8 +132,10 @@ TEST(Lanes, AssemblySameBitsAtEveryWidth)
         std::fill(TheRun->G[i], TheRun->G[i] + TheRun->Nb, 0.0),
             std::fill(TheRun->H[i], TheRun->H[i] + TheRun->Nb, 0.0);
     }
+    System s;
+    OpenSystem(TheRun, &s);
     AtEveryWidth([&](int W) {
-        AssembleInfluence(TheRun);
+        AssembleInfluence(TheRun, &s);
         for (int i = 0; i < TheRun->Nb; i++) {
             EXPECT_EQ(std::memcmp(TheRun->G[i], g[i].data(), TheRun->Nb * sizeof(double)), 0)
                 << "width " << W << " G row " << i;

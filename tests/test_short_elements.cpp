@@ -17,6 +17,7 @@
 #include "harness.h"
 #include "model/model.h"
 #include "solver/assemble.h"
+#include "solver/system.h"
 #include "solver/solve.h"
 
 namespace {
@@ -161,10 +162,13 @@ TEST(ShortElements, SolutionWithAShortElement)
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         AllocSystem(TheRun);
+        System sys;
+        OpenSystem(TheRun, &sys);
         AssembleInfluencePlain(TheRun);
-        ArrangeSystem(TheRun);
+        ArrangeSystem(TheRun, &sys);
         SolveLinear(TheRun, TheRun->Amat, TheRun->Bvec, TheRun->Svec, TheRun->Neq);
-        DistributeSolution(TheRun);
+        DistributeSolution(TheRun, &sys);
+        FreeSystem(&sys);
         testing::internal::GetCapturedStderr();
         testing::internal::GetCapturedStdout();
         double literal = SolutionError(s);
