@@ -33,14 +33,6 @@ void AllocSystem(Run *R)
     PrintMemory(R);
 }
 
-/* the rows of one group of lanes */
-struct Influence {
-    template <class V> static KAVOR_INLINE void Run(const System *s, int i0, double *const *g, double *const *h)
-    {
-        InfluenceLanes<V>(s, i0, g, h);
-    }
-};
-
 /* the collocation rows in chunks of lane groups, which the threads fill
    apart: each group writes its own rows of G and H alone */
 struct Rows {
@@ -56,7 +48,7 @@ static void InfluenceChunk(void *ctx, long k, int)
     Run *R = J->R;
     int i1 = (int)(k + 1) * J->per < R->Nb ? (int)(k + 1) * J->per : R->Nb;
     for (int i = (int)k * J->per; i < i1; i += J->W)
-        RunOnLanes<Influence>(J->s, i, R->G + i, R->H + i);
+        InfluenceRows(J->s, i, R->G + i, R->H + i);
 }
 
 /* shows the progress over the rows of chunk k */

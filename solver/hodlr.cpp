@@ -1201,14 +1201,6 @@ static void FluxRows(Fast *f)
 
 /* ---- refinement against the exact rows ---- */
 
-/* rows of G and H at nodes i0.., one a lane, the dense path's bits */
-struct Influence {
-    template <class V> static KAVOR_INLINE void Run(const System *s, int i0, double *const *g, double *const *h)
-    {
-        InfluenceLanes<V>(s, i0, g, h);
-    }
-};
-
 /* the nodes of a chunk of the exact residual, a multiple of every lane width */
 enum { RefineNodes = 16 };
 struct Refine {
@@ -1234,7 +1226,7 @@ static void RefineChunk(void *ctx, long k, int)
     int i1 = (int)std::min<long>((k + 1) * RefineNodes, nb);
     for (int i0 = (int)k * RefineNodes; i0 < i1; i0 += W) {
         std::fill(gh, gh + (size_t)2 * W * nb, 0.0);
-        RunOnLanes<Influence>(s, i0, (double *const *)g, (double *const *)h);
+        InfluenceRows(s, i0, g, h);
         for (int l = 0; l < W && i0 + l < i1; l++) {
             double b;
             CollocationRow(s, g[l], h[l], a, &b);

@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "base/diag.h"
+#include "solver/isa.h"
 
 typedef Lanes<1>::D V1;
 
@@ -229,4 +230,17 @@ void SystemRow(const System *s, int r, double *a, double *b, double *gi, double 
         gi[l] = hi[l] = 0;
     InfluenceLanes<V1>(s, s->rowNode[r], &gi, &hi);
     CollocationRow(s, gi, hi, a, b);
+}
+
+/* the rows of one group of lanes */
+struct Influence {
+    template <class V> static KAVOR_INLINE void Run(const System *s, int i0, double *const *g, double *const *h)
+    {
+        InfluenceLanes<V>(s, i0, g, h);
+    }
+};
+
+void InfluenceRows(const System *s, int i0, double *const *g, double *const *h)
+{
+    RunOnLanes<Influence>(s, i0, g, h);
 }

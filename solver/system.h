@@ -169,4 +169,9 @@ static KAVOR_INLINE void InfluenceLanes(const System *s, int i0, double *const *
     }
 }
 
+/* the rows of G and H at the nodes i0 .. i0 + LaneWidth() - 1, one a lane
+   of the instruction set in use (i0 a multiple of the width), added into
+   g[l] and h[l] as InfluenceLanes does */
+void InfluenceRows(const System *s, int i0, double *const *g, double *const *h);
+
 #endif
