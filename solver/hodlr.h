@@ -18,11 +18,11 @@
  * a row that fixes U at its last node, and the true row put back by a
  * low-rank correction.
  *
- * Up to a size where the full rows cost less than the rest, the solution
- * is refined once: x += A~^-1 (b - A x), the residual from the rows
- * computed in full, which takes it to the solution of the exactly computed
- * system (the dense path's) to about the square of what the skeletons'
- * tolerance allows.
+ * Up to FastLimits' refine unknowns the solution is refined once: x +=
+ * A~^-1 (b - A x), the residual from the rows computed in full (as many
+ * entries as the dense assembly, no storage), which takes it to the
+ * solution of the exactly computed system (the dense path's) to about the
+ * square of what the skeletons' tolerance allows.
  *
  * The solution is checked: it must be finite, its componentwise residual on
  * 32 rows computed in full must lie within what the tolerance promises, and
