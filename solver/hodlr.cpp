@@ -77,13 +77,14 @@ static void Gemm(int m, int n, int k, double s, const double *A, int lda, const 
 }
 
 /* LU of the n x n row-major A with partial pivoting (the first of equal
-   magnitudes); false on a pivot at the noise floor of A */
-static bool Factor(double *A, int n, int *piv)
+   magnitudes); false on a pivot at the noise floor of A: 4 n eps of its
+   largest entry, or rel of it where that is more */
+static bool Factor(double *A, int n, int *piv, double rel)
 {
     double big = 0;
     for (size_t e = 0; e < (size_t)n * n; e++)
         big = std::max(big, std::fabs(A[e]));
-    const double floor = 4.0 * n * 2.220446049250313e-16 * big;
+    const double floor = std::max(4.0 * n * 2.220446049250313e-16, rel) * big;
     for (int k = 0; k < n; k++) {
         int p = k;
         for (int r = k + 1; r < n; r++)
@@ -335,8 +336,6 @@ struct Cluster {
     double *Pt;            /* rows from the skeleton rows: at a leaf explicit,
                               (i1 - i0) x kr, else from the children's skeleton
                               rows, (kr of c1 + kr of c2) x kr */
-    double *P;             /* the explicit (i1 - i0) x kr, while the factors
-                              are made (a leaf's is its Pt) */
     double *Q;             /* columns to the skeleton columns: at a leaf
                               explicit, kc x (i1 - i0), else from the
                               children's skeleton columns, kc x (kc of c1 +
@@ -717,9 +716,8 @@ static int Candidates(const Fast *f, const Cluster *t, bool rows, int *out)
    the candidates' rows from the skeleton's), kept as they come: explicit
    at a leaf, else over the children's skeletons (the explicit bases of
    every level at once would hold as much as the Z): the rows' as Pc, the
-   columns' as its transpose.  The explicit P is made again level by level
-   while the factors are made; Q is only ever applied, through the
-   children's Q */
+   columns' as its transpose.  Both are only ever applied, through the
+   children's */
 static void ExpandBasis(const Fast *f, Cluster *t, bool rows, const double *Pc, int nc, int k)
 {
     double *B = Reals(f, CodeBlock, (size_t)nc * k);
@@ -733,28 +731,6 @@ static void ExpandBasis(const Fast *f, Cluster *t, bool rows, const double *Pc, 
         t->Pt = B;
     else
         t->Q = B;
-}
-
-/* the explicit P of t, from its children's */
-static void MakeP(const Fast *f, Cluster *t)
-{
-    if (t->c1 < 0) {
-        t->P = t->Pt;
-        return;
-    }
-    const Cluster *p = &f->cl[t->c1], *q = &f->cl[t->c2];
-    int n = t->i1 - t->i0, n1 = p->i1 - p->i0, k = t->kr;
-    t->P = Reals(f, CodeWork, (size_t)n * (k ? k : 1));
-    Gemm(n1, k, p->kr, 1.0, p->P, p->kr, t->Pt, k, t->P, k);
-    Gemm(n - n1, k, q->kr, 1.0, q->P, q->kr, t->Pt + (size_t)p->kr * k, k, t->P + (size_t)n1 * k, k);
-}
-
-/* gives back the explicit P of t */
-static void DropP(const Fast *f, Cluster *t)
-{
-    if (t->c1 >= 0 && t->P)
-        Drop(f, t->P);
-    t->P = NULL;
 }
 
 /* y (items of t) += P_t w, down through the children's bases */
@@ -1042,17 +1018,35 @@ static void ApplyCluster(const Fast *f, int ti, const double *x, double *y, doub
     Drop(f, w);
 }
 
-/* the leaf's block and LU, or the coupling of t's children */
 /* Z of t, a cluster below the root whose factors are done: its inverse
-   times its P */
+   times its P.  At a leaf by its LU; above, since P = blockdiag(P1, P2) P'
+   and A_t^-1 blockdiag(P1, P2) = blockdiag(Z1, Z2) S^-1 (the coupling's
+   correction is S - I), Z = blockdiag(Z1, Z2) (S^-1 P'), and Q Z =
+   Q' blockdiag(Q1 Z1, Q2 Z2) (S^-1 P'): no solve through the levels below */
 static void ClusterZ(Fast *f, int ti)
 {
     Cluster *u = &f->cl[ti];
-    int nu = u->i1 - u->i0;
-    u->Z = Reals(f, CodeBlock, (size_t)nu * u->kr);
-    u->QZ = Reals(f, CodeBlock, (size_t)u->kc * u->kr);
-    std::memcpy(u->Z, u->P, sizeof(double) * nu * u->kr);
-    SolveCluster(f, ti, u->Z, u->kr, u->QZ);
+    int nu = u->i1 - u->i0, k = u->kr;
+    u->Z = Reals(f, CodeBlock, (size_t)nu * k);
+    u->QZ = Reals(f, CodeBlock, (size_t)u->kc * k);
+    if (u->c1 < 0) {
+        std::memcpy(u->Z, u->Pt, sizeof(double) * nu * k);
+        SolveCluster(f, ti, u->Z, k, u->QZ);
+        return;
+    }
+    const Cluster *p = &f->cl[u->c1], *q = &f->cl[u->c2];
+    int n1 = p->i1 - p->i0;
+    double *M = Reals(f, CodeWork, (size_t)u->ns * k), *X = Reals(f, CodeWork, (size_t)(p->kc + q->kc) * k);
+    double *X2 = X + (size_t)p->kc * k, *M2 = M + (size_t)p->kr * k;
+    std::memcpy(M, u->Pt, sizeof(double) * u->ns * k);
+    LuSolve(u->S, u->Spiv, u->ns, M, k);
+    Gemm(n1, k, p->kr, 1.0, p->Z, p->kr, M, k, u->Z, k);
+    Gemm(nu - n1, k, q->kr, 1.0, q->Z, q->kr, M2, k, u->Z + (size_t)n1 * k, k);
+    Gemm(p->kc, k, p->kr, 1.0, p->QZ, p->kr, M, k, X, k);
+    Gemm(q->kc, k, q->kr, 1.0, q->QZ, q->kr, M2, k, X2, k);
+    UpQ(u, p, q, X, X2, k, u->QZ);
+    Drop(f, M);
+    Drop(f, X);
 }
 
 static void FactorCluster(Fast *f, int ti)
@@ -1067,7 +1061,7 @@ static void FactorCluster(Fast *f, int ti)
         t->piv = Ints(f, CodeBlock, n);
         Block(f, it, n, it, n, t->D, n, 1);
         std::memcpy(t->lu, t->D, sizeof(double) * n * n);
-        if (!Factor(t->lu, n, t->piv))
+        if (!Factor(t->lu, n, t->piv, 0))
             t->fault = CodeLeaf;
         Drop(f, it);
         return;
@@ -1086,7 +1080,7 @@ static void FactorCluster(Fast *f, int ti)
         t->S[(size_t)i * ns + i] = 1;
     Gemm(p->kr, q->kr, q->kc, 1.0, t->S12, q->kc, q->QZ, q->kr, t->S + p->kr, ns);
     Gemm(q->kr, p->kr, p->kc, 1.0, t->S21, p->kc, p->QZ, p->kr, t->S + (size_t)p->kr * ns, ns);
-    if (!Factor(t->S, ns, t->Spiv))
+    if (!Factor(t->S, ns, t->Spiv, 0))
         t->fault = CodeSmall;
 }
 
@@ -1195,7 +1189,9 @@ static void FluxRows(Fast *f)
             f->Fz[(size_t)z * f->nz + c] = (z == c) + v - f->Yz[(size_t)a * f->nz + c] * s->m.lb[f->inode[a]];
         }
     }
-    if (!Factor(f->Fz, f->nz, f->Fpiv))
+    /* its entries are sums over the hole of Yz, which is good to the
+       skeletons' tolerance, and so is the floor of its pivots */
+    if (!Factor(f->Fz, f->nz, f->Fpiv, f->tol))
         Fail(f->run, CodeSmall, "simultaneous equations are singular (no solution)");
 }
 
@@ -1372,13 +1368,8 @@ static void DepthChunk(void *ctx, long k, int)
         int c = d->c[k];
         Cluster *t = &d->f->cl[c];
         FactorCluster(d->f, c);
-        if (c != 0 && !t->fault) {
-            MakeP(d->f, t);
+        if (c != 0 && !t->fault)
             ClusterZ(d->f, c);
-        }
-        /* the children's explicit P have served */
-        if (t->c1 >= 0)
-            DropP(d->f, &d->f->cl[t->c1]), DropP(d->f, &d->f->cl[t->c2]);
     } else if (d->c[k / 2] != 0) {
         /* the row skeleton of a cluster, or its column skeleton: apart */
         Skeleton(d->f, &d->f->cl[d->c[k / 2]], k % 2 == 0);
@@ -1417,7 +1408,6 @@ static void FreeFast(Fast *f)
 {
     for (int c = 0; c < f->ncl; c++) {
         Cluster *t = &f->cl[c];
-        DropP(f, t);
         void *b[] = {t->rs, t->cs, t->Pt, t->Q, t->QZ, t->Z, t->D, t->lu, t->piv, t->S12, t->S21, t->S, t->Spiv};
         for (void *p : b)
             if (p)
