@@ -409,77 +409,93 @@ static double Entry(const Fast *f, int a, int b)
     }
 }
 
-/* G(p, l) and H(p, l) of node l at the points p, W at a time, one point a
-   lane: the operations of NodeWeights in its order, so the same bits; the
-   points must not lie on l's elements */
-struct NodeColumnLanes {
+/* the weights of element j (from node j to the next) at the points p, W at
+   a time, one point a lane: g1, h1 of its first node and g2, h2 of its
+   second, the operations of NodeWeights for one element in its order, so
+   the same bits; the points must not lie on the element */
+struct ElementLanes {
     template <class V>
-    static KAVOR_INLINE void Run(const System *s, int l, const double *px, const double *py, int n, double *g,
-                                 double *h)
+    static KAVOR_INLINE void Run(const System *s, int j, const double *px, const double *py, int n, double *g1,
+                                 double *g2, double *h1, double *h2)
     {
         enum { W = sizeof(V) / sizeof(double) };
         const Boundaries *m = &s->m;
-        int j0 = s->prev[l], j2 = s->next[l];
+        int k = s->next[j];
         for (int p0 = 0; p0 < n; p0 += W) {
             V x, y;
             for (int q = 0; q < W; q++) {
                 int p = p0 + q < n ? p0 + q : n - 1;
                 x[q] = px[p], y[q] = py[p];
             }
-            NodeView<V> a, b, c;
-            ViewNode(x, y, m->x[j0], m->y[j0], &a);
-            ViewNode(x, y, m->x[l], m->y[l], &b);
-            ViewNode(x, y, m->x[j2], m->y[j2], &c);
-            ElementView<V> w1, w2;
-            V g1, g2, h1, h2, u1, u2, v1, v2;
-            ViewElement(&s->E[j0], &a, &b, &w1);
-            WeightsFrom(&s->E[j0], &a, &b, &w1, &g1, &g2, &h1, &h2);
-            ViewElement(&s->E[l], &b, &c, &w2);
-            WeightsFrom(&s->E[l], &b, &c, &w2, &u1, &u2, &v1, &v2);
-            V zero = x - x;
-            V gs = (zero + g2) + u1, hs = (zero + h2) + v1;
+            NodeView<V> a, b;
+            ViewNode(x, y, m->x[j], m->y[j], &a);
+            ViewNode(x, y, m->x[k], m->y[k], &b);
+            ElementView<V> w;
+            V e1, e2, f1, f2;
+            ViewElement(&s->E[j], &a, &b, &w);
+            WeightsFrom(&s->E[j], &a, &b, &w, &e1, &e2, &f1, &f2);
             for (int q = 0; q < W && p0 + q < n; q++)
-                g[p0 + q] = gs[q], h[p0 + q] = hs[q];
+                g1[p0 + q] = e1[q], g2[p0 + q] = e2[q], h1[p0 + q] = f1[q], h2[p0 + q] = f2[q];
         }
     }
 };
 
-/* G and H of node l at the nodes of the row items rows (0 for the rows that
-   are not collocation), into g and h */
-static void NodeColumn(const Fast *f, int l, const int *rows, int n, double *px, double *py, double *g, double *h)
-{
-    const System *s = f->s;
-    for (int a = 0; a < n; a++) {
-        int i = f->inode[rows[a]];
-        px[a] = s->m.x[i], py[a] = s->m.y[i];
-    }
-    RunOnLanes<NodeColumnLanes>(s, l, (const double *)px, (const double *)py, n, g, h);
-    for (int a = 0; a < n; a++) {
-        int i = f->inode[rows[a]];
-        if (f->irow[rows[a]] != RowColl)
-            g[a] = h[a] = 0;
-        else if (i == l || i == s->prev[l] || i == s->next[l])
-            NodeWeights(s, i, l, &g[a], &h[a]);
-    }
-}
-
-/* working rows for NodeColumn, n long */
+/* working rows for NodeColumn, n long: the points, the column, and the
+   second node's weights of the element last computed, which the column of
+   the node that follows it on its boundary takes again */
 struct ColumnWork {
     double *px, *py, *g, *h;
-    size_t n;
+    double *g2, *h2, *t2, *u2; /* of element last; scratch */
+    const int *rows;           /* the rows they hold, n of them */
+    int n, cap, last;
 };
 
 static void TakeWork(const Fast *f, ColumnWork *w, size_t n)
 {
-    w->n = n ? n : 1;
-    w->px = Reals(f, CodeWork, w->n), w->py = Reals(f, CodeWork, w->n);
-    w->g = Reals(f, CodeWork, w->n), w->h = Reals(f, CodeWork, w->n);
+    size_t m = n ? n : 1;
+    double **b[] = {&w->px, &w->py, &w->g, &w->h, &w->g2, &w->h2, &w->t2, &w->u2};
+    for (double **p : b)
+        *p = Reals(f, CodeWork, m);
+    w->rows = NULL, w->n = 0, w->cap = (int)n, w->last = -1;
 }
 
 static void DropWork(const Fast *f, ColumnWork *w)
 {
-    for (double *p : {w->px, w->py, w->g, w->h})
+    for (double *p : {w->px, w->py, w->g, w->h, w->g2, w->h2, w->t2, w->u2})
         Drop(f, p);
+}
+
+/* G and H of node l at the nodes of the row items rows (0 for the rows that
+   are not collocation), into w->g and w->h: the sums of its two elements'
+   weights, the element before it taken from the last column where that
+   was the node before it */
+static void NodeColumn(const Fast *f, int l, const int *rows, int n, ColumnWork *w)
+{
+    const System *s = f->s;
+    assert(n <= w->cap);
+    if (rows != w->rows || n != w->n) {
+        for (int a = 0; a < n; a++) {
+            int i = f->inode[rows[a]];
+            w->px[a] = s->m.x[i], w->py[a] = s->m.y[i];
+        }
+        w->rows = rows, w->n = n, w->last = -1;
+    }
+    const double *px = w->px, *py = w->py;
+    int j0 = s->prev[l];
+    if (w->last != j0)
+        RunOnLanes<ElementLanes>(s, j0, px, py, n, w->g, w->g2, w->h, w->h2);
+    RunOnLanes<ElementLanes>(s, l, px, py, n, w->g, w->t2, w->h, w->u2);
+    for (int a = 0; a < n; a++)
+        w->g[a] = (0.0 + w->g2[a]) + w->g[a], w->h[a] = (0.0 + w->h2[a]) + w->h[a];
+    std::swap(w->g2, w->t2), std::swap(w->h2, w->u2);
+    w->last = l;
+    for (int a = 0; a < n; a++) {
+        int i = f->inode[rows[a]];
+        if (f->irow[rows[a]] != RowColl)
+            w->g[a] = w->h[a] = 0;
+        else if (i == l || i == s->prev[l] || i == s->next[l])
+            NodeWeights(s, i, l, &w->g[a], &w->h[a]);
+    }
 }
 
 /* the rows-by-columns block of entries into B at (a, b) = B[a * ra + b * cb] */
@@ -491,7 +507,7 @@ static void Block(const Fast *f, const int *rows, int nr, const int *cols, int n
         int l = f->inode[cols[b]];
         /* the items of one node come together: its weights serve both */
         if (b == 0 || f->inode[cols[b - 1]] != l)
-            NodeColumn(f, l, rows, nr, w.px, w.py, w.g, w.h);
+            NodeColumn(f, l, rows, nr, &w);
         bool q = f->icol[cols[b]] == ColQ;
         for (int a = 0; a < nr; a++)
             B[a * ra + b * cb] = f->irow[rows[a]] == RowColl ? (q ? -w.g[a] : w.h[a]) : Entry(f, rows[a], cols[b]);
@@ -837,7 +853,7 @@ static void Skeleton(Fast *f, Cluster *t, bool rows)
             while (!(b >= f->cl[f->cl[u].parent].i0 && b < f->cl[f->cl[u].parent].i1))
                 u = f->cl[u].parent;
             int g = nx + f->cl[u].depth - 1;
-            NodeColumn(f, l, cand, nc, cw.px, cw.py, cw.g, cw.h);
+            NodeColumn(f, l, cand, nc, &cw);
             for (int c = 0; c < nc; c++)
                 W[(size_t)c * nf + g] += s->cls[l] == 0 ? -cw.h[c] * m->val[l] : cw.g[c] * m->val[l];
         }
@@ -1104,7 +1120,7 @@ static void RightSide(const Fast *f, double *b)
             int l = f->inode[e];
             if (e != f->first[l] || s->cls[l] == 2)
                 continue;
-            NodeColumn(f, l, rows, nr, cw->px, cw->py, cw->g, cw->h);
+            NodeColumn(f, l, rows, nr, cw);
             for (int a = 0; a < nr; a++)
                 w[a] += s->cls[l] == 0 ? -cw->h[a] * m->val[l] : cw->g[a] * m->val[l];
         }
