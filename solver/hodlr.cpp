@@ -689,27 +689,6 @@ static bool ColumnNear(const Fast *f, const Cluster *t, int l)
            SegmentDistance2(&s->m, l, s->next[l], t->cx, t->cy) < R2;
 }
 
-/* the weights of node l's elements at the point (px, py) */
-static void PointWeights(const System *s, int l, double px, double py, double *g, double *h)
-{
-    const Boundaries *m = &s->m;
-    V1 x = {px}, y = {py};
-    double sg = 0, sh = 0;
-    for (int side = 0; side < 2; side++) {
-        int j = side == 0 ? s->prev[l] : l, k = s->next[j];
-        NodeView<V1> n1, n2;
-        ViewNode(x, y, m->x[j], m->y[j], &n1);
-        ViewNode(x, y, m->x[k], m->y[k], &n2);
-        ElementView<V1> w;
-        V1 g1, g2, h1, h2;
-        ViewElement(&s->E[j], &n1, &n2, &w);
-        WeightsFrom(&s->E[j], &n1, &n2, &w, &g1, &g2, &h1, &h2);
-        sg += side == 0 ? g2[0] : g1[0];
-        sh += side == 0 ? h2[0] : h1[0];
-    }
-    *g = sg, *h = sh;
-}
-
 /* the items of cluster t's candidates: all its items at a leaf, else the
    skeletons of its children */
 static int Candidates(const Fast *f, const Cluster *t, bool rows, int *out)
@@ -772,6 +751,68 @@ static double Seconds(void)
     return t.tv_sec + 1e-9 * t.tv_nsec;
 }
 
+/* the two features of each proxy k of the candidate at node (x, y), one
+   proxy a lane: the potential of a source at the proxy, wl log r^2, and of
+   a dipole, wl R (d . u) / r^2, into pv[2 k], pv[2 k + 1] */
+struct ProxyRowLanes {
+    template <class V>
+    static KAVOR_INLINE void Run(double x, double y, const double *px, const double *py, const double *ux,
+                                 const double *uy, double wl, double R, double *pv)
+    {
+        enum { W = sizeof(V) / sizeof(double) };
+        static_assert(Proxies % 8 == 0, "proxies fill the lanes");
+        for (int k0 = 0; k0 < Proxies; k0 += W) {
+            V dx, dy, vx, vy;
+            for (int q = 0; q < W; q++)
+                dx[q] = x - px[k0 + q], dy[q] = y - py[k0 + q], vx[q] = ux[k0 + q], vy[q] = uy[k0 + q];
+            V r2 = dx * dx + dy * dy, lg = Log(r2), dp = (dx * vx + dy * vy) / r2;
+            for (int q = 0; q < W; q++)
+                pv[2 * (k0 + q)] = wl * lg[q], pv[2 * (k0 + q) + 1] = wl * R * dp[q];
+        }
+    }
+};
+
+/* the proxy features of t's candidates cand into W + c nf: for the rows,
+   sources and dipoles at the proxies, in the scale of the elements' mean
+   length wl; for the columns, the potential at the proxies and the source's
+   net charge, which with them fixes its field outside the circle (a double
+   layer has none; the normal derivatives there would lose to rounding a
+   factor of the circle's radius over the element's length) */
+static void ProxyFeatures(const Fast *f, const Cluster *t, bool rows, const int *cand, int nc, double wl, double *W,
+                          int nf)
+{
+    const System *s = f->s;
+    const Boundaries *m = &s->m;
+    double R = ProxyRatio * t->r;
+    double px[Proxies], py[Proxies], g1[Proxies], g2[Proxies], h1[Proxies], h2[Proxies];
+    for (int k = 0; k < Proxies; k++)
+        px[k] = t->cx + R * f->ux[k], py[k] = t->cy + R * f->uy[k];
+    for (int c = 0; c < nc; c++) {
+        double *pv = W + (size_t)c * nf;
+        int a = cand[c], j = f->inode[a];
+        if (rows) {
+            if (f->irow[a] != RowColl)
+                std::fill(pv, pv + 2 * Proxies, 0.0);
+            else
+                RunOnLanes<ProxyRowLanes>(m->x[j], m->y[j], (const double *)px, (const double *)py,
+                                          (const double *)f->ux, (const double *)f->uy, wl, R, pv);
+            continue;
+        }
+        /* node j's weights: the second node's of the element before it and
+           the first node's of its own */
+        RunOnLanes<ElementLanes>(s, s->prev[j], (const double *)px, (const double *)py, (int)Proxies, g1, g2, h1, h2);
+        for (int k = 0; k < Proxies; k++)
+            pv[2 * k] = 0.0 + g2[k], pv[2 * k + 1] = 0.0 + h2[k];
+        RunOnLanes<ElementLanes>(s, j, (const double *)px, (const double *)py, (int)Proxies, g1, g2, h1, h2);
+        bool q = f->icol[a] == ColQ;
+        for (int k = 0; k < Proxies; k++) {
+            double g = pv[2 * k] + g1[k], h = pv[2 * k + 1] + h1[k];
+            pv[2 * k] = q ? -g : h;
+            pv[2 * k + 1] = k > 0 || !q ? 0.0 : 0.5 * (s->E[s->prev[j]].L + s->E[j].L);
+        }
+    }
+}
+
 /* the skeleton of one side of t: the decomposition of its candidates'
    vectors, exact entries of the near items and the proxies */
 static void Skeleton(Fast *f, Cluster *t, bool rows)
@@ -830,7 +871,6 @@ static void Skeleton(Fast *f, Cluster *t, bool rows)
     int groups = rows ? t->depth : 0;
     int nf = nx + groups + 2 * Proxies;
     double *W = Reals(f, CodeWork, (size_t)nf * nc);
-    double R = ProxyRatio * t->r;
     /* the mean element length of t, the weight of the proxy sources */
     double wl = 0;
     for (int a = t->i0; a < t->i1; a++)
@@ -859,35 +899,7 @@ static void Skeleton(Fast *f, Cluster *t, bool rows)
         }
         DropWork(f, &cw);
     }
-    for (int c = 0; c < nc; c++) {
-        double *v = W + (size_t)c * nf;
-        int a = cand[c];
-        double *pv = v + nx + groups;
-        int j = f->inode[a];
-        for (int k = 0; k < Proxies; k++) {
-            double px = t->cx + R * f->ux[k], py = t->cy + R * f->uy[k];
-            if (rows) {
-                if (f->irow[a] != RowColl) {
-                    pv[2 * k] = pv[2 * k + 1] = 0;
-                    continue;
-                }
-                V1 dx = {m->x[j] - px}, dy = {m->y[j] - py};
-                V1 r2 = dx * dx + dy * dy;
-                pv[2 * k] = wl * Log(r2)[0];
-                pv[2 * k + 1] = wl * R * ((dx[0] * f->ux[k] + dy[0] * f->uy[k]) / r2[0]);
-            } else {
-                /* the potential at the proxy points, and the source's net
-                   charge, which with them fixes its field outside the circle
-                   (a double layer has none); the normal derivatives there
-                   would lose to rounding a factor of the circle's radius
-                   over the element's length */
-                double g, h;
-                PointWeights(s, j, px, py, &g, &h);
-                pv[2 * k] = f->icol[a] == ColQ ? -g : h;
-                pv[2 * k + 1] = k > 0 || f->icol[a] != ColQ ? 0.0 : 0.5 * (s->E[s->prev[j]].L + s->E[j].L);
-            }
-        }
-    }
+    ProxyFeatures(f, t, rows, cand, nc, wl, W + nx + groups, nf);
     /* each kind of feature in the scale of the largest exact entry, so that
        neither the given values' sums nor the proxies set the tolerance: each
        sum alone, the proxies' logarithms together, their dipoles together */
