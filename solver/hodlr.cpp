@@ -342,12 +342,15 @@ struct Cluster {
                               kc of c2): Q = Q' blockdiag(Q1, Q2) */
     double *QZ;            /* kc x kr: Q Z, which the parent's coupling and
                               every solve through t take */
-    double *Z;             /* (i1 - i0) x kr: the cluster's inverse times P */
+    double *Z;             /* the cluster's inverse times its P: at a leaf
+                              explicit, (i1 - i0) x kr, else over the
+                              children's Z, ns x kr: Z = blockdiag(Z1, Z2) Z' */
     double *D, *lu;        /* a leaf's block and its LU */
     int *piv;
     double *S12, *S21;     /* A(rs of c1, cs of c2), A(rs of c2, cs of c1) */
     double *S;             /* LU of I + V^T Z, ns x ns */
     int *Spiv, ns;
+    size_t wo;             /* the place of its coupling's w in a sweep */
     int fault;             /* the code of a singular factor, or 0 */
     bool holes;            /* whether it holds nodes of more than one boundary */
 };
@@ -369,6 +372,7 @@ struct Fast {
     int ncl;
     Cluster *cl;
     int *order;        /* clusters, the deepest first */
+    size_t nw;         /* the couplings' rows together: a sweep's buffer */
     int nz;            /* holes with a pin row */
     int *zitem;        /* the pin row's item of each */
     double *Yz, *Fz;   /* A'^-1 at the pin rows (nit x nz), and the LU of I + F^T Yz */
@@ -728,22 +732,6 @@ static void ExpandBasis(const Fast *f, Cluster *t, bool rows, const double *Pc, 
         t->Q = B;
 }
 
-/* y (items of t) += P_t w, down through the children's bases */
-static void ApplyP(const Fast *f, int ti, const double *w, double *y)
-{
-    const Cluster *t = &f->cl[ti];
-    if (t->c1 < 0) {
-        Gemm(t->i1 - t->i0, 1, t->kr, 1.0, t->Pt, t->kr, w, 1, y, 1);
-        return;
-    }
-    const Cluster *p = &f->cl[t->c1], *q = &f->cl[t->c2];
-    double *v = Reals(f, CodeWork, p->kr + q->kr);
-    Gemm(p->kr + q->kr, 1, t->kr, 1.0, t->Pt, t->kr, w, 1, v, 1);
-    ApplyP(f, t->c1, v, y);
-    ApplyP(f, t->c2, v + p->kr, y + (p->i1 - p->i0));
-    Drop(f, v);
-}
-
 static double Seconds(void)
 {
     struct timespec t;
@@ -987,10 +975,46 @@ static void UpQ(const Cluster *t, const Cluster *p, const Cluster *q, const doub
     Gemm(t->kc, m, q->kc, 1.0, t->Q + p->kc, nc, u2, m, QY, m);
 }
 
-/* Y (items of t x m) = A_t^-1 Y, and QY (kc x m, zero) = Q_t Y unless it is
-   NULL: each child's Q Y comes up from its own solve, and the skeleton's
-   share of the coupling, Q Z w, is taken off it */
-static void SolveCluster(const Fast *f, int ti, double *Y, int m, double *QY)
+/* The products and solves go up the tree and down it again.  Up, each
+   cluster's Q applied to what its children bring, and at each parent the
+   coefficients of the coupling, w (ns x m: its first child's kr rows, then
+   its second's), kept in the sweep's buffer at the parent's place.  Down,
+   each cluster's coefficients c are its share of its parent's w plus the
+   parent's transfer (P' or Z') times the parent's own c, and at a leaf its
+   explicit basis takes them to its items: every level costs of the order of
+   its skeletons, not of its items. */
+
+/* the sweep's buffer for m columns, and each cluster's place in it */
+static double *TakeSweep(const Fast *f, int m)
+{
+    return Reals(f, CodeWork, f->nw * (size_t)m);
+}
+
+/* y (items of t x m) += sign B_t c, B the bases P (z false) or the Z, where
+   c (kr x m) is t's coefficients, NULL at the root; the parents' w in wb
+   are spent on the way down */
+static void Down(const Fast *f, int ti, double *y, int m, const double *c, double *wb, bool z)
+{
+    const Cluster *t = &f->cl[ti];
+    const double *B = z ? t->Z : t->Pt;
+    if (t->c1 < 0) {
+        if (c)
+            Gemm(t->i1 - t->i0, m, t->kr, z ? -1.0 : 1.0, B, t->kr, c, m, y, m);
+        return;
+    }
+    const Cluster *p = &f->cl[t->c1];
+    double *w = wb + t->wo * (size_t)m;
+    if (c)
+        Gemm(t->ns, m, t->kr, 1.0, B, t->kr, c, m, w, m);
+    Down(f, t->c1, y, m, w, wb, z);
+    Down(f, t->c2, y + (size_t)(p->i1 - p->i0) * m, m, w + (size_t)p->kr * m, wb, z);
+}
+
+/* up for the solve: Y (items of t x m) = the leaves' solves, the couplings'
+   w into wb, and QY (kc x m, zero) = Q_t A_t^-1 Y unless it is NULL: each
+   child's Q Y comes up from its own solve, and the skeleton's share of the
+   coupling, Q Z w, is taken off it */
+static void SolveUp(const Fast *f, int ti, double *Y, int m, double *QY, double *wb)
 {
     const Cluster *t = &f->cl[ti];
     if (t->c1 < 0) {
@@ -1000,28 +1024,37 @@ static void SolveCluster(const Fast *f, int ti, double *Y, int m, double *QY)
         return;
     }
     const Cluster *p = &f->cl[t->c1], *q = &f->cl[t->c2];
-    int n1 = p->i1 - p->i0, n2 = q->i1 - q->i0;
-    double *Y2 = Y + (size_t)n1 * m;
+    int n1 = p->i1 - p->i0;
     double *u = Reals(f, CodeWork, (size_t)(q->kc + p->kc) * m), *u1 = u + (size_t)q->kc * m;
-    SolveCluster(f, t->c1, Y, m, u1);  /* Q1 Y1 */
-    SolveCluster(f, t->c2, Y2, m, u);  /* Q2 Y2 */
-    double *w = Reals(f, CodeWork, (size_t)t->ns * m), *w2 = w + (size_t)p->kr * m;
-    Gemm(p->kr, m, q->kc, 1.0, t->S12, q->kc, u, m, w, m);   /* S12 Q2 Y2 */
-    Gemm(q->kr, m, p->kc, 1.0, t->S21, p->kc, u1, m, w2, m); /* S21 Q1 Y1 */
+    SolveUp(f, t->c1, Y, m, u1, wb);                   /* Q1 A1^-1 Y1 */
+    SolveUp(f, t->c2, Y + (size_t)n1 * m, m, u, wb);   /* Q2 A2^-1 Y2 */
+    double *w = wb + t->wo * (size_t)m, *w2 = w + (size_t)p->kr * m;
+    std::fill(w, w + (size_t)t->ns * m, 0.0);
+    Gemm(p->kr, m, q->kc, 1.0, t->S12, q->kc, u, m, w, m);   /* S12 Q2 A2^-1 Y2 */
+    Gemm(q->kr, m, p->kc, 1.0, t->S21, p->kc, u1, m, w2, m); /* S21 Q1 A1^-1 Y1 */
     LuSolve(t->S, t->Spiv, t->ns, w, m);
-    Gemm(n1, m, p->kr, -1.0, p->Z, p->kr, w, m, Y, m);
-    Gemm(n2, m, q->kr, -1.0, q->Z, q->kr, w2, m, Y2, m);
     if (QY) {
         Gemm(p->kc, m, p->kr, -1.0, p->QZ, p->kr, w, m, u1, m);
         Gemm(q->kc, m, q->kr, -1.0, q->QZ, q->kr, w2, m, u, m);
         UpQ(t, p, q, u1, u, m, QY);
     }
-    Drop(f, w);
     Drop(f, u);
 }
 
-/* y (items of t) += A_t x, and Qx (kc, zero) = Q_t x unless it is NULL */
-static void ApplyCluster(const Fast *f, int ti, const double *x, double *y, double *Qx)
+/* Y (all items x m) = A~^-1 Y: A_t^-1 = D^-1 - blockdiag(Z1, Z2) S^-1 V^T D^-1
+   at every cluster */
+static void SolveTree(const Fast *f, double *Y, int m)
+{
+    double *wb = TakeSweep(f, m);
+    SolveUp(f, 0, Y, m, NULL, wb);
+    Down(f, 0, Y, m, NULL, wb, true);
+    Drop(f, wb);
+}
+
+/* up for the product: y (items of t) += the leaves' blocks times x, the
+   couplings' S12 Q2 x2 and S21 Q1 x1 into wb, and Qx (kc, zero) = Q_t x
+   unless it is NULL */
+static void ApplyUp(const Fast *f, int ti, const double *x, double *y, double *Qx, double *wb)
 {
     const Cluster *t = &f->cl[ti];
     int n = t->i1 - t->i0;
@@ -1033,47 +1066,53 @@ static void ApplyCluster(const Fast *f, int ti, const double *x, double *y, doub
     }
     const Cluster *p = &f->cl[t->c1], *q = &f->cl[t->c2];
     int n1 = p->i1 - p->i0;
-    double *u = Reals(f, CodeWork, q->kc + p->kc), *w = Reals(f, CodeWork, p->kr + q->kr);
-    ApplyCluster(f, t->c1, x, y, u + q->kc); /* Q1 x1 */
-    ApplyCluster(f, t->c2, x + n1, y + n1, u); /* Q2 x2 */
+    double *u = Reals(f, CodeWork, q->kc + p->kc), *w = wb + t->wo;
+    ApplyUp(f, t->c1, x, y, u + q->kc, wb);          /* Q1 x1 */
+    ApplyUp(f, t->c2, x + n1, y + n1, u, wb);        /* Q2 x2 */
     if (Qx)
         UpQ(t, p, q, u + q->kc, u, 1, Qx);
+    std::fill(w, w + t->ns, 0.0);
     Gemm(p->kr, 1, q->kc, 1.0, t->S12, q->kc, u, 1, w, 1);
     Gemm(q->kr, 1, p->kc, 1.0, t->S21, p->kc, u + q->kc, 1, w + p->kr, 1);
-    ApplyP(f, t->c1, w, y);
-    ApplyP(f, t->c2, w + p->kr, y + n1);
     Drop(f, u);
-    Drop(f, w);
+}
+
+/* y (all items) += A~ x */
+static void ApplyTree(const Fast *f, const double *x, double *y)
+{
+    double *wb = TakeSweep(f, 1);
+    ApplyUp(f, 0, x, y, NULL, wb);
+    Down(f, 0, y, 1, NULL, wb, false);
+    Drop(f, wb);
 }
 
 /* Z of t, a cluster below the root whose factors are done: its inverse
-   times its P.  At a leaf by its LU; above, since P = blockdiag(P1, P2) P'
-   and A_t^-1 blockdiag(P1, P2) = blockdiag(Z1, Z2) S^-1 (the coupling's
-   correction is S - I), Z = blockdiag(Z1, Z2) (S^-1 P'), and Q Z =
-   Q' blockdiag(Q1 Z1, Q2 Z2) (S^-1 P'): no solve through the levels below */
+   times its P.  At a leaf by its LU, explicit; above, since P =
+   blockdiag(P1, P2) P' and A_t^-1 blockdiag(P1, P2) = blockdiag(Z1, Z2) S^-1
+   (the coupling's correction is S - I), Z = blockdiag(Z1, Z2) Z' with
+   Z' = S^-1 P' (ns x kr), kept as that, and Q Z = Q' blockdiag(Q1 Z1, Q2 Z2)
+   Z': nothing of the size of the cluster's items */
 static void ClusterZ(Fast *f, int ti)
 {
     Cluster *u = &f->cl[ti];
     int nu = u->i1 - u->i0, k = u->kr;
-    u->Z = Reals(f, CodeBlock, (size_t)nu * k);
     u->QZ = Reals(f, CodeBlock, (size_t)u->kc * k);
     if (u->c1 < 0) {
+        u->Z = Reals(f, CodeBlock, (size_t)nu * k);
         std::memcpy(u->Z, u->Pt, sizeof(double) * nu * k);
-        SolveCluster(f, ti, u->Z, k, u->QZ);
+        LuSolve(u->lu, u->piv, nu, u->Z, k);
+        Gemm(u->kc, k, nu, 1.0, u->Q, nu, u->Z, k, u->QZ, k);
         return;
     }
     const Cluster *p = &f->cl[u->c1], *q = &f->cl[u->c2];
-    int n1 = p->i1 - p->i0;
-    double *M = Reals(f, CodeWork, (size_t)u->ns * k), *X = Reals(f, CodeWork, (size_t)(p->kc + q->kc) * k);
-    double *X2 = X + (size_t)p->kc * k, *M2 = M + (size_t)p->kr * k;
+    u->Z = Reals(f, CodeBlock, (size_t)u->ns * k);
+    double *X = Reals(f, CodeWork, (size_t)(p->kc + q->kc) * k);
+    double *X2 = X + (size_t)p->kc * k, *M = u->Z, *M2 = M + (size_t)p->kr * k;
     std::memcpy(M, u->Pt, sizeof(double) * u->ns * k);
     LuSolve(u->S, u->Spiv, u->ns, M, k);
-    Gemm(n1, k, p->kr, 1.0, p->Z, p->kr, M, k, u->Z, k);
-    Gemm(nu - n1, k, q->kr, 1.0, q->Z, q->kr, M2, k, u->Z + (size_t)n1 * k, k);
     Gemm(p->kc, k, p->kr, 1.0, p->QZ, p->kr, M, k, X, k);
     Gemm(q->kc, k, q->kr, 1.0, q->QZ, q->kr, M2, k, X2, k);
     UpQ(u, p, q, X, X2, k, u->QZ);
-    Drop(f, M);
     Drop(f, X);
 }
 
@@ -1112,6 +1151,21 @@ static void FactorCluster(Fast *f, int ti)
         t->fault = CodeSmall;
 }
 
+/* each coupling's place in a sweep's buffer, its rows those of its
+   children's skeleton rows */
+static void SweepPlaces(Fast *f)
+{
+    f->nw = 0;
+    for (int c = 0; c < f->ncl; c++) {
+        Cluster *t = &f->cl[c];
+        if (t->c1 >= 0) {
+            t->wo = f->nw;
+            t->ns = f->cl[t->c1].kr + f->cl[t->c2].kr;
+            f->nw += t->ns;
+        }
+    }
+}
+
 /* the scaled right-hand side in item order */
 static void RightSide(const Fast *f, double *b)
 {
@@ -1137,6 +1191,10 @@ static void RightSide(const Fast *f, double *b)
                 w[a] += s->cls[l] == 0 ? -cw->h[a] * m->val[l] : cw->g[a] * m->val[l];
         }
     };
+    /* a leaf's own known nodes exactly; from the sibling of each cluster,
+       at its skeleton rows, into its share of the parent's w, which the
+       sweep down takes to the items through the bases */
+    double *wb = TakeSweep(f, 1);
     for (int c = 0; c < f->ncl; c++) {
         const Cluster *t = &f->cl[c];
         if (t->c1 < 0) {
@@ -1152,23 +1210,24 @@ static void RightSide(const Fast *f, double *b)
             continue;
         }
         const Cluster *ch[2] = {&f->cl[t->c1], &f->cl[t->c2]};
+        double *w = wb + t->wo;
+        std::fill(w, w + t->ns, 0.0);
         for (int side = 0; side < 2; side++) {
             const Cluster *u = ch[side], *o = ch[1 - side];
-            double *w = Reals(f, CodeWork, u->kr);
             ColumnWork cw;
             TakeWork(f, &cw, u->kr);
-            add(u->rs, u->kr, o->i0, o->i1, w, &cw);
+            add(u->rs, u->kr, o->i0, o->i1, w + (side ? ch[0]->kr : 0), &cw);
             DropWork(f, &cw);
-            ApplyP(f, side == 0 ? t->c1 : t->c2, w, b + u->i0);
-            Drop(f, w);
         }
     }
+    Down(f, 0, b, 1, NULL, wb, false);
+    Drop(f, wb);
 }
 
 /* A'^-1 y in place, then the zero-net-flux rows put back */
 static void SolveAll(const Fast *f, double *y)
 {
-    SolveCluster(f, 0, y, 1, NULL);
+    SolveTree(f, y, 1);
     if (!f->nz)
         return;
     const System *s = f->s;
@@ -1204,7 +1263,7 @@ static void FluxRows(Fast *f)
     f->Yz = Reals(f, CodeBlock, (size_t)f->nit * f->nz);
     for (z = 0; z < f->nz; z++)
         f->Yz[(size_t)f->zitem[z] * f->nz + z] = 1;
-    SolveCluster(f, 0, f->Yz, f->nz, NULL);
+    SolveTree(f, f->Yz, f->nz);
     /* I + F^T Yz, F_z the flux row (in the scale of the pin) minus the pin */
     f->Fz = Reals(f, CodeBlock, (size_t)f->nz * f->nz);
     f->Fpiv = Ints(f, CodeBlock, f->nz);
@@ -1355,7 +1414,7 @@ static double Condition(const Fast *f)
                 v[i] /= nv;
             if (pass == 0) {
                 std::fill(w, w + n, 0.0);
-                ApplyCluster(f, 0, v, w, NULL);
+                ApplyTree(f, v, w);
             } else {
                 std::memcpy(w, v, sizeof(double) * n);
                 SolveAll(f, w);
@@ -1468,6 +1527,7 @@ void FastSolve(const System *s, const FastLimits *lim, double *x, FastReport *re
     Progress pr = {F.run->Err, "compressing", -1}, pf = {F.run->Err, "factorising", -1};
     Levels(&F, &pr, false);
     EndProgress(&pr);
+    SweepPlaces(&F);
     rep->seconds[0] = Seconds() - t0, t0 = Seconds();
     Levels(&F, &pf, true);
     EndProgress(&pf);
