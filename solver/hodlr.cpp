@@ -85,6 +85,7 @@ static bool Factor(double *A, int n, int *piv, double rel)
     for (size_t e = 0; e < (size_t)n * n; e++)
         big = std::max(big, std::fabs(A[e]));
     const double floor = std::max(4.0 * n * 2.220446049250313e-16, rel) * big;
+    const RowKernels *K = Kernels();
     for (int k = 0; k < n; k++) {
         int p = k;
         for (int r = k + 1; r < n; r++)
@@ -101,8 +102,7 @@ static bool Factor(double *A, int n, int *piv, double rel)
             double f = A[(size_t)r * n + k] / d;
             A[(size_t)r * n + k] = f;
             if (f != 0)
-                for (int c = k + 1; c < n; c++)
-                    A[(size_t)r * n + c] -= f * A[(size_t)k * n + c];
+                K->update(A + (size_t)r * n + k + 1, A + (size_t)k * n + k + 1, f, n - k - 1);
         }
     }
     return true;
