@@ -801,6 +801,63 @@ static void ProxyFeatures(const Fast *f, const Cluster *t, bool rows, const int 
     }
 }
 
+/* the exact features of t's candidate rows cand into W + c nf: the near
+   items kept (near[e] at pos[e] >= 0 of the features fe), and after the nx
+   features, for each depth the sum over the known near nodes in the sibling
+   of the ancestor of t there of their given values times their columns; a
+   node's column serves both.  Then the skeletons that stand in for the
+   other near items, a run of features each */
+static void RowFeatures(const Fast *f, const Cluster *t, const int *cand, int nc, const int *near, const int *pos,
+                        int nn, const int *fe, int nx, int groups, double *W, int nf)
+{
+    const System *s = f->s;
+    const Boundaries *m = &s->m;
+    ColumnWork cw;
+    TakeWork(f, &cw, nc);
+    int done = -1; /* the node whose column cw holds */
+    for (int e = 0; e < nn; e++) {
+        int b = near[e], l = f->inode[b];
+        bool known = groups && b == f->first[l] && s->cls[l] != 2;
+        if (pos[e] < 0 && !known)
+            continue;
+        if (l != done)
+            NodeColumn(f, l, cand, nc, &cw), done = l;
+        if (pos[e] >= 0) {
+            bool q = f->icol[b] == ColQ;
+            for (int c = 0; c < nc; c++)
+                W[(size_t)c * nf + pos[e]] =
+                    f->irow[cand[c]] == RowColl ? (q ? -cw.g[c] : cw.h[c]) : Entry(f, cand[c], b);
+        }
+        if (known) {
+            /* the ancestor u of t whose sibling holds b */
+            int u = t - f->cl;
+            while (!(b >= f->cl[f->cl[u].parent].i0 && b < f->cl[f->cl[u].parent].i1))
+                u = f->cl[u].parent;
+            int g = nx + f->cl[u].depth - 1;
+            for (int c = 0; c < nc; c++)
+                W[(size_t)c * nf + g] += s->cls[l] == 0 ? -cw.h[c] * m->val[l] : cw.g[c] * m->val[l];
+        }
+    }
+    DropWork(f, &cw);
+    /* the features that no near item holds are the skeletons' */
+    bool *kept = (bool *)Take(f, CodeWork, (size_t)nx, sizeof(bool));
+    for (int e = 0; e < nn; e++)
+        if (pos[e] >= 0)
+            kept[pos[e]] = true;
+    for (int e0 = 0; e0 < nx;) {
+        if (kept[e0]) {
+            e0++;
+            continue;
+        }
+        int e1 = e0;
+        while (e1 < nx && !kept[e1])
+            e1++;
+        Block(f, cand, nc, fe + e0, e1 - e0, W + e0, nf, 1);
+        e0 = e1;
+    }
+    Drop(f, kept);
+}
+
 /* the skeleton of one side of t: the decomposition of its candidates'
    vectors, exact entries of the near items and the proxies */
 static void Skeleton(Fast *f, Cluster *t, bool rows)
@@ -841,20 +898,25 @@ static void Skeleton(Fast *f, Cluster *t, bool rows)
         if (up[e] >= 0)
             cnt[c]++;
     }
-    int nx = 0;
+    /* fe: the exact features, each near item kept at pos[e] of them, or -1
+       where a skeleton stands in */
+    int nx = 0, *pos = up;
     for (int e = 0; e < nn; e++) {
         int c = up[e];
         if (c < 0 || (cnt[c] >= 0 && 2 * (rows ? f->cl[c].kc : f->cl[c].kr) >= cnt[c])) {
+            pos[e] = nx;
             fe[nx++] = near[e];
-        } else if (cnt[c] >= 0) {
-            const Cluster *u = &f->cl[c];
-            for (int i = 0; i < (rows ? u->kc : u->kr); i++)
-                fe[nx++] = rows ? u->cs[i] : u->rs[i];
-            cnt[c] = -1;
+        } else {
+            pos[e] = -1;
+            if (cnt[c] >= 0) {
+                const Cluster *u = &f->cl[c];
+                for (int i = 0; i < (rows ? u->kc : u->kr); i++)
+                    fe[nx++] = rows ? u->cs[i] : u->rs[i];
+                cnt[c] = -1;
+            }
         }
     }
     assert(nx <= nn);
-    Drop(f, up);
     Drop(f, cnt);
     int groups = rows ? t->depth : 0;
     int nf = nx + groups + 2 * Proxies;
@@ -864,29 +926,11 @@ static void Skeleton(Fast *f, Cluster *t, bool rows)
     for (int a = t->i0; a < t->i1; a++)
         wl += m->lb[f->inode[a]];
     wl /= t->i1 - t->i0;
-    if (rows)
-        Block(f, cand, nc, fe, nx, W, nf, 1);
-    else
+    if (!rows)
         Block(f, fe, nx, cand, nc, W, 1, nf);
-    if (rows && groups) {
-        /* the given values of the near nodes in the sibling of each ancestor */
-        ColumnWork cw;
-        TakeWork(f, &cw, nc);
-        for (int e = 0; e < nn; e++) {
-            int b = near[e], l = f->inode[b];
-            if (b != f->first[l] || s->cls[l] == 2)
-                continue;
-            /* the ancestor u of t whose sibling holds b */
-            int u = t - f->cl;
-            while (!(b >= f->cl[f->cl[u].parent].i0 && b < f->cl[f->cl[u].parent].i1))
-                u = f->cl[u].parent;
-            int g = nx + f->cl[u].depth - 1;
-            NodeColumn(f, l, cand, nc, &cw);
-            for (int c = 0; c < nc; c++)
-                W[(size_t)c * nf + g] += s->cls[l] == 0 ? -cw.h[c] * m->val[l] : cw.g[c] * m->val[l];
-        }
-        DropWork(f, &cw);
-    }
+    else
+        RowFeatures(f, t, cand, nc, near, pos, nn, fe, nx, groups, W, nf);
+    Drop(f, up);
     ProxyFeatures(f, t, rows, cand, nc, wl, W + nx + groups, nf);
     /* each kind of feature in the scale of the largest exact entry, so that
        neither the given values' sums nor the proxies set the tolerance: each
