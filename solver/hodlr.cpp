@@ -47,18 +47,60 @@ static void Drop(const Fast *f, void *p);
 
 /* ---- small dense kernels, in one fixed order ---- */
 
+/* the dot product of u and v over n entries, summed in sixteen fixed
+   partial sums (entry r into sum r mod 16), then those pairwise in a fixed
+   tree: the same bits at every width and on every machine */
+struct DotLanes {
+    template <class V> static KAVOR_INLINE double Run(const double *u, const double *v, int n)
+    {
+        enum { W = sizeof(V) / sizeof(double), K = 16 / W };
+        V acc[K];
+        for (int q = 0; q < K; q++)
+            acc[q] = V{};
+        int r = 0;
+        for (; r + 16 <= n; r += 16)
+            #pragma GCC unroll 16
+            for (int q = 0; q < K; q++) {
+                V a, b;
+                std::memcpy(&a, u + r + q * W, sizeof a);
+                std::memcpy(&b, v + r + q * W, sizeof b);
+                acc[q] += a * b;
+            }
+        double p[16];
+        std::memcpy(p, acc, sizeof p);
+        for (int q = 0; r < n; r++, q++)
+            p[q] += u[r] * v[r];
+        for (int w = 8; w >= 1; w /= 2)
+            for (int q = 0; q < w; q++)
+                p[q] += p[q + w];
+        return p[0];
+    }
+};
+
+static double Dot(const double *u, const double *v, int n)
+{
+    return OnLanes<DotLanes, double (*)(const double *, const double *, int)>::For(Isa())(u, v, n);
+}
+
 /* C (m x n) += s A (m x k) B (k x n), all row-major with their own leading
    dimensions (n <= ldb): each entry of C takes its products in the order of
    k, one product and one sum each, through the elimination's block kernel
    (c - (-(s a)) b is c + (s a) b to the bit), four rows of C at a time over
    a panel of at most BlockSteps rows of B; a product whose factor s a is
-   below DBL_MIN is left out */
+   below DBL_MIN is left out.  A single contiguous column, the solves' and
+   products' vectors, takes a dot product a row instead */
 static void Gemm(int m, int n, int k, double s, const double *A, int lda, const double *B, int ldb, double *C,
                  int ldc)
 {
     assert(n <= ldb || k == 0);
     if (n <= 0)
         return;
+    if (n == 1 && ldb == 1) {
+        /* one column: a dot product a row */
+        for (int i = 0; i < m; i++)
+            C[(size_t)i * ldc] += s * Dot(A + (size_t)i * lda, B, k);
+        return;
+    }
     const RowKernels *K = Kernels();
     double F[4 * BlockSteps];
     for (int q0 = 0; q0 < k; q0 += BlockSteps) {
@@ -110,7 +152,8 @@ static bool Factor(double *A, int n, int *piv, double rel)
 
 /* solves with the LU of Factor for the m right-hand sides in Y (n x m):
    each row of Y takes the rows above (below) it in order, through the
-   elimination's block kernel; a multiplier below DBL_MIN is left out */
+   elimination's block kernel; a multiplier below DBL_MIN is left out.  A
+   single right-hand side takes a dot product a row instead */
 static void LuSolve(const double *A, const int *piv, int n, double *Y, int m)
 {
     const RowKernels *K = Kernels();
@@ -118,6 +161,14 @@ static void LuSolve(const double *A, const int *piv, int n, double *Y, int m)
         if (piv[k] != k)
             for (int j = 0; j < m; j++)
                 std::swap(Y[(size_t)k * m + j], Y[(size_t)piv[k] * m + j]);
+    if (m == 1) {
+        /* one column: a dot product a row */
+        for (int r = 1; r < n; r++)
+            Y[r] -= Dot(A + (size_t)r * n, Y, r);
+        for (int r = n - 1; r >= 0; r--)
+            Y[r] = (Y[r] - Dot(A + (size_t)r * n + r + 1, Y + r + 1, n - r - 1)) / A[(size_t)r * n + r];
+        return;
+    }
     for (int r = 1; r < n; r++) {
         double *y = Y + (size_t)r * m;
         for (int k0 = 0; k0 < r; k0 += BlockSteps)
@@ -131,41 +182,6 @@ static void LuSolve(const double *A, const int *piv, int n, double *Y, int m)
         for (int j = 0; j < m; j++)
             y[j] /= d;
     }
-}
-
-/* the dot product of u and v over n entries, summed in sixteen fixed
-   partial sums (entry r into sum r mod 16), then those pairwise in a fixed
-   tree: the same bits at every width and on every machine */
-struct DotLanes {
-    template <class V> static KAVOR_INLINE double Run(const double *u, const double *v, int n)
-    {
-        enum { W = sizeof(V) / sizeof(double), K = 16 / W };
-        V acc[K];
-        for (int q = 0; q < K; q++)
-            acc[q] = V{};
-        int r = 0;
-        for (; r + 16 <= n; r += 16)
-            #pragma GCC unroll 16
-            for (int q = 0; q < K; q++) {
-                V a, b;
-                std::memcpy(&a, u + r + q * W, sizeof a);
-                std::memcpy(&b, v + r + q * W, sizeof b);
-                acc[q] += a * b;
-            }
-        double p[16];
-        std::memcpy(p, acc, sizeof p);
-        for (int q = 0; r < n; r++, q++)
-            p[q] += u[r] * v[r];
-        for (int w = 8; w >= 1; w /= 2)
-            for (int q = 0; q < w; q++)
-                p[q] += p[q + w];
-        return p[0];
-    }
-};
-
-static double Dot(const double *u, const double *v, int n)
-{
-    return OnLanes<DotLanes, double (*)(const double *, const double *, int)>::For(Isa())(u, v, n);
 }
 
 /* Interpolative decomposition of the n candidate vectors of length f in W
