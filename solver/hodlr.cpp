@@ -423,7 +423,7 @@ static double Entry(const Fast *f, int a, int b)
     case RowTan:
         if (f->icol[b] != ColU)
             return 0;
-        return l == i ? 1.0 : l == s->pred[i] ? -1.0 : 0.0;
+        return l == i ? s->m.lb[i] : l == s->pred[i] ? -s->m.lb[i] : 0.0;
     default: /* pin */
         return f->icol[b] == ColU && l == i ? s->m.lb[i] : 0.0;
     }
@@ -1237,7 +1237,7 @@ static void RightSide(const Fast *f, double *b)
         if (f->irow[a] == RowTan) {
             int n = s->pred[i];
             double L = m->lb[i];
-            b[a] = L * m->val[i] + (s->cls[n] == 0 ? m->val[n] : 0.0);
+            b[a] = L * L * m->val[i] + (s->cls[n] == 0 ? L * m->val[n] : 0.0);
         }
     }
     /* the sum over the known nodes of the items e0..e1 at the rows, into w */
@@ -1410,7 +1410,7 @@ static void RefineOnce(const Fast *f, double *x)
     for (int a2 = 0; a2 < f->nit; a2++) {
         int i = f->inode[a2];
         double L = s->m.lb[i];
-        y[a2] = f->irow[a2] == RowColl ? r[s->rowC[i]] : f->irow[a2] == RowTan ? L * r[s->rowT[i]] : r[s->rowT[i]];
+        y[a2] = f->irow[a2] == RowColl ? r[s->rowC[i]] : f->irow[a2] == RowTan ? L * L * r[s->rowT[i]] : r[s->rowT[i]];
     }
     SolveAll(f, y);
     for (int a2 = 0; a2 < f->nit; a2++) {

@@ -12,11 +12,9 @@
  * cluster by cluster from the leaves up.  The right-hand side comes through
  * the same row skeletons.  No matrix of the size of the system is formed.
  *
- * A class 2 node brings its tangential row with it, scaled by its element's
- * length (entries 1 and -1, of the size of H's diagonal: scaled by the
- * square, the rows were as small as the elements and took the rounding of
- * the factors' larger rows, which a fine boundary showed as residuals of
- * 1e-11); a hole of class 2 all round has its zero-net-flux row replaced by
+ * A class 2 node brings its tangential row with it (scaled by the square of
+ * its element's length, so that its entries are of the size of the
+ * others); a hole of class 2 all round has its zero-net-flux row replaced by
  * a row that fixes U at its last node, and the true row put back by a
  * low-rank correction.
  *

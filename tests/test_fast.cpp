@@ -344,9 +344,8 @@ TEST(FastSolver, SingularInputsRefusedAlike)
 }
 
 /* Planted faults: a tolerance far too loose fails the residual check, a
-   condition limit of 1 the condition check, a given value that is not a
-   number the finite check, and a row of zeros (the row that fixes U on a
-   hole dU/dT all round, of an element of no length) a leaf's pivot. */
+   condition limit of 1 the condition check, a tangential row of zeros a
+   leaf's pivot, a given value that is not a number the finite check. */
 TEST(FastSolver, PlantedFaults)
 {
     LoadModel(Thirds(600), 2);
@@ -371,29 +370,17 @@ TEST(FastSolver, PlantedFaults)
     e = FailureOf([&] { CheckFast(R, &r, &cond); });
     EXPECT_EQ(e.code, 229);
     EXPECT_EQ(e.msg.find("simultaneous equations are ill-conditioned (condition estimate "), 0u) << e.msg;
+    int t = Nb / 2; /* a class 2 node */
+    ASSERT_EQ(R->Bc[t] % 3, 2);
+    lb[t] = 0;
+    e = FailureOf([&] { FastSolve(&s, &FastDefaults, x.data(), &r); });
+    EXPECT_EQ(e.code, 225);
+    EXPECT_EQ(e.msg, "simultaneous equations are singular (no solution)");
+    lb[t] = R->Lb[t];
     val[0] = NAN;
     e = FailureOf([&] { FastSolve(&s, &FastDefaults, x.data(), &r); });
     EXPECT_EQ(e.code, 227);
     EXPECT_EQ(e.msg, "hierarchical solution is not finite");
-    FreeSystem(&s);
-
-    /* the second hole of the plate is dU/dT all round: its U is fixed at its
-       last node */
-    LoadModel(Plate(40, 24), 2);
-    R = TheRun;
-    R->Out = R->Err = NULL;
-    const int pin = 4 * 40 + 2 * 24 - 1;
-    ASSERT_EQ(R->Bou[pin], 2);
-    ASSERT_EQ(R->Bou[pin + 1], 3);
-    ASSERT_EQ(R->Bc[pin] % 3, 2);
-    std::vector<double> lb2(R->Lb, R->Lb + R->Nb);
-    lb2[pin] = 0;
-    Boundaries m2 = {R->Nb, R->Nbnd, R->Xb, R->Yb, lb2.data(), R->Ub, R->Bc, R->Ibnd, R->Bou, R->Pnt};
-    BuildSystem(&s, &m2, R, 221);
-    std::vector<double> x2(s.neq);
-    e = FailureOf([&] { FastSolve(&s, &FastDefaults, x2.data(), &r); });
-    EXPECT_EQ(e.code, 225);
-    EXPECT_EQ(e.msg, "simultaneous equations are singular (no solution)");
     FreeSystem(&s);
 }
 
