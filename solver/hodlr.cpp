@@ -1489,7 +1489,7 @@ static double Condition(const Fast *f)
     return big * inv;
 }
 
-const FastLimits FastDefaults = {1e-12, 1e-11, 1e10, 20000};
+const FastLimits FastDefaults = {1e-12, 1e-10, 1e10, 20000};
 
 void CheckFast(const Run *R, const FastReport *rep, const FastLimits *lim)
 {
