@@ -730,7 +730,8 @@ static int Candidates(const Fast *f, const Cluster *t, bool rows, int *out)
 /* the bases of t from the decomposition over its candidates, Pc (nc x k,
    the candidates' rows from the skeleton's), kept as they come: explicit
    at a leaf, else over the children's skeletons (the explicit bases of
-   every level at once would hold as much as the Z): the rows' as Pc, the
+   every level at once would hold the items times the skeleton at each
+   level): the rows' as Pc, the
    columns' as its transpose.  Both are only ever applied, through the
    children's */
 static void ExpandBasis(const Fast *f, Cluster *t, bool rows, const double *Pc, int nc, int k)
@@ -1151,7 +1152,11 @@ static void ApplyTree(const Fast *f, const double *x, double *y)
    blockdiag(P1, P2) P' and A_t^-1 blockdiag(P1, P2) = blockdiag(Z1, Z2) S^-1
    (the coupling's correction is S - I), Z = blockdiag(Z1, Z2) Z' with
    Z' = S^-1 P' (ns x kr), kept as that, and Q Z = Q' blockdiag(Q1 Z1, Q2 Z2)
-   Z': nothing of the size of the cluster's items */
+   Z': nothing of the size of the cluster's items.  The children's rounding
+   comes up multiplied by Z' at each level, where a solve through the
+   cluster would start afresh: the sampled residual of the star of 64000
+   nodes is 2.7e-11 so, 1.8e-12 by the solves, at seven times the factors'
+   time and nearly three times the memory */
 static void ClusterZ(Fast *f, int ti)
 {
     Cluster *u = &f->cl[ti];
