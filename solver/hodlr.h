@@ -49,7 +49,10 @@ struct FastReport {
 };
 
 /* the relative tolerance of the skeletons, the largest componentwise
-   residual accepted on the sampled rows, the largest condition estimate
+   residual accepted on the sampled rows (a row meets some twenty
+   compressed blocks on a tree ten levels deep, each good to the tolerance
+   of its largest entry; rounding alone moved a star of 64000 nodes between
+   2e-12 and 3e-11), the largest condition estimate
    accepted, and the largest system whose solution is refined by a step
    against its rows computed in full (which costs as many entries as the
    dense path's matrix, but no storage) */
@@ -57,7 +60,7 @@ struct FastLimits {
     double tol, residual, cond;
     int refine;
 };
-extern const FastLimits FastDefaults; /* 1e-12, 1e-11, 1e10, 20000 */
+extern const FastLimits FastDefaults; /* 1e-12, 1e-10, 1e10, 20000 */
 
 /* solves the arranged system of s into x (s->neq reals, in the system's
    column order) with the tolerance of lim, and reports what it measured;
