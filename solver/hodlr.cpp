@@ -1204,8 +1204,8 @@ static void FactorCluster(Fast *f, int ti)
     Block(f, p->rs, p->kr, q->cs, q->kc, t->S12, q->kc, 1);
     Block(f, q->rs, q->kr, p->cs, p->kc, t->S21, p->kc, 1);
     /* S = I + [0, S12 Q2 Z2; S21 Q1 Z1, 0] */
-    int ns = p->kr + q->kr;
-    t->ns = ns;
+    int ns = t->ns; /* set with the sweeps' places */
+    assert(ns == p->kr + q->kr);
     t->S = Reals(f, CodeBlock, (size_t)ns * ns);
     t->Spiv = Ints(f, CodeBlock, ns);
     for (int i = 0; i < ns; i++)
