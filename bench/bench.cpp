@@ -96,6 +96,7 @@
 #include "base/rows.h"
 #include "base/threads.h"
 #include "solver/hodlr.h"
+#include "solver/solvers.h"
 #include "solver/system.h"
 #include "solver/assemble.h"
 #include "solver/elements.h"
@@ -1084,7 +1085,7 @@ static int FastChild(const char *dir, bool dense, int fd)
     dup2(z, 2);
     StartPool(1);
     Run *R = TheRun;
-    R->SolverAsked = dense ? 1 : 2;
+    R->SolverAsked = dense ? SolverDense : SolverFast;
     double t0 = Now();
     ReadInput(R, "run.dat");
     double msg[FastFigures] = {0};

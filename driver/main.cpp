@@ -8,6 +8,7 @@
 #include "output/output.h"
 #include "output/plots.h"
 #include "solver/assemble.h"
+#include "solver/solvers.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -65,18 +66,17 @@ static int TakeFieldOption(int *argc, char ***argv)
 }
 
 /* the solver asked by --solver NAME at the front of the arguments, which
-   it takes off, else by KAVOR_SOLVER when that names one, else 0 (unset):
-   1 dense, 2 fast; --solver followed by anything but a solver's name is a
-   wrong argument: -1 */
+   it takes off, else by KAVOR_SOLVER when that names one, else -1 (unset):
+   a row of the solvers' table; --solver followed by anything but a
+   solver's name is a wrong argument: -2 */
 static int TakeSolverOption(int *argc, char ***argv)
 {
-    auto named = [](const char *s) { return !s ? 0 : !std::strcmp(s, "dense") ? 1 : !std::strcmp(s, "fast") ? 2 : 0; };
     if (*argc >= 3 && !std::strcmp((*argv)[1], "--solver")) {
-        int m = named((*argv)[2]);
+        int m = SolverOf((*argv)[2]);
         *argc -= 2, *argv += 2;
-        return m ? m : -1;
+        return m >= 0 ? m : -2;
     }
-    return named(std::getenv("KAVOR_SOLVER"));
+    return SolverOf(std::getenv("KAVOR_SOLVER"));
 }
 
 /* the phases of one run, the files named as the program always names them */
@@ -104,7 +104,7 @@ int main(int argc, char **argv)
     LimitMemory("");
     Fprint(stdout, "KAVOR/%s: Boundary Element Method for Potential Fields\n", Version);
     Fprint(stdout, "  written by the KAVOR developers\n");
-    if (argc != 2 || method < 0 || solver < 0) {
+    if (argc != 2 || method < 0 || solver < -1) {
         Fprint(stderr, "wrong number of parameters... try\nKAVOR d:\\path\\file.ext\n");
         return 1;
     }

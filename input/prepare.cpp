@@ -10,6 +10,7 @@
 #include "base/diag.h"
 #include "base/hypot.h"
 #include "input/input.h"
+#include "model/kinds.h"
 #include "model/model.h"
 
 /* splits the nodes into boundaries, counts the classes, finds the extents */
@@ -22,9 +23,9 @@ static void SplitBoundaries(Run *R)
     R->Xmin = R->Ymin = DBL_MAX;
     R->Xmax = R->Ymax = -DBL_MAX;
     for (int p = 0; p < R->Nb; p++) {
-        switch (R->Bc[p] % 3) {
-        case 0: R->Ness++; break;
-        case 1: R->Nnor++; break;
+        switch (KindOfType(R->Bc[p])) {
+        case KindU: R->Ness++; break;
+        case KindQ: R->Nnor++; break;
         default: R->Ntan++; break;
         }
         if (R->Bc[p] >= 3 || p == R->Nb - 1) {
@@ -101,7 +102,7 @@ static void CheckEssential(Run *R)
 {
     R->Ness = 0;
     for (int p = 0; p < R->Ibnd[1]; p++)
-        if (R->Bc[p] % 3 == 0)
+        if (KindOfType(R->Bc[p]) == KindU)
             R->Ness++;
     if (R->Ness == 0)
         Fail(R, 1228, "no essential boundary conditions (viz. U=const.) on exterior boundary");

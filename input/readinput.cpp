@@ -15,6 +15,7 @@
 #include "base/diag.h"
 #include "base/fuzz.h"
 #include "model/model.h"
+#include "solver/solvers.h"
 
 void ReadLine(Run *R, char *buf, int size, FILE *f)
 {
@@ -44,6 +45,12 @@ void ReadLine(Run *R, char *buf, int size, FILE *f)
         if (n > 0 && buf[0] != '*')
             return;
     }
+}
+
+
+int KindOfType(int type)
+{
+    return type % 3;
 }
 
 /* 1 if the name ends in tail, in either case */
@@ -95,7 +102,7 @@ static void AllocModel(Run *R)
     R->dUdT = (double *)AllocArray(R, 1081, n, sizeof(double));
     R->Xb = (double *)AllocArray(R, 1082, n, sizeof(double));
     R->Yb = (double *)AllocArray(R, 1083, n, sizeof(double));
-    if (!R->Fast) {
+    if (Solvers[R->Solver].dense) {
         R->G = AllocSquare(R, 1084, 1086, n);
         R->H = AllocSquare(R, 1087, 1089, n);
     }

@@ -47,7 +47,9 @@ struct Run {
 
     /* per node, Nb entries */
     double *Xb, *Yb; /* coordinates */
-    int *Bc;         /* boundary-condition type 0..5; class is Bc % 3 */
+    int *Bc;         /* boundary-condition type 0..5, as read */
+    int *Kind;       /* the kind of each node (model/kinds.h), from the
+                        arranged system on: what the later phases read */
     double *Ub;      /* given value until solved, then U */
     double *dUdN;    /* normal derivative, outward from the region */
     double *dUdT;    /* tangential derivative, in input direction */
@@ -66,10 +68,11 @@ struct Run {
        formed when the hierarchical solver runs */
     double **G, **H;
 
-    /* the solver asked: 0 unset, 1 dense, 2 fast (kavor --solver,
-       KAVOR_SOLVER); ChooseSolver sets Fast from it once Nb is known */
-    int SolverAsked = 0;
-    bool Fast = false;
+    /* the solver asked (a row of the solvers' table, solver/solvers.h, or
+       -1 unset: kavor --solver, KAVOR_SOLVER) and the one that runs, which
+       ChooseSolver sets once Nb is known */
+    int SolverAsked = -1;
+    int Solver = 0;
 
     /* the linear system Amat * Svec = Bvec of Neq = Nb + Ntan equations */
     int Neq;
@@ -114,26 +117,54 @@ struct Run {
 
 /* Unset, the dense path runs up to DenseNodes nodes where its matrices fit
    the address-space limit, the hierarchical one beyond or where they would
-   not fit.  ChooseSolver sets R->Fast so. */
+   not fit (ChooseSolver, solver/solvers.h). */
 enum { DenseNodes = 4000 };
-void ChooseSolver(Run *R);
 
 /* 2^-52, the absolute floor of lengths and areas: the shortest element, the
    smallest boundary area, the closest distinct nodes of a small model */
 const double Eps = 2.220446049250313e-16;
 
+/* The neighbours of a node, over the boundaries' arrays (ibnd the first
+   node of each boundary, bou the boundary of each node, pnt the input
+   numbers, negative on a reversed boundary); every table of neighbours is
+   made from these. */
+
 /* the successor of node j in the stored order of its boundary */
-inline int NextNode(const Run *R, int j)
+inline int NextOf(const int *ibnd, const int *bou, int j)
 {
-    return j + 1 < R->Ibnd[R->Bou[j] + 1] ? j + 1 : R->Ibnd[R->Bou[j]];
+    return j + 1 < ibnd[bou[j] + 1] ? j + 1 : ibnd[bou[j]];
 }
 
-/* position of the node that precedes node m in the input order of its boundary */
+/* the predecessor of node j in the stored order of its boundary */
+inline int PrevOf(const int *ibnd, const int *bou, int j)
+{
+    return j > ibnd[bou[j]] ? j - 1 : ibnd[bou[j] + 1] - 1;
+}
+
+/* the node that precedes node m in the input order of its boundary */
+inline int InputPredOf(const int *ibnd, const int *bou, const int *pnt, int m)
+{
+    int b = bou[m], s = ibnd[b], e = ibnd[b + 1] - 1;
+    int n = pnt[m] >= 0 ? m - 1 : m + 1;
+    return n < s ? e : n > e ? s : n;
+}
+
+/* the node that follows node m in the input order of its boundary */
+inline int InputSuccOf(const int *ibnd, const int *bou, const int *pnt, int m)
+{
+    int b = bou[m], s = ibnd[b], e = ibnd[b + 1] - 1;
+    int n = pnt[m] >= 0 ? m + 1 : m - 1;
+    return n < s ? e : n > e ? s : n;
+}
+
+inline int NextNode(const Run *R, int j)
+{
+    return NextOf(R->Ibnd, R->Bou, j);
+}
+
 inline int InputPredecessor(const Run *R, int m)
 {
-    int b = R->Bou[m], s = R->Ibnd[b], e = R->Ibnd[b + 1] - 1;
-    int n = R->Pnt[m] >= 0 ? m - 1 : m + 1;
-    return n < s ? e : n > e ? s : n;
+    return InputPredOf(R->Ibnd, R->Bou, R->Pnt, m);
 }
 
 #endif

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "base/diag.h"
+#include "model/kinds.h"
 #include "model/model.h"
 #include "output/output.h"
 
@@ -14,7 +15,7 @@ void WriteResults(Run *R, const char *name)
     for (int i = 0; i < R->Nb; i++) {
         int k = std::abs(R->Pnt[i]) - 1; /* the point read (i+1)-th */
         char mark[3] = {' ', ' ', ' '};
-        mark[R->Bc[k] % 3] = '*';
+        mark[Kinds[R->Kind[k]].column] = '*';
         Fprint(f, "%3li %3li %10.2lE %10.2lE %10.2lE%c %10.2lE%c %10.2lE%c\n", (long)(i + 1), (long)R->Bou[k], R->Xb[k],
                R->Yb[k], R->Ub[k], mark[0], R->dUdN[k], mark[1], R->dUdT[k], mark[2]);
     }
@@ -23,13 +24,12 @@ void WriteResults(Run *R, const char *name)
 
 void WriteTable(Run *R, const char *name)
 {
-    static const char *Given[3] = {"U", "dU/dN", "dU/dT"};
     FILE *f = CreateOutput(R, NULL, name, 724); /* no console line: the console stays as it was */
     Fprint(f, "point,boundary,x,y,U,dU/dN,dU/dT,given\n");
     for (int i = 0; i < R->Nb; i++) {
         int k = std::abs(R->Pnt[i]) - 1; /* the point read (i+1)-th */
         Fprint(f, "%li,%li,%.17lG,%.17lG,%.17lG,%.17lG,%.17lG,%s\n", (long)(i + 1), (long)R->Bou[k], R->Xb[k], R->Yb[k],
-               R->Ub[k], R->dUdN[k], R->dUdT[k], Given[R->Bc[k] % 3]);
+               R->Ub[k], R->dUdN[k], R->dUdT[k], Kinds[R->Kind[k]].given);
     }
     CloseOutput(R, f, 724);
 }

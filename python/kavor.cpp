@@ -23,6 +23,7 @@
 #include "base/threads.h"
 #include "field/field.h"
 #include "input/input.h"
+#include "model/kinds.h"
 #include "model/model.h"
 #include "solver/assemble.h"
 
@@ -287,7 +288,7 @@ static std::shared_ptr<Solution> Solve(const PyProblem &p, py::object threads)
     for (py::ssize_t i = 0; i < n; i++) {
         int k = std::abs(R->Pnt[i]) - 1; /* the point read (i+1)-th, as the results table takes it */
         x(i) = R->Xb[k], y(i) = R->Yb[k], U(i) = R->Ub[k], q(i) = R->dUdN[k], t(i) = R->dUdT[k];
-        b(i) = R->Bou[k], g(i) = R->Bc[k] % 3;
+        b(i) = R->Bou[k], g(i) = Kinds[R->Kind[k]].column;
     }
     for (auto a : {&s->x, &s->y, &s->U, &s->dUdN, &s->dUdT})
         a->attr("flags").attr("writeable") = false;

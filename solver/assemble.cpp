@@ -12,10 +12,14 @@
 
 #include "base/diag.h"
 #include "base/threads.h"
+#include "input/input.h"
+#include "model/kinds.h"
 #include "model/model.h"
 #include "solver/hodlr.h"
 #include "solver/isa.h"
+#include "solver/elements.h"
 #include "solver/solve.h"
+#include "solver/solvers.h"
 #include "solver/system.h"
 
 void AllocSystem(Run *R)
@@ -28,7 +32,7 @@ void AllocSystem(Run *R)
     R->Col = (int *)AllocArray(R, 356, n, sizeof(int));
     R->Bvec = (double *)AllocArray(R, 357, n, sizeof(double));
     R->Svec = (double *)AllocArray(R, 358, n, sizeof(double));
-    if (!R->Fast)
+    if (Solvers[R->Solver].dense)
         R->Amat = AllocSquare(R, 359, 361, n);
     PrintMemory(R);
 }
@@ -85,18 +89,17 @@ static void ArrangeChunk(void *ctx, long k, int)
     int r1 = (int)(k + 1) * ArrangeRows < R->Nb ? (int)(k + 1) * ArrangeRows : R->Nb;
     for (int r = (int)k * ArrangeRows; r < r1; r++) {
         int i = s->rowNode[r];
-        assert(s->rowKind[r] == RowColl);
-        CollocationRow(s, R->G[i], R->H[i], R->Amat[r], &R->Bvec[r]);
+        CollocationRow(s, i, R->G[i], R->H[i], R->Amat[r], &R->Bvec[r]);
     }
 }
 
 void ArrangeSystem(Run *R, const System *s)
 {
-    assert(s->run == R && s->neq == R->Neq);
+    KAVOR_CHECK(s->run == R && s->neq == R->Neq && R->Amat, "the run's own system and its matrix");
     PrintLabel(R->Out, "resorting boundary conditions");
     RunChunks((R->Nb + ArrangeRows - 1) / ArrangeRows, ArrangeChunk, (void *)s);
     for (int r = R->Nb; r < R->Neq; r++)
-        TangentialRow(s, r, R->Amat[r], &R->Bvec[r]);
+        OtherRow(s, FormPlain, r, R->Amat[r], &R->Bvec[r]);
     for (int l = 0; l < R->Nb; l++)
         R->Col[l] = s->colU[l];
     Fprint(R->Out, "OK\n");
@@ -106,41 +109,55 @@ void DistributeSolution(Run *R, const System *s)
 {
     PrintLabel(R->Out, "reordering solution set");
     for (int m = 0; m < R->Nb; m++) {
-        int c = s->cls[m];
-        if (c == 1)
+        const KindInfo *k = &Kinds[R->Kind[m]];
+        if (k->column == 1)
             R->dUdN[m] = R->Ub[m];
-        else if (c == 2)
+        else if (k->column == 2)
             R->dUdT[m] = R->Ub[m];
-        if (c != 1)
+        if (k->unknownQ)
             R->dUdN[m] = R->Svec[s->colQ[m]];
-        if (c != 0)
+        if (k->unknownU)
             R->Ub[m] = R->Svec[s->colU[m]];
     }
     Fprint(R->Out, "OK\n");
     PrintLabel(R->Out, "calculating tangentials");
     for (int m = 0; m < R->Nb; m++)
-        if (s->cls[m] != 2) {
+        if (!Kinds[R->Kind[m]].tangential) {
             int n = s->pred[m];
             R->dUdT[m] = (R->Ub[m] - R->Ub[n]) / R->Lb[m];
         }
     Fprint(R->Out, "OK\n");
 }
 
-/* the boundaries of the run, as the arranged system sees them */
+void RunBoundaries(Run *R, Boundaries *m)
+{
+    if (!R->Kind) {
+        R->Kind = (int *)AllocArray(R, 221, (size_t)R->Nb, sizeof(int));
+        for (int j = 0; j < R->Nb; j++)
+            R->Kind[j] = KindOfType(R->Bc[j]);
+    }
+    m->nb = R->Nb, m->nbnd = R->Nbnd;
+    m->x = R->Xb, m->y = R->Yb, m->lb = R->Lb, m->val = R->Ub;
+    m->kind = R->Kind, m->ibnd = R->Ibnd, m->bou = R->Bou, m->pnt = R->Pnt;
+    m->E = PrepareElements(R, &R->Field, 221);
+}
+
 void OpenSystem(Run *R, System *s)
 {
     Boundaries m;
-    m.nb = R->Nb, m.nbnd = R->Nbnd;
-    m.x = R->Xb, m.y = R->Yb, m.lb = R->Lb, m.val = R->Ub;
-    m.bc = R->Bc, m.ibnd = R->Ibnd, m.bou = R->Bou, m.pnt = R->Pnt;
-    BuildSystem(s, &m, R, 221);
-    assert(s->neq == R->Nb + R->Ntan);
+    RunBoundaries(R, &m);
+    BuildSystem(s, &m, NULL, 0, R, 221);
+    KAVOR_CHECK(s->neq == R->Nb + R->Ntan, "the run's count of equations");
 }
 
-/* the arranged system solved hierarchically into Svec, its entries made as
-   they are needed; the console line of what the solve measured, then its
-   checks */
-static void SolveHierarchical(Run *R, const System *s)
+void SolveDense(Run *R, const System *s)
+{
+    AssembleInfluence(R, s);
+    ArrangeSystem(R, s);
+    SolveLinear(R, R->Amat, R->Bvec, R->Svec, R->Neq);
+}
+
+void SolveHierarchical(Run *R, const System *s)
 {
     PrintLabel(R->Out, "resorting boundary conditions");
     Fprint(R->Out, "OK\n");
@@ -148,7 +165,7 @@ static void SolveHierarchical(Run *R, const System *s)
     FastSolve(s, &FastDefaults, R->Svec, &r);
     PrintLabel(R->Out, "hierarchical rank, memory, residual, condition");
     Fprint(R->Out, "%li, %li KB, %.2lE, %.2lE\n", (long)r.rank, (long)KBytes(r.bytes), r.residual, r.cond);
-    CheckFast(R, &r, &FastDefaults);
+    FastCheck(R, &r, &FastDefaults);
     PrintLabel(R->Out, "simultaneous equations");
     Fprint(R->Out, "%li\n", (long)R->Neq);
 }
@@ -159,13 +176,7 @@ void AssembleAndSolve(Run *R)
     AllocSystem(R);
     System s;
     OpenSystem(R, &s);
-    if (R->Fast) {
-        SolveHierarchical(R, &s);
-    } else {
-        AssembleInfluence(R, &s);
-        ArrangeSystem(R, &s);
-        SolveLinear(R, R->Amat, R->Bvec, R->Svec, R->Neq);
-    }
+    Solvers[R->Solver].solve(R, &s);
     DistributeSolution(R, &s);
     FreeSystem(&s);
 }

@@ -18,6 +18,12 @@ void AssembleAndSolve(Run *R);
 /* the stages of AssembleAndSolve, in the order it runs them */
 void AllocSystem(Run *R);
 
+/* the boundaries of the run, as the arranged system sees them: the kind of
+   each node (made once, kept for the later phases) and the run's element
+   constants (blocks under code 221) */
+struct Boundaries;
+void RunBoundaries(Run *R, Boundaries *m);
+
 /* the arranged system s of the run's boundaries (its blocks under code
    221); FreeSystem gives it back */
 void OpenSystem(Run *R, System *s);
@@ -25,6 +31,13 @@ void OpenSystem(Run *R, System *s);
 /* G and H from every element at every collocation node, added into the
    rows of G and H (zero as allocated) */
 void AssembleInfluence(Run *R, const System *s);
+
+/* the arranged system s of the run solved into Svec: by the dense path (G
+   and H, the system arranged from them, full pivoting), or hierarchically,
+   its entries made as they are needed, with the console line of what the
+   solve measured and its checks (the rows of the solvers' table) */
+void SolveDense(Run *R, const System *s);
+void SolveHierarchical(Run *R, const System *s);
 
 /* Amat and Bvec: the collocation rows from G and H, the tangential and
    zero-net-flux rows below them; Col the column of each node's U */

@@ -69,6 +69,6 @@ extern const FastLimits FastDefaults; /* 1e-12, 1e-10, 1e10, 20000 */
 void FastSolve(const System *s, const FastLimits *lim, double *x, FastReport *rep);
 
 /* ends the run R with a numbered error when the report breaks the limits */
-void CheckFast(const Run *R, const FastReport *rep, const FastLimits *lim);
+void FastCheck(const Run *R, const FastReport *rep, const FastLimits *lim);
 
 #endif

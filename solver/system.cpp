@@ -1,107 +1,120 @@
-/* system.cpp: the maps of the arranged system and its entries */
+/* system.cpp: the maps of the arranged system, its entries and its blocks */
 #include "solver/system.h"
 
 #include <cassert>
+#include <cmath>
 
 #include "base/diag.h"
+#include "model/model.h"
 #include "solver/isa.h"
 
 typedef Lanes<1>::D V1;
 
-static int *Ints(Run *R, int code, int n)
+static int *SysInts(Run *R, int code, int n)
 {
     return (int *)AllocArray(R, code, (size_t)(n > 0 ? n : 1), sizeof(int));
 }
 
-/* the node that precedes node m in the input order of its boundary */
-static int InputPred(const Boundaries *m, int j)
+void BuildSystem(System *s, const Boundaries *m, const GlobalTerm *glob, int ng, Run *R, int code)
 {
-    int b = m->bou[j], s = m->ibnd[b], e = m->ibnd[b + 1] - 1;
-    int n = m->pnt[j] >= 0 ? j - 1 : j + 1;
-    return n < s ? e : n > e ? s : n;
-}
-
-void BuildSystem(System *s, const Boundaries *m, Run *R, int code)
-{
+    KAVOR_CHECK(m->nb >= 3 && m->nbnd >= 1 && m->ibnd[m->nbnd] == m->nb, "boundaries of three nodes or more");
+    KAVOR_CHECK(m->E && m->kind && ng >= 0 && (ng == 0 || glob), "element constants, kinds and the global terms");
     s->run = R;
     const int nb = m->nb;
     s->m = *m;
-    s->cls = Ints(R, code, nb);
-    s->next = Ints(R, code, nb), s->prev = Ints(R, code, nb), s->pred = Ints(R, code, nb);
-    s->colQ = Ints(R, code, nb), s->colU = Ints(R, code, nb);
-    s->rowC = Ints(R, code, nb), s->rowT = Ints(R, code, nb);
+    s->ng = ng, s->glob = glob;
+    s->next = SysInts(R, code, nb), s->prev = SysInts(R, code, nb), s->pred = SysInts(R, code, nb);
+    s->colQ = SysInts(R, code, nb), s->colU = SysInts(R, code, nb);
+    s->rowC = SysInts(R, code, nb), s->rowT = SysInts(R, code, nb);
     s->n02 = s->ntan = 0;
-    for (int b = 0; b < m->nbnd; b++)
-        for (int j = m->ibnd[b]; j < m->ibnd[b + 1]; j++) {
-            int first = m->ibnd[b], last = m->ibnd[b + 1] - 1;
-            s->next[j] = j < last ? j + 1 : first;
-            s->prev[j] = j > first ? j - 1 : last;
-            s->pred[j] = InputPred(m, j);
-            s->cls[j] = m->bc[j] % 3;
-            s->n02 += s->cls[j] != 1;
-            s->ntan += s->cls[j] == 2;
-        }
-    s->neq = nb + s->ntan;
-    s->rowNode = Ints(R, code, s->neq), s->rowKind = Ints(R, code, s->neq);
-    s->colNode = Ints(R, code, s->neq), s->colKind = Ints(R, code, s->neq);
-    /* columns: Q of class 0 and 2, U of class 1, U of class 2; the
-       collocation rows: class 0 and 2, then class 1 */
+    for (int j = 0; j < nb; j++) {
+        KAVOR_CHECK(m->kind[j] >= 0 && m->kind[j] < NodeKinds, "a kind of the table");
+        s->next[j] = NextOf(m->ibnd, m->bou, j);
+        s->prev[j] = PrevOf(m->ibnd, m->bou, j);
+        s->pred[j] = InputPredOf(m->ibnd, m->bou, m->pnt, j);
+        s->n02 += Kinds[m->kind[j]].unknownQ;
+        s->ntan += Kinds[m->kind[j]].tangential;
+    }
+    s->nnode = nb + s->ntan;
+    s->neq = s->nnode + ng;
+    s->rowNode = SysInts(R, code, s->neq), s->rowKind = SysInts(R, code, s->neq);
+    s->colNode = SysInts(R, code, s->neq), s->colKind = SysInts(R, code, s->neq);
+    /* columns: Q of kinds U and T, U of kind Q, U of kind T; the
+       collocation rows: kinds U and T, then kind Q */
     int c = 0, r = 0;
     for (int l = 0; l < nb; l++) {
         s->colQ[l] = s->colU[l] = s->rowT[l] = -1;
-        if (s->cls[l] != 1)
+        if (Kinds[m->kind[l]].unknownQ)
             s->colQ[l] = c, s->colNode[c] = l, s->colKind[c++] = ColQ, s->rowC[l] = r, s->rowNode[r++] = l;
     }
     for (int l = 0; l < nb; l++)
-        if (s->cls[l] == 1)
+        if (!Kinds[m->kind[l]].unknownQ)
             s->colU[l] = c, s->colNode[c] = l, s->colKind[c++] = ColU, s->rowC[l] = r, s->rowNode[r++] = l;
     for (int l = 0; l < nb; l++)
-        if (s->cls[l] == 2)
+        if (Kinds[m->kind[l]].unknownQ && Kinds[m->kind[l]].unknownU)
             s->colU[l] = c, s->colNode[c] = l, s->colKind[c++] = ColU;
     for (int q = 0; q < nb; q++)
         s->rowKind[q] = RowColl;
-    /* a tangential row per class 2 node, the last node of a hole that is of
-       class 2 all round giving the hole's zero-net-flux row */
+    /* a tangential row per kind T node, the last node of a hole that is of
+       kind T all round giving the hole's zero-net-flux row */
     for (int b = 0; b < m->nbnd; b++) {
         int first = m->ibnd[b], last = m->ibnd[b + 1] - 1, count = 0;
         for (int j = first; j <= last; j++) {
-            if (s->cls[j] != 2)
+            if (!Kinds[m->kind[j]].tangential)
                 continue;
             count++;
             s->rowT[j] = r, s->rowNode[r] = j;
             s->rowKind[r++] = b > 0 && j == last && count == last - first + 1 ? RowFlux : RowTan;
         }
     }
-    assert(c == s->neq && r == s->neq);
-    s->E = (ElementConst *)AllocArray(R, code, (size_t)nb, sizeof(ElementConst));
-    for (int j = 0; j < nb; j++) {
-        int k = s->next[j];
-        ComputeElement(m->x[j], m->y[j], m->x[k], m->y[k], &s->E[j]);
+    for (int g = 0; g < ng; g++) {
+        s->colNode[c] = s->rowNode[r] = -1;
+        s->colKind[c++] = ColGlobal, s->rowKind[r++] = RowGlobal;
     }
+    assert(c == s->neq && r == s->neq);
 }
 
 void FreeSystem(System *s)
 {
-    int *a[] = {s->cls, s->next, s->prev, s->pred, s->colQ, s->colU, s->rowC, s->rowT,
+    int *a[] = {s->next, s->prev, s->pred, s->colQ, s->colU, s->rowC, s->rowT,
                 s->rowNode, s->rowKind, s->colNode, s->colKind};
     for (int *p : a)
         FreeArray(s->run, p);
-    FreeArray(s->run, s->E);
 }
 
-/* the weights g1, g2, h1, h2 of element j at the point (x, y) */
-static void Weights(const System *s, int j, double x, double y, double *g1, double *g2, double *h1, double *h2)
+/* the weights of element j (from node j to the next) at W points, one a
+   lane */
+struct ElementLanes {
+    template <class V>
+    static KAVOR_INLINE void Run(const System *s, int j, const double *px, const double *py, int n, double *g1,
+                                 double *g2, double *h1, double *h2)
+    {
+        enum { W = sizeof(V) / sizeof(double) };
+        const Boundaries *m = &s->m;
+        int k = s->next[j];
+        for (int p0 = 0; p0 < n; p0 += W) {
+            V x, y;
+            for (int q = 0; q < W; q++) {
+                int p = p0 + q < n ? p0 + q : n - 1;
+                x[q] = px[p], y[q] = py[p];
+            }
+            NodeView<V> a, b;
+            ViewNode(x, y, m->x[j], m->y[j], &a);
+            ViewNode(x, y, m->x[k], m->y[k], &b);
+            ElementView<V> w;
+            V e1, e2, f1, f2;
+            ViewElement(&m->E[j], &a, &b, &w);
+            WeightsFrom(&m->E[j], &a, &b, &w, &e1, &e2, &f1, &f2);
+            for (int q = 0; q < W && p0 + q < n; q++)
+                g1[p0 + q] = e1[q], g2[p0 + q] = e2[q], h1[p0 + q] = f1[q], h2[p0 + q] = f2[q];
+        }
+    }
+};
+
+void ElementAtPoints(const System *s, int j, const double *px, const double *py, int n, double *g1, double *g2,
+                     double *h1, double *h2)
 {
-    int k = s->next[j];
-    V1 px = {x}, py = {y};
-    NodeView<V1> n1, n2;
-    ViewNode(px, py, s->m.x[j], s->m.y[j], &n1);
-    ViewNode(px, py, s->m.x[k], s->m.y[k], &n2);
-    ElementView<V1> w;
-    V1 a, b, c, d;
-    ViewElement(&s->E[j], &n1, &n2, &w);
-    WeightsFrom(&s->E[j], &n1, &n2, &w, &a, &b, &c, &d);
-    *g1 = a[0], *g2 = b[0], *h1 = c[0], *h2 = d[0];
+    RunOnLanes<ElementLanes>(s, j, px, py, n, g1, g2, h1, h2);
 }
 
 /* the angle of the region at node i, between its two elements: what the
@@ -129,7 +142,7 @@ void NodeWeights(const System *s, int i, int l, double *g, double *h)
             gs += l == i ? gn : gf;
         } else {
             double g1, g2, h1, h2;
-            Weights(s, j, x[i], y[i], &g1, &g2, &h1, &h2);
+            ElementAtPoints(s, j, &x[i], &y[i], 1, &g1, &g2, &h1, &h2);
             gs += side == 0 ? g2 : g1;
             hs += side == 0 ? h2 : h1;
         }
@@ -141,64 +154,122 @@ void NodeWeights(const System *s, int i, int l, double *g, double *h)
 double FluxWeight(const System *s, int p)
 {
     const Boundaries *m = &s->m;
-    int b = m->bou[p], first = m->ibnd[b], e = m->ibnd[b + 1] - 1;
-    int q = m->pnt[p] >= 0 ? (p == e ? first : p + 1) : (p == first ? e : p - 1);
+    int q = InputSuccOf(m->ibnd, m->bou, m->pnt, p);
     return 0.5 * (m->lb[p] + m->lb[q]);
 }
 
-double SystemEntry(const System *s, int r, int c)
+/* the coefficient of the tangential row of node i at U of i, in the form f;
+   at U of its input predecessor the coefficient is its negative */
+static double TangentialCoef(const System *s, SystemForm f, int i)
+{
+    return f == FormTree ? s->m.lb[i] : 1.0 / s->m.lb[i];
+}
+
+/* (U(i) - U(n)) / L = the given dU/dT, n the input predecessor, times L^2
+   in the tree's form: its right-hand side, a given U at n moved into it */
+static double TangentialRhs(const System *s, SystemForm f, int i)
+{
+    const Boundaries *m = &s->m;
+    int n = s->pred[i];
+    double L = m->lb[i];
+    if (f == FormTree)
+        return L * L * m->val[i] + (m->kind[n] == KindU ? L * m->val[n] : 0.0);
+    double v = m->val[i];
+    if (m->kind[n] == KindU)
+        v += m->val[n] / L;
+    return v;
+}
+
+double RowRhs(const System *s, SystemForm f, int r)
+{
+    switch (s->rowKind[r]) {
+    case RowTan: return TangentialRhs(s, f, s->rowNode[r]);
+    case RowGlobal: return s->glob[r - s->nnode].rhs;
+    default: return 0;
+    }
+}
+
+double RowScale(const System *s, SystemForm f, int r)
+{
+    if (f != FormTree || s->rowKind[r] != RowTan)
+        return 1;
+    double L = s->m.lb[s->rowNode[r]];
+    return L * L;
+}
+
+double SystemEntry(const System *s, SystemForm f, int r, int c)
 {
     int i = s->rowNode[r], l = s->colNode[c];
     switch (s->rowKind[r]) {
     case RowColl: {
+        if (s->colKind[c] == ColGlobal)
+            return s->glob[c - s->nnode].column(s, c - s->nnode, i);
         double g, h;
         NodeWeights(s, i, l, &g, &h);
-        return s->colKind[c] == ColQ ? -g : h;
+        return CollocationCoef(s, c, g, h);
     }
     case RowTan:
         if (s->colKind[c] != ColU)
             return 0;
-        return l == i ? 1.0 / s->m.lb[i] : l == s->pred[i] ? -1.0 / s->m.lb[i] : 0.0;
-    default: /* the zero net flux of the hole of node i */
+        return l == i ? TangentialCoef(s, f, i) : l == s->pred[i] ? -TangentialCoef(s, f, i) : 0.0;
+    case RowFlux: /* the zero net flux of the hole of node i */
+        if (f == FormTree)
+            return s->colKind[c] == ColU && l == i ? s->m.lb[i] : 0.0;
         return s->colKind[c] == ColQ && s->m.bou[l] == s->m.bou[i] ? FluxWeight(s, l) : 0.0;
+    default: {
+        int g = r - s->nnode;
+        if (f == FormTree)
+            return c == r ? 1.0 : 0.0;
+        return s->glob[g].row(s, g, c);
+    }
     }
 }
 
 double KnownEntry(const System *s, int i, int l)
 {
-    if (s->cls[l] == 2)
+    if (!KnownInRows(s, l))
         return 0;
     double g, h;
     NodeWeights(s, i, l, &g, &h);
-    return s->cls[l] == 0 ? -h * s->m.val[l] : g * s->m.val[l];
+    return KnownShare(s, l, g, h);
 }
 
-void CollocationRow(const System *s, const double *gi, const double *hi, double *a, double *b)
+void CollocationRow(const System *s, int i, const double *gi, const double *hi, double *a, double *b)
 {
     const Boundaries *m = &s->m;
     double v = 0;
+    /* the shares of the given values: the given U first, then the given
+       dU/dN, each in node order */
     for (int l = 0; l < m->nb; l++)
-        if (s->cls[l] != 1) {
-            a[s->colQ[l]] = -gi[l];
-            if (s->cls[l] == 0)
-                v -= hi[l] * m->val[l];
+        if (s->colQ[l] >= 0) {
+            a[s->colQ[l]] = CollocationCoef(s, s->colQ[l], gi[l], hi[l]);
+            if (KnownInRows(s, l))
+                v += KnownShare(s, l, gi[l], hi[l]);
         }
     for (int l = 0; l < m->nb; l++)
-        if (s->cls[l] == 1) {
-            a[s->colU[l]] = hi[l];
-            v += gi[l] * m->val[l];
+        if (s->colQ[l] < 0) {
+            a[s->colU[l]] = CollocationCoef(s, s->colU[l], gi[l], hi[l]);
+            v += KnownShare(s, l, gi[l], hi[l]);
         }
     for (int l = 0; l < m->nb; l++)
-        if (s->cls[l] == 2)
-            a[s->colU[l]] = hi[l];
+        if (s->colQ[l] >= 0 && s->colU[l] >= 0)
+            a[s->colU[l]] = CollocationCoef(s, s->colU[l], gi[l], hi[l]);
+    for (int g = 0; g < s->ng; g++)
+        a[s->nnode + g] = s->glob[g].column(s, g, i);
     *b = v;
 }
 
-void TangentialRow(const System *s, int r, double *a, double *b)
+void OtherRow(const System *s, SystemForm f, int r, double *a, double *b)
 {
     const Boundaries *m = &s->m;
     const int i = s->rowNode[r];
-    assert(s->rowKind[r] != RowColl);
+    KAVOR_CHECK(s->rowKind[r] != RowColl, "a row that is not a collocation row");
+    if (s->rowKind[r] == RowGlobal || (f == FormTree && s->rowKind[r] == RowFlux)) {
+        for (int c = 0; c < s->neq; c++)
+            a[c] = SystemEntry(s, f, r, c);
+        *b = s->rowKind[r] == RowGlobal ? s->glob[r - s->nnode].rhs : 0;
+        return;
+    }
     if (s->rowKind[r] == RowFlux) {
         /* the net flux of dU/dN, linear along each element */
         int bo = m->bou[i];
@@ -207,15 +278,11 @@ void TangentialRow(const System *s, int r, double *a, double *b)
         *b = 0;
         return;
     }
-    /* (U(i) - U(n)) / L = the given dU/dT, n the input predecessor */
     int n = s->pred[i];
-    double v = m->val[i];
-    if (s->cls[n] == 0)
-        v += m->val[n] / m->lb[i];
-    else
-        a[s->colU[n]] = -1.0 / m->lb[i];
-    a[s->colU[i]] = 1.0 / m->lb[i];
-    *b = v;
+    if (m->kind[n] != KindU)
+        a[s->colU[n]] = -TangentialCoef(s, f, i);
+    a[s->colU[i]] = TangentialCoef(s, f, i);
+    *b = RowRhs(s, f, r);
 }
 
 void SystemRow(const System *s, int r, double *a, double *b, double *gi, double *hi)
@@ -223,13 +290,59 @@ void SystemRow(const System *s, int r, double *a, double *b, double *gi, double 
     for (int c = 0; c < s->neq; c++)
         a[c] = 0;
     if (s->rowKind[r] != RowColl) {
-        TangentialRow(s, r, a, b);
+        OtherRow(s, FormPlain, r, a, b);
         return;
     }
     for (int l = 0; l < s->m.nb; l++)
         gi[l] = hi[l] = 0;
     InfluenceLanes<V1>(s, s->rowNode[r], &gi, &hi);
-    CollocationRow(s, gi, hi, a, b);
+    CollocationRow(s, s->rowNode[r], gi, hi, a, b);
+}
+
+void OpenColumnWork(ColumnWork *w, double *buf, int cap)
+{
+    size_t m = cap > 0 ? (size_t)cap : 1;
+    double **b[] = {&w->px, &w->py, &w->g, &w->h, &w->g2, &w->h2, &w->t2, &w->u2};
+    static_assert(sizeof b / sizeof b[0] == ColumnWorkRows, "the working rows");
+    for (int k = 0; k < ColumnWorkRows; k++)
+        *b[k] = buf + k * m;
+    w->rows = NULL, w->n = 0, w->cap = cap, w->last = -1;
+}
+
+void NodeColumn(const System *s, int l, const int *rows, int n, ColumnWork *w)
+{
+    KAVOR_CHECK(n <= w->cap, "the working rows hold the column");
+    if (rows != w->rows || n != w->n) {
+        for (int a = 0; a < n; a++) {
+            int i = s->rowNode[rows[a]] >= 0 ? s->rowNode[rows[a]] : 0;
+            w->px[a] = s->m.x[i], w->py[a] = s->m.y[i];
+        }
+        w->rows = rows, w->n = n, w->last = -1;
+    }
+    const double *px = w->px, *py = w->py;
+    int j0 = s->prev[l];
+    if (w->last != j0)
+        ElementAtPoints(s, j0, px, py, n, w->g, w->g2, w->h, w->h2);
+    ElementAtPoints(s, l, px, py, n, w->g, w->t2, w->h, w->u2);
+    for (int a = 0; a < n; a++)
+        w->g[a] = (0.0 + w->g2[a]) + w->g[a], w->h[a] = (0.0 + w->h2[a]) + w->h[a];
+    std::swap(w->g2, w->t2), std::swap(w->h2, w->u2);
+    w->last = l;
+    for (int a = 0; a < n; a++) {
+        int i = s->rowNode[rows[a]];
+        if (s->rowKind[rows[a]] != RowColl)
+            w->g[a] = w->h[a] = 0;
+        else if (i == l || i == s->prev[l] || i == s->next[l])
+            NodeWeights(s, i, l, &w->g[a], &w->h[a]);
+    }
+}
+
+void ColumnEntries(const System *s, SystemForm f, int c, const int *rows, int n, const ColumnWork *w, double *out,
+                   size_t stride)
+{
+    for (int a = 0; a < n; a++)
+        out[a * stride] = s->rowKind[rows[a]] == RowColl ? CollocationCoef(s, c, w->g[a], w->h[a])
+                                                         : SystemEntry(s, f, rows[a], c);
 }
 
 /* the rows of one group of lanes */
@@ -242,5 +355,6 @@ struct Influence {
 
 void InfluenceRows(const System *s, int i0, double *const *g, double *const *h)
 {
+    KAVOR_CHECK(i0 >= 0 && i0 < s->m.nb && i0 % LaneWidth() == 0, "a first row on the lanes' width");
     RunOnLanes<Influence>(s, i0, g, h);
 }

@@ -1,29 +1,38 @@
-/* system.h: the arranged boundary system as an object of its own, the one
- * door through which both solvers see the equations.
+/* system.h: the arranged boundary system, the one door between a problem
+ * and its solvers: A x = b, what each unknown contributes to each equation.
  *
  * Collocation at node i gives sum_l H(i,l) U(l) - sum_l G(i,l) Q(l) = 0 with
- * Q = dU/dN.  The unknowns, in column order: Q of every node of class 0 or
- * 2, then U of every class 1 node, then U of every class 2 node.  The rows:
- * collocation at the class 0 and 2 nodes, at the class 1 nodes, then one
- * tangential row per class 2 node, in node order (the last node of a hole
- * whose every node is of class 2 gives instead the hole's zero-net-flux row).
+ * Q = dU/dN.  The unknowns, in column order: Q of every node whose Q is
+ * unknown and U known or tangential (kinds U and T), then U of every kind Q
+ * node, then U of every kind T node, then the global unknowns.  The rows:
+ * collocation at the kind U and T nodes, at the kind Q nodes, then one
+ * tangential row per kind T node, in node order (the last node of a hole
+ * whose every node is of kind T gives instead the hole's zero-net-flux row),
+ * then the global equations.  A global unknown or equation is no node's: a
+ * constant, a total flux; each comes with its column in the collocation rows
+ * and its one equation (GlobalTerm).
  *
- * BuildSystem works out these maps once, from the boundaries' arrays: the
- * class of a node, the column of each unknown and the row of each equation
- * are nowhere else.  The rows of G and H at collocation nodes come from
- * InfluenceLanes, several nodes at once in vector lanes (the dense path's
- * assembly) or one (SystemRow); CollocationRow arranges such a row, and
- * TangentialRow gives the other kinds.  The dense path forms every row so;
- * SystemRow forms one row, the dense path's bits.  A single entry
- * (SystemEntry) gives H(i,i) as the angle of the region at node i (the same
- * value to a few units of the last place), so that a block of the
- * hierarchical solver costs its own entries only.
+ * BuildSystem works out these maps once from the nodes' kinds
+ * (model/kinds.h): the order of the unknowns and of the rows is nowhere else.
+ * Every entry and every share of the right-hand side is this file's:
+ *  - a collocation entry is the node's G or H by CollocationCoef, the given
+ *    values' shares by KnownShare, from the rows of G and H at the node
+ *    (InfluenceRows, the dense assembly's lanes), from one column of them
+ *    (NodeColumn, the hierarchical solver's blocks) or from one pair of
+ *    nodes (NodeWeights, with H(i,i) the region's angle at i);
+ *  - the other rows (tangential, zero net flux, global) by OtherRow and
+ *    OtherEntry.
+ * A solver asks for the system in one of two forms (SystemForm): as it
+ * stands, or scaled for a tree of clusters, where each tangential row is
+ * multiplied by the square of its element's length and each row that no
+ * node's neighbourhood holds (a net flux, a global equation) is replaced by a
+ * stand-in, to be put back as a low-rank correction.
  */
 #ifndef KAVOR_SYSTEM_H
 #define KAVOR_SYSTEM_H
 
-#include <cassert>
-
+#include "base/check.h"
+#include "model/kinds.h"
 #include "solver/integrals.h"
 #include "solver/terms.h"
 
@@ -34,39 +43,90 @@ struct Boundaries {
     const double *x, *y; /* coordinates */
     const double *lb;    /* length of the element from the input predecessor */
     const double *val;   /* the given value of each node */
-    const int *bc;       /* boundary-condition type; class bc % 3 */
+    const int *kind;     /* kind of boundary condition (model/kinds.h) */
     const int *ibnd;     /* first node of each boundary; ibnd[nbnd] = nb */
     const int *bou;      /* boundary of each node */
     const int *pnt;      /* input number, negative on a reversed boundary */
+    const ElementConst *E; /* E[j]: the element from node j to the next */
 };
 
 /* the kinds of equations and unknowns */
-enum { RowColl, RowTan, RowFlux }; /* collocation, tangential, zero net flux */
-enum { ColQ, ColU };               /* dU/dN or U of a node */
+enum { RowColl, RowTan, RowFlux, RowGlobal }; /* collocation, tangential, zero net flux, global */
+enum { ColQ, ColU, ColGlobal };               /* dU/dN or U of a node, a global unknown */
+
+/* The two forms of the system a solver asks for.
+   FormPlain: as it stands; the dense solver's.
+   FormTree: tangential rows times the square of their element's length L,
+   so that their entries (L and -L) are of the size of the collocation rows'
+   (the length's own rounding stays out of them: L, not L^2 / L); every row
+   that no node's neighbourhood holds, a zero net flux or a global equation,
+   replaced by a stand-in: L times U of its node for a flux row, its own
+   unknown for a global equation.  The tree solves with the stand-ins; the
+   plain rows come back as a correction of low rank. */
+enum SystemForm { FormPlain, FormTree };
 
 struct Run;
+struct System;
+
+/* A global unknown and its equation.  column gives the unknown's
+   coefficient in the collocation row of node i; row the equation's
+   coefficient of system column c (0 for most), rhs its right-hand side. */
+struct GlobalTerm {
+    double (*column)(const System *s, int g, int i);
+    double (*row)(const System *s, int g, int c);
+    double rhs;
+};
 
 struct System {
     Run *run;          /* whose blocks these are, and whose failures */
     Boundaries m;
-    int neq;           /* equations: nb + ntan */
-    int n02, ntan;     /* nodes of class 0 or 2; of class 2 */
-    int *cls;          /* class of each node */
+    int neq;           /* equations, as many as unknowns */
+    int nnode;         /* the nodes' equations (and unknowns): neq - ng */
+    int n02, ntan;     /* nodes of kind U or T; of kind T */
+    int ng;            /* global unknowns and equations */
+    const GlobalTerm *glob;
     int *next, *prev;  /* neighbours in stored order */
     int *pred;         /* the input predecessor */
     int *colQ, *colU;  /* column of a node's Q and U, -1 where given */
     int *rowC, *rowT;  /* row of a node's collocation and tangential equation, -1 none */
-    int *rowNode, *rowKind; /* node and kind of each row */
-    int *colNode, *colKind; /* node and kind of each column */
-    ElementConst *E;   /* E[j]: the element from node j to next[j] */
+    int *rowNode, *rowKind; /* node and kind of each row (node -1: global) */
+    int *colNode, *colKind; /* node and kind of each column (node -1: global) */
 };
 
-/* the maps and element constants of the boundaries m; its blocks are
-   counted by the run R under code */
-void BuildSystem(System *s, const Boundaries *m, Run *R, int code);
+/* the maps of the boundaries m (their element constants made), with ng
+   global terms (NULL, 0 for none); its blocks are counted by the run R
+   under code */
+void BuildSystem(System *s, const Boundaries *m, const GlobalTerm *glob, int ng, Run *R, int code);
 
 /* releases what BuildSystem took */
 void FreeSystem(System *s);
+
+/* ---- the coefficients: every entry of the system comes from these ---- */
+
+/* the coefficient of column c (a node's) in a collocation row where that
+   node's G and H are g and h: a dU/dN column is -G, a U column H */
+static inline double CollocationCoef(const System *s, int c, double g, double h)
+{
+    return s->colKind[c] == ColQ ? -g : h;
+}
+
+/* what the given value of node l adds to the right-hand side of a
+   collocation row where its G and H are g and h: -H U for a given U, G Q for
+   a given dU/dN, nothing for a given dU/dT (its row is the tangential one) */
+static inline double KnownShare(const System *s, int l, double g, double h)
+{
+    switch (s->m.kind[l]) {
+    case KindU: return -h * s->m.val[l];
+    case KindQ: return g * s->m.val[l];
+    default: return 0;
+    }
+}
+
+/* whether node l's given value reaches the collocation rows */
+static inline bool KnownInRows(const System *s, int l)
+{
+    return s->m.kind[l] != KindT;
+}
 
 /* G(i,l) and H(i,l) of nodes i and l; H(i,i) is the region's angle at i */
 void NodeWeights(const System *s, int i, int l, double *g, double *h);
@@ -76,26 +136,72 @@ void NodeWeights(const System *s, int i, int l, double *g, double *h);
    one to its input successor */
 double FluxWeight(const System *s, int p);
 
-/* the arranged matrix's entry in row r, column c, with H(i,i) as the angle */
-double SystemEntry(const System *s, int r, int c);
+/* the entry of row r, column c in the form f, with H(i,i) as the angle */
+double SystemEntry(const System *s, SystemForm f, int r, int c);
 
-/* the given values' share of collocation row i from node l, the entry of
-   the right-hand side that node l adds (0 for a class 2 node) */
+/* the share of node l's given value in the right-hand side of the
+   collocation row of node i */
 double KnownEntry(const System *s, int i, int l);
 
-/* the whole row r of the arranged matrix (neq entries) and its right-hand
-   side, the dense path's bits; gi and hi are working rows of nb reals
-   (a row that is not a collocation row needs none: NULL will do) */
-void SystemRow(const System *s, int r, double *a, double *b, double *gi, double *hi);
+/* the entries of row r, not a collocation row, in the form f into a (neq
+   entries, whose other entries it leaves as they are) and its right-hand
+   side into b */
+void OtherRow(const System *s, SystemForm f, int r, double *a, double *b);
+
+/* the right-hand side of row r, not a collocation row, in the form f */
+double RowRhs(const System *s, SystemForm f, int r);
+
+/* the factor by which the form f multiplies row r of the plain system:
+   the square of the element's length at a tangential row of the tree form,
+   1 elsewhere */
+double RowScale(const System *s, SystemForm f, int r);
 
 /* the arranged collocation row of node i from rows gi and hi of G and H
    there: its neq entries into a, its right-hand side (what the given values
    add) into b */
-void CollocationRow(const System *s, const double *gi, const double *hi, double *a, double *b);
+void CollocationRow(const System *s, int i, const double *gi, const double *hi, double *a, double *b);
 
-/* the entries of row r, tangential or zero net flux, into a, whose other
-   entries it leaves as they are, and its right-hand side into b */
-void TangentialRow(const System *s, int r, double *a, double *b);
+/* the whole row r of the plain system (neq entries) and its right-hand
+   side, the dense path's bits; gi and hi are working rows of nb reals (a row
+   that is not a collocation row needs none: NULL will do) */
+void SystemRow(const System *s, int r, double *a, double *b, double *gi, double *hi);
+
+/* ---- the columns of G and H at many rows: the blocks ---- */
+
+/* the working rows of NodeColumn: the points of the rows, the column, and
+   the weights of the element last computed, which the column of the node
+   that follows it on its boundary takes again */
+struct ColumnWork {
+    double *px, *py, *g, *h;
+    double *g2, *h2, *t2, *u2; /* of element last; scratch */
+    const int *rows;           /* the rows they hold, n of them */
+    int n, cap, last;
+};
+enum { ColumnWorkRows = 8 }; /* ColumnWork takes this many rows of cap reals */
+
+/* the working rows over buf (ColumnWorkRows * cap reals) for up to cap rows */
+void OpenColumnWork(ColumnWork *w, double *buf, int cap);
+
+/* G and H of node l at the nodes of the system rows rows (0 at the rows
+   that are not collocation rows) into w->g and w->h: the sums of its two
+   elements' weights, the element before it taken from the last column where
+   that was the node before it */
+void NodeColumn(const System *s, int l, const int *rows, int n, ColumnWork *w);
+
+/* the entries of column c at the system rows rows in the form f, from the
+   column of its node in w (NodeColumn) at the collocation rows, into
+   out[a * stride] */
+void ColumnEntries(const System *s, SystemForm f, int c, const int *rows, int n, const ColumnWork *w, double *out,
+                   size_t stride);
+
+/* the weights of element j (from node j to the next) at the n points p,
+   one point a lane: g1, h1 of its first node and g2, h2 of its second, the
+   operations of NodeWeights for one element in its order, so the same bits;
+   the points must not lie on the element */
+void ElementAtPoints(const System *s, int j, const double *px, const double *py, int n, double *g1, double *g2,
+                     double *h1, double *h2);
+
+/* ---- the rows of G and H: the dense assembly ---- */
 
 /* the element j-k holds the collocation node i: its single-layer weights
    into row g of G; it has no double layer there */
@@ -131,7 +237,6 @@ static KAVOR_INLINE void InfluenceLanes(const System *s, int i0, double *const *
 {
     enum { W = sizeof(V) / sizeof(double) };
     const Boundaries *m = &s->m;
-    assert(i0 >= 0 && i0 < m->nb && i0 % W == 0);
     int rows[W], nr = 0;
     V x, y;
     for (int l = 0; l < W; l++) {
@@ -141,7 +246,6 @@ static KAVOR_INLINE void InfluenceLanes(const System *s, int i0, double *const *
         x[l] = m->x[i];
         y[l] = m->y[i];
     }
-    assert(nr >= 1 && nr <= W && (nr == W || i0 + nr == m->nb));
     for (int b = 0; b < m->nbnd; b++) {
         int first = m->ibnd[b], e = m->ibnd[b + 1] - 1;
         NodeView<V> n1, n2, v0;
@@ -155,8 +259,8 @@ static KAVOR_INLINE void InfluenceLanes(const System *s, int i0, double *const *
                 n2 = v0;
             ElementView<V> w;
             V g1, g2, h1, h2;
-            ViewElement(&s->E[j], &n1, &n2, &w);
-            WeightsFrom(&s->E[j], &n1, &n2, &w, &g1, &g2, &h1, &h2);
+            ViewElement(&m->E[j], &n1, &n2, &w);
+            WeightsFrom(&m->E[j], &n1, &n2, &w, &g1, &g2, &h1, &h2);
             for (int l = 0; l < nr; l++) {
                 int i = rows[l];
                 if (j == i || k == i)

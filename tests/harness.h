@@ -55,8 +55,9 @@ Failure FailureOf(const std::function<void()> &f);
 std::string FatalOf(const std::function<void()> &f);
 
 /* reads an input into a new run, TheRun, with its console output
-   swallowed; solver as the run's SolverAsked (0 unset, 1 dense, 2 fast) */
-void LoadModel(const std::string &input, int solver = 0);
+   swallowed; solver as the run's SolverAsked (-1 unset, or a row of the
+   solvers' table) */
+void LoadModel(const std::string &input, int solver = -1);
 
 /* solves the loaded model and, when v2d is not empty, evaluates its field
    into that file, with the console swallowed */

@@ -16,6 +16,7 @@
 #include "model/model.h"
 #include "solver/assemble.h"
 #include "solver/hodlr.h"
+#include "solver/solvers.h"
 #include "solver/system.h"
 #include "uselanes.h"
 
@@ -147,7 +148,7 @@ TEST(ArrangedSystem, EntriesAreTheDensePaths)
                         Star(0.9, 0.2, 0.15, 0, 23, true, [](int i) { return i % 5 == 0 ? 0 : 2; });
     LoadModel(Format("every class\n%d 0\n", 101 + 37 + 23) +
                   Star(0, 0, 1.5, 0.2, 101, false, [](int i) { return i < 40 ? 0 : i < 70 ? 2 : 1; }) + holes,
-              1);
+              SolverDense);
     ::Run *R = TheRun;
     R->Out = R->Err = NULL;
     AllocSystem(R);
@@ -165,7 +166,7 @@ TEST(ArrangedSystem, EntriesAreTheDensePaths)
         ASSERT_EQ(std::memcmp(a.data(), R->Amat[r], sizeof(double) * Neq), 0) << "row " << r;
         ASSERT_EQ(std::memcmp(&b, &R->Bvec[r], sizeof b), 0) << "row " << r;
         for (int c = 0; c < Neq; c++) {
-            double e = SystemEntry(&s, r, c);
+            double e = SystemEntry(&s, FormPlain, r, c);
             if (s.rowKind[r] == RowColl && s.colNode[c] == s.rowNode[r] && s.colKind[c] == ColU) {
                 EXPECT_NEAR(e, R->Amat[r][c], 2e-14) << r << " " << c;
                 diag++;
@@ -264,12 +265,11 @@ TEST(FastSolver, SameBytesAtEveryThreadCount)
    products and the refinement each give the one-lane form's bits */
 TEST(FastSolver, SameBitsAtEveryLaneWidth)
 {
-    LoadModel(Plate(120, 40), 1);
+    LoadModel(Plate(120, 40), SolverDense);
     ::Run *R = TheRun;
     R->Out = R->Err = NULL;
-    Boundaries m = {R->Nb, R->Nbnd, R->Xb, R->Yb, R->Lb, R->Ub, R->Bc, R->Ibnd, R->Bou, R->Pnt};
     System s;
-    BuildSystem(&s, &m, R, 221);
+    OpenSystem(R, &s);
     const int old = Isa();
     std::vector<double> x0;
     for (int W : {1, 2, 4, 8}) {
@@ -348,30 +348,32 @@ TEST(FastSolver, SingularInputsRefusedAlike)
    leaf's pivot, a given value that is not a number the finite check. */
 TEST(FastSolver, PlantedFaults)
 {
-    LoadModel(Thirds(600), 2);
+    LoadModel(Thirds(600), SolverFast);
     ::Run *R = TheRun;
     R->Out = R->Err = NULL;
     const int Nb = R->Nb;
     std::vector<double> x(Nb + R->Ntan), lb(R->Lb, R->Lb + Nb), val(R->Ub, R->Ub + Nb);
-    Boundaries m = {Nb, R->Nbnd, R->Xb, R->Yb, lb.data(), val.data(), R->Bc, R->Ibnd, R->Bou, R->Pnt};
+    Boundaries m;
+    RunBoundaries(R, &m);
+    m.lb = lb.data(), m.val = val.data();
     System s;
-    BuildSystem(&s, &m, R, 221);
+    BuildSystem(&s, &m, NULL, 0, R, 221);
     FastReport r;
     const FastLimits loose = {1e-4, 1e-11, 1e10, 0}, cond = {1e-12, 1e-11, 1, 0};
     FastSolve(&s, &loose, x.data(), &r);
-    Failure e = FailureOf([&] { CheckFast(R, &r, &FastDefaults); });
+    Failure e = FailureOf([&] { FastCheck(R, &r, &FastDefaults); });
     EXPECT_EQ(e.code, 228);
     EXPECT_TRUE(testing::internal::RE::FullMatch(e.msg, "hierarchical solution inaccurate \\(residual [0-9.]+E-0[0-9][0-9]\\)"))
         << e.msg;
     FastSolve(&s, &FastDefaults, x.data(), &r);
     EXPECT_LT(r.residual, 1e-12);
     EXPECT_GT(r.rank, 10);
-    EXPECT_EQ(FailureOf([&] { CheckFast(R, &r, &FastDefaults); }).code, 0);
-    e = FailureOf([&] { CheckFast(R, &r, &cond); });
+    EXPECT_EQ(FailureOf([&] { FastCheck(R, &r, &FastDefaults); }).code, 0);
+    e = FailureOf([&] { FastCheck(R, &r, &cond); });
     EXPECT_EQ(e.code, 229);
     EXPECT_EQ(e.msg.find("simultaneous equations are ill-conditioned (condition estimate "), 0u) << e.msg;
     int t = Nb / 2; /* a class 2 node */
-    ASSERT_EQ(R->Bc[t] % 3, 2);
+    ASSERT_EQ(R->Kind[t], (int)KindT);
     lb[t] = 0;
     e = FailureOf([&] { FastSolve(&s, &FastDefaults, x.data(), &r); });
     EXPECT_EQ(e.code, 225);
@@ -402,14 +404,16 @@ TEST(FastSolver, SingularBeyondTheLeaves)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        LoadModel(c.input, 2);
+        LoadModel(c.input, SolverFast);
         ::Run *R = TheRun;
         R->Out = R->Err = NULL;
-        std::vector<int> bc(R->Nb, c.hole);
-        std::fill(bc.begin(), bc.begin() + R->Ibnd[1], 1);
-        Boundaries m = {R->Nb, R->Nbnd, R->Xb, R->Yb, R->Lb, R->Ub, bc.data(), R->Ibnd, R->Bou, R->Pnt};
+        std::vector<int> kind(R->Nb, c.hole);
+        std::fill(kind.begin(), kind.begin() + R->Ibnd[1], (int)KindQ);
+        Boundaries m;
+        RunBoundaries(R, &m);
+        m.kind = kind.data();
         System s;
-        BuildSystem(&s, &m, R, 221);
+        BuildSystem(&s, &m, NULL, 0, R, 221);
         std::vector<double> x(s.neq);
         FastReport r;
         Failure e = FailureOf([&] { FastSolve(&s, &FastDefaults, x.data(), &r); });

@@ -1,0 +1,46 @@
+/* solvers.cpp: the table of the solvers and the choice among them */
+#include "solver/solvers.h"
+
+#include <cstring>
+#include <string>
+#include <sys/resource.h>
+
+#include "model/model.h"
+#include "solver/assemble.h"
+
+const SolverInfo Solvers[SolverKinds] = {
+    {"dense", true, SolveDense},
+    {"fast", false, SolveHierarchical},
+};
+
+int SolverOf(const char *name)
+{
+    for (int k = 0; name && k < SolverKinds; k++)
+        if (!std::strcmp(name, Solvers[k].name))
+            return k;
+    return -1;
+}
+
+const char *SolverNames(void)
+{
+    static const std::string names = [] {
+        std::string s;
+        for (int k = 0; k < SolverKinds; k++)
+            s += (k ? "|" : "") + std::string(Solvers[k].name);
+        return s;
+    }();
+    return names.c_str();
+}
+
+void ChooseSolver(Run *R)
+{
+    if (R->SolverAsked >= 0) {
+        R->Solver = R->SolverAsked;
+        return;
+    }
+    /* G, H and the arranged matrix: three squares of reals */
+    double need = 24.0 * R->Nb * (double)R->Nb;
+    struct rlimit r;
+    bool fits = getrlimit(RLIMIT_AS, &r) != 0 || r.rlim_cur == RLIM_INFINITY || need < 0.9 * (double)r.rlim_cur;
+    R->Solver = R->Nb <= DenseNodes && fits ? SolverDense : SolverFast;
+}
