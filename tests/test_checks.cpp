@@ -27,7 +27,7 @@ TEST(Checks, ACallAgainstItsDoorEndsTheProcess)
          "base/threads\\.cpp:[0-9]+: check failed: wave >= 1 && nchunk >= 0: a wave of one chunk or more\n"},
     };
     for (const auto &c : cases)
-        EXPECT_DEATH(c.call(), c.said);
+        EXPECT_DEATH(c.call(), c.said) << "expected: " << c.said;
     /* at the edge of the door the call goes through */
     EXPECT_EQ(FormatRow(row, v, 16), 16 + 15 + 2); /* "0 0 ... 0\r\n" */
 }
