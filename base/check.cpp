@@ -10,7 +10,8 @@
 
 void CheckFailed(const char *file, int line, const char *cond, const char *what)
 {
-    std::fprintf(stderr, "%s:%d: check failed: %s: %s\n", file, line, cond, what);
+    /* on a line of its own, after any progress the console shows */
+    std::fprintf(stderr, "\n%s:%d: check failed: %s: %s\n", file, line, cond, what);
     std::fflush(stderr);
     std::abort();
 }

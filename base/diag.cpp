@@ -5,7 +5,6 @@
  */
 #include "base/diag.h"
 
-#include <cassert>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "base/check.h"
 #include "model/model.h"
 
 /* the header before every counted block: 16 bytes, so that the block keeps
@@ -95,7 +95,7 @@ void FreeArray(Run *R, void *p)
     if (b->prev)
         b->prev->next = b->next;
     else {
-        assert(R->Blocks == b);
+        KAVOR_CHECK(R->Blocks == b, "a block of this run");
         R->Blocks = b->next;
     }
     if (b->next)
@@ -105,6 +105,7 @@ void FreeArray(Run *R, void *p)
 
 void FreeScratch(Run *R, void *p, size_t count, size_t size)
 {
+    KAVOR_CHECK(count * size <= R->Nbytes, "no more bytes given back than the run counts");
     R->Nbytes -= count * size;
     FreeArray(R, p);
 }
@@ -157,7 +158,7 @@ FILE *OpenFile(Run *R, const char *name, const char *mode)
             R->Open[i] = f;
             return f;
         }
-    assert(!"more files open than a run holds");
+    KAVOR_CHECK(!"too many", "no more files open than a run holds");
     return f;
 }
 

@@ -1,13 +1,12 @@
 /* rows.cpp: rows of reals in the velocity and triangle files */
 #include "base/rows.h"
 
-#include <cassert>
-
+#include "base/check.h"
 #include "base/format.h"
 
 int FormatRow(char *p, const double *v, int n)
 {
-    assert(n >= 1 && n <= 16);
+    KAVOR_CHECK(n >= 1 && n <= 16, "a row of 1 to 16 values");
     char *p0 = p; /* at most 16 characters a value, a blank or the line end after it */
     for (int i = 0; i < n; i++) {
         if (i)

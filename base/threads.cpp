@@ -14,6 +14,7 @@
  * job at a time.
  */
 #include "base/threads.h"
+#include "base/check.h"
 
 #include <atomic>
 #include <cassert>
@@ -269,7 +270,7 @@ static void WaveChunk(void *ctx, long k, int t)
 
 void RunWaves(long nchunk, long wave, ChunkFn fn, DoneFn done, void *ctx)
 {
-    assert(wave >= 1);
+    KAVOR_CHECK(wave >= 1 && nchunk >= 0, "a wave of one chunk or more");
     for (long k0 = 0; k0 < nchunk; k0 += wave) {
         long k1 = k0 + wave < nchunk ? k0 + wave : nchunk;
         Wave w = {fn, ctx, k0};

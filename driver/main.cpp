@@ -15,6 +15,7 @@
 
 static const char *Version = KAVOR_VERSION;
 
+/* the usage, the dense solver's limit (model/model.h) between its two parts */
 static const char *Usage =
     "usage: kavor [--field direct|fast] [--solver dense|fast] INPUTFILE\n"
     "Solves the potential problem of INPUTFILE by boundary elements and writes\n"
@@ -29,7 +30,9 @@ static const char *Usage =
     "  --solver dense|fast\n"
     "             solve the boundary system by dense elimination, or by the\n"
     "             hierarchical solver; without it (or KAVOR_SOLVER) the dense\n"
-    "             one up to 8000 nodes, the hierarchical beyond\n"
+    "             one up to ";
+static const char *UsageEnd =
+    " nodes, the hierarchical beyond\n"
     "  --help     print this text and exit\n"
     "  --version  print the version and exit\n";
 
@@ -41,7 +44,7 @@ static void AnswerOption(int argc, char **argv)
     if (argc != 2)
         return;
     if (!std::strcmp(argv[1], "--help")) {
-        Fprint(stdout, "%s", Usage);
+        Fprint(stdout, "%s%i%s", Usage, (int)DenseNodes, UsageEnd);
         std::exit(std::fflush(stdout) ? 1 : 0);
     }
     if (!std::strcmp(argv[1], "--version")) {

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/check.h"
 #include "base/diag.h"
 #include "field/fmm.h"
 #include "field/region.h"
@@ -211,7 +212,7 @@ static void FieldChunk(void *ctx, long k, int)
     }
     Flush(R, J, &L, &p);
     J->len[k % J->wave] = (size_t)(p - p0);
-    assert(J->len[k % J->wave] <= J->cap);
+    KAVOR_CHECK(J->len[k % J->wave] <= J->cap, "a chunk's rows within its share of the wave's buffer");
 }
 
 /* writes chunk k's rows and shows the progress over its points */
@@ -409,6 +410,8 @@ static void EvaluateInto(Run *R, FILE *f, long n, int method)
 
 void FieldPoints(Run *R, long n, const double *x, const double *y, double *U, double *Ux, double *Uy, int method)
 {
+    KAVOR_CHECK(n >= 0 && (n == 0 || (x && y && U && Ux && Uy)), "n points and room for their results");
+    KAVOR_CHECK(method == FieldAuto || method == FieldDirect || method == FieldFast, "a field method");
     FieldJob J = {};
     J.px = x, J.py = y, J.U = U, J.Ux = Ux, J.Uy = Uy;
     EvaluateAll(R, J, n, method);
@@ -449,6 +452,7 @@ static void ClearUnused(Run *R)
 
 void MakeGrid(Run *R, int n)
 {
+    KAVOR_CHECK(n >= 1, "a grid of one point or more");
     double h = std::sqrt(R->Anet / (double)n);
     R->Nx = GridCount(R, R->Xmin, R->Xmax, h);
     R->Ny = GridCount(R, R->Ymin, R->Ymax, h);

@@ -26,10 +26,11 @@
  */
 #include "field/fmm.h"
 
-#include <cassert>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
+#include "base/check.h"
 #include "base/diag.h"
 #include "base/threads.h"
 #include "solver/isa.h"
@@ -536,9 +537,13 @@ static void Leaves(Fmm *F, int b, int W)
 void FastField(const FmmBoundary *B, long n, const double *px, const double *py, double tol, double *U, double *Ux,
                double *Uy)
 {
-    assert(LaneWidth() <= MaxLanes);
+    KAVOR_CHECK(LaneWidth() <= MaxLanes, "lanes no wider than the batches");
+    KAVOR_CHECK(n >= 0 && n <= INT_MAX, "a count of points the point tree can number");
     if (n == 0)
         return;
+    KAVOR_CHECK(B->nb >= 1 && B->x && B->y && B->u && B->q && B->next && B->E, "a boundary of nodes and elements");
+    KAVOR_CHECK(px && py && U && Ux && Uy, "the points and room for their results");
+    KAVOR_CHECK(tol > 0, "a positive tolerance");
     Run *R = B->R;
     Fmm *F = (Fmm *)AllocArray(R, 830, 1, sizeof(Fmm));
     F->B = B, F->px = px, F->py = py, F->U = U, F->Ux = Ux, F->Uy = Uy;
@@ -558,6 +563,7 @@ void FastField(const FmmBoundary *B, long n, const double *px, const double *py,
     }
     double cx = (x0 + x1) * 0.5, cy = (y0 + y1) * 0.5;
     double h = ((x1 - x0 > y1 - y0 ? x1 - x0 : y1 - y0) * 0.5) * 1.0000001 + 1e-300;
+    KAVOR_CHECK(std::isfinite(cx) && std::isfinite(cy) && std::isfinite(h), "finite nodes and points");
     /* the elements by their midpoints */
     double *mx = (double *)AllocArray(R, 830, (size_t)B->nb, sizeof(double));
     double *my = (double *)AllocArray(R, 830, (size_t)B->nb, sizeof(double));
@@ -568,7 +574,6 @@ void FastField(const FmmBoundary *B, long n, const double *px, const double *py,
     }
     BuildTree(R, &F->S, B->nb, mx, my, len, cx, cy, h, LeafElements);
     ElementRadii(&F->S, B);
-    assert(n <= 2147483647L);
     BuildTree(R, &F->T, (int)n, px, py, NULL, cx, cy, h, LeafPoints);
     PointRadii(&F->T, px, py);
     Traverse(F, 0, 0);

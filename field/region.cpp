@@ -2,9 +2,9 @@
 #include "field/region.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 
+#include "base/check.h"
 #include "base/diag.h"
 #include "input/input.h"
 #include "model/model.h"
@@ -28,6 +28,8 @@ static int EdgeStart(const Run *R, int i)
 void BuildRegionIndex(Run *R, RegionIndex *I)
 {
     double w = R->Xmax - R->Xmin, h = R->Ymax - R->Ymin, res = NodeResolution(R);
+    KAVOR_CHECK(R->Nb >= 3 && R->Bou && R->Ibnd, "boundaries prepared");
+    KAVOR_CHECK(std::isfinite(w) && std::isfinite(h) && w >= 0 && h >= 0, "finite extents, the least first");
     /* about one cell a node, each cell at least 4 resolutions wide */
     double s = std::sqrt(w * h / R->Nb);
     s = s > 4 * res ? s : 4 * res;
@@ -98,6 +100,7 @@ void FreeRegionIndex(Run *R, RegionIndex *I)
 
 void StartLine(Run *R, const RegionIndex *I, RegionLine *L)
 {
+    KAVOR_CHECK(I->most >= 1 && I->rowAt && I->cellAt, "an index built");
     L->edge = (int *)AllocArray(R, 830, (size_t)I->most, sizeof(int));
     L->n = 0, L->set = 0, L->y = 0;
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "base/check.h"
 #include "base/diag.h"
 #include "base/fuzz.h"
 #include "model/model.h"
@@ -19,6 +20,7 @@
 
 void ReadLine(Run *R, char *buf, int size, FILE *f)
 {
+    KAVOR_CHECK(size >= 2 && buf && f, "room for a character and the end of the line");
     for (;;) {
         int n = 0;
         while (n < size - 1) {
@@ -199,6 +201,8 @@ void ReadInput(Run *R, const char *path)
 
 void LoadProblem(Run *R, const Problem &P)
 {
+    KAVOR_CHECK(P.title && (P.nb <= 0 || (P.x && P.y && P.u && P.type)), "a title and the boundary points' values");
+    KAVOR_CHECK(P.ni <= 0 || (P.xi && P.yi), "the internal points' coordinates");
     std::snprintf(R->Title, sizeof R->Title, "%s", P.title);
     Fprint(R->Out, "title: %s\n", R->Title);
     R->Nb = P.nb, R->Ni = P.ni;

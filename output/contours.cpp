@@ -6,9 +6,9 @@
  * those three.  Every triangle is listed counter-clockwise.  The threads
  * cut the cells in chunks; the lines are written in cell order.
  */
-#include <cassert>
 #include <cfloat>
 
+#include "base/check.h"
 #include "base/diag.h"
 #include "model/model.h"
 #include "output/plots.h"
@@ -112,7 +112,8 @@ static void CellChunk(void *ctx, long k, int)
     t->e[1] = t->e[3] = t->e[5] = -DBL_MAX;
     for (long v = k * Cells; v < v1; v++)
         WriteCell(R, t, (int)(v % (R->Nx - 1)) + 1, (int)(v / (R->Nx - 1)) + 1);
-    assert((size_t)(t->p - (J->text + (size_t)(k % J->wave) * J->cap)) <= J->cap);
+    KAVOR_CHECK((size_t)(t->p - (J->text + (size_t)(k % J->wave) * J->cap)) <= J->cap,
+                "a chunk's lines within its share of the wave's buffer");
 }
 
 /* writes chunk k's lines and widens the extents by its own */
@@ -149,6 +150,7 @@ static void WriteCells(Run *R, FILE *f)
 
 void WriteContours(Run *R, const char *trifile, const char *cmdfile)
 {
+    KAVOR_CHECK(R->Nx >= 1 && R->Ny >= 1 && R->Xg && R->Yg && R->Ug && R->Ing, "a grid evaluated");
     FILE *f = CreateOutput(R, "potential file", trifile, 907);
     Fprint(f, "*TRIANGLES:  X1,Y1,S1  X2,Y2,S2  X3,Y3,S3\n");
     R->Umin = R->Xpmin = R->Ypmin = DBL_MAX;

@@ -38,6 +38,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/check.h"
 #include "base/diag.h"
 #include "base/threads.h"
 #include "model/model.h"
@@ -132,7 +133,7 @@ static double *AllocWork(Elim &S, ElimWork &W)
     S.Ts = i, i += m;
     S.Cur = i, i += m;
     S.Inv = i, i += m;
-    assert((char *)i <= (char *)(w0 + WorkCount(S.N))); /* the ints in whole doubles */
+    KAVOR_CHECK((char *)i <= (char *)(w0 + WorkCount(S.N)), "the working storage holds its ints in whole doubles");
     return w0;
 }
 
@@ -762,6 +763,7 @@ static void BackSubstitute(const Elim &S, int ke, double *x)
 /* solves A x = b; A and b are destroyed */
 void SolveLinear(Run *R, double **a, double *b, double *x, int n)
 {
+    KAVOR_CHECK(n < 1 || (a && b && x && x != b), "rows, a right side and a solution apart from it");
     if (n < 1)
         Fail(R, 137, "no simultaneous equations");
     if (n == 1) { /* no pivoting to do: nothing allocated, nothing printed */

@@ -7,24 +7,28 @@
 #include <string>
 
 #include "harness.h"
+#include "model/model.h"
 
-/* the usage written out apart from the program's own, so that any change to its bytes fails here */
-static const char *Usage = "usage: kavor [--field direct|fast] [--solver dense|fast] INPUTFILE\n"
-                           "Solves the potential problem of INPUTFILE by boundary elements and writes\n"
-                           "KAVOR.OUT, KAVOR.CSV, KAVOR.P2D, KAVOR.QM4 and, when the input asks for\n"
-                           "points or a grid, KAVOR.V2D, KAVOR.TRI and KAV0R.QM4 into the current\n"
-                           "directory.\n"
-                           "kavor-mesh makes INPUTFILE from a Gmsh mesh; kavor-plot draws the results.\n"
-                           "  --field direct|fast\n"
-                           "             sum the field at the points or the grid directly, or by the\n"
-                           "             fast multipole evaluation; without it (or KAVOR_FIELD) the\n"
-                           "             direct sums up to 1E8 point-element pairs, the fast beyond\n"
-                           "  --solver dense|fast\n"
-                           "             solve the boundary system by dense elimination, or by the\n"
-                           "             hierarchical solver; without it (or KAVOR_SOLVER) the dense\n"
-                           "             one up to 8000 nodes, the hierarchical beyond\n"
-                           "  --help     print this text and exit\n"
-                           "  --version  print the version and exit\n";
+/* the usage written out apart from the program's own, so that any change to its bytes fails here; the
+   dense solver's limit is the model's own */
+static const std::string Usage = "usage: kavor [--field direct|fast] [--solver dense|fast] INPUTFILE\n"
+                                 "Solves the potential problem of INPUTFILE by boundary elements and writes\n"
+                                 "KAVOR.OUT, KAVOR.CSV, KAVOR.P2D, KAVOR.QM4 and, when the input asks for\n"
+                                 "points or a grid, KAVOR.V2D, KAVOR.TRI and KAV0R.QM4 into the current\n"
+                                 "directory.\n"
+                                 "kavor-mesh makes INPUTFILE from a Gmsh mesh; kavor-plot draws the results.\n"
+                                 "  --field direct|fast\n"
+                                 "             sum the field at the points or the grid directly, or by the\n"
+                                 "             fast multipole evaluation; without it (or KAVOR_FIELD) the\n"
+                                 "             direct sums up to 1E8 point-element pairs, the fast beyond\n"
+                                 "  --solver dense|fast\n"
+                                 "             solve the boundary system by dense elimination, or by the\n"
+                                 "             hierarchical solver; without it (or KAVOR_SOLVER) the dense\n"
+                                 "             one up to " +
+                                 std::to_string(DenseNodes) +
+                                 " nodes, the hierarchical beyond\n"
+                                 "  --help     print this text and exit\n"
+                                 "  --version  print the version and exit\n";
 
 TEST(Options, HelpAndVersionAnswerOnStandardOutput)
 {
