@@ -15,9 +15,10 @@
 
 static const char *Version = KAVOR_VERSION;
 
-/* the usage, the dense solver's limit (model/model.h) between its two parts */
+/* the usage, a format of the solvers' names (solver/solvers.h), twice, and
+   the dense solver's limit (model/model.h) */
 static const char *Usage =
-    "usage: kavor [--field direct|fast] [--solver dense|fast] INPUTFILE\n"
+    "usage: kavor [--field direct|fast] [--solver %s] INPUTFILE\n"
     "Solves the potential problem of INPUTFILE by boundary elements and writes\n"
     "KAVOR.OUT, KAVOR.CSV, KAVOR.P2D, KAVOR.QM4 and, when the input asks for\n"
     "points or a grid, KAVOR.V2D, KAVOR.TRI and KAV0R.QM4 into the current\n"
@@ -27,12 +28,10 @@ static const char *Usage =
     "             sum the field at the points or the grid directly, or by the\n"
     "             fast multipole evaluation; without it (or KAVOR_FIELD) the\n"
     "             direct sums up to 1E8 point-element pairs, the fast beyond\n"
-    "  --solver dense|fast\n"
+    "  --solver %s\n"
     "             solve the boundary system by dense elimination, or by the\n"
     "             hierarchical solver; without it (or KAVOR_SOLVER) the dense\n"
-    "             one up to ";
-static const char *UsageEnd =
-    " nodes, the hierarchical beyond\n"
+    "             one up to %i nodes, the hierarchical beyond\n"
     "  --help     print this text and exit\n"
     "  --version  print the version and exit\n";
 
@@ -44,7 +43,7 @@ static void AnswerOption(int argc, char **argv)
     if (argc != 2)
         return;
     if (!std::strcmp(argv[1], "--help")) {
-        Fprint(stdout, "%s%i%s", Usage, (int)DenseNodes, UsageEnd);
+        Fprint(stdout, Usage, SolverNames(), SolverNames(), (int)DenseNodes);
         std::exit(std::fflush(stdout) ? 1 : 0);
     }
     if (!std::strcmp(argv[1], "--version")) {
