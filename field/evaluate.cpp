@@ -326,8 +326,10 @@ static void EvaluateFast(Run *R, FieldJob &J, long n)
 {
     long m = Taken(R, J, n);
     size_t cm = (size_t)(m ? m : 1);
-    double *x = (double *)AllocArray(R, CodeFastField, cm, sizeof(double)), *y = (double *)AllocArray(R, CodeFastField, cm, sizeof(double));
-    double *U = (double *)AllocArray(R, CodeFastField, cm, sizeof(double)), *Ux = (double *)AllocArray(R, CodeFastField, cm, sizeof(double));
+    double *x = (double *)AllocArray(R, CodeFastField, cm, sizeof(double));
+    double *y = (double *)AllocArray(R, CodeFastField, cm, sizeof(double));
+    double *U = (double *)AllocArray(R, CodeFastField, cm, sizeof(double));
+    double *Ux = (double *)AllocArray(R, CodeFastField, cm, sizeof(double));
     double *Uy = (double *)AllocArray(R, CodeFastField, cm, sizeof(double));
     long *at = (long *)AllocArray(R, CodeFastField, cm, sizeof(long));
     long i = 0;

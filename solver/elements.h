@@ -56,4 +56,22 @@ static KAVOR_INLINE void ForEachElement(const ElementConst *E, const double *xb,
     }
 }
 
+/* The weights of one element at the points (x, y), one a lane: e the
+   element from (x1, y1) to (x2, y2), g1, h1 of its first node and g2, h2
+   of its second; the operations ForEachElement and WeightsFrom perform for
+   that element, so the same bits.  Its nodes are viewed for it alone: the
+   form for single entries and for one element at many points, where no
+   view is carried over to a next element. */
+template <class V>
+static KAVOR_INLINE void ElementWeights(const ElementConst *e, double x1, double y1, double x2, double y2,
+                                        const V &x, const V &y, V *g1, V *g2, V *h1, V *h2)
+{
+    NodeView<V> n1, n2;
+    ViewNode(x, y, x1, y1, &n1);
+    ViewNode(x, y, x2, y2, &n2);
+    ElementView<V> w;
+    ViewElement(e, &n1, &n2, &w);
+    WeightsFrom(e, &n1, &n2, &w, g1, g2, h1, h2);
+}
+
 #endif
