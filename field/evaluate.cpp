@@ -326,12 +326,12 @@ static void EvaluateFast(Run *R, FieldJob &J, long n)
 {
     long m = Taken(R, J, n);
     size_t cm = (size_t)(m ? m : 1);
-    double *x = (double *)AllocArray(R, CodeFastField, cm, sizeof(double));
-    double *y = (double *)AllocArray(R, CodeFastField, cm, sizeof(double));
-    double *U = (double *)AllocArray(R, CodeFastField, cm, sizeof(double));
-    double *Ux = (double *)AllocArray(R, CodeFastField, cm, sizeof(double));
-    double *Uy = (double *)AllocArray(R, CodeFastField, cm, sizeof(double));
-    long *at = (long *)AllocArray(R, CodeFastField, cm, sizeof(long));
+    double *x = (double *)AllocArray(R, CodeFieldWork, cm, sizeof(double));
+    double *y = (double *)AllocArray(R, CodeFieldWork, cm, sizeof(double));
+    double *U = (double *)AllocArray(R, CodeFieldWork, cm, sizeof(double));
+    double *Ux = (double *)AllocArray(R, CodeFieldWork, cm, sizeof(double));
+    double *Uy = (double *)AllocArray(R, CodeFieldWork, cm, sizeof(double));
+    long *at = (long *)AllocArray(R, CodeFieldWork, cm, sizeof(long));
     long i = 0;
     RegionLine line;
     StartLine(R, J.cells, &line);
@@ -343,7 +343,7 @@ static void EvaluateFast(Run *R, FieldJob &J, long n)
     }
     EndLine(R, J.cells, &line);
     const ElementConst *E = RunElements(R);
-    int *next = (int *)AllocArray(R, CodeFastField, (size_t)R->Nb, sizeof(int));
+    int *next = (int *)AllocArray(R, CodeFieldWork, (size_t)R->Nb, sizeof(int));
     for (int j = 0; j < R->Nb; j++)
         next[j] = NextNode(R, j);
     FmmBoundary B = {R, R->Nb, R->Xb, R->Yb, R->Ub, R->dUdN, next, E};

@@ -32,6 +32,7 @@
 
 #include "base/diag.h"
 #include "base/threads.h"
+#include "field/field.h"
 #include "field/kernelsum.h"
 #include "solver/isa.h"
 #include "solver/mathfn.h"
@@ -118,7 +119,7 @@ static void *Grow(Run *R, void *p, long n, long *cap, long need, size_t size)
     long c = *cap ? *cap : 64;
     while (c < need)
         c *= 2;
-    void *q = AllocArray(R, CodeFastField, (size_t)c, size);
+    void *q = AllocArray(R, CodeFieldWork, (size_t)c, size);
     if (n)
         std::memcpy(q, p, (size_t)n * size);
     if (p)
@@ -146,8 +147,8 @@ static void BuildTree(Run *R, Tree *t, int n, const double *kx, const double *ky
                       double h, int cap)
 {
     std::memset(t, 0, sizeof *t);
-    t->item = (int *)AllocArray(R, CodeFastField, (size_t)n, sizeof(int));
-    int *tmp = (int *)AllocArray(R, CodeFastField, (size_t)n, sizeof(int));
+    t->item = (int *)AllocArray(R, CodeFieldWork, (size_t)n, sizeof(int));
+    int *tmp = (int *)AllocArray(R, CodeFieldWork, (size_t)n, sizeof(int));
     for (int i = 0; i < n; i++)
         t->item[i] = i;
     AddBox(R, t, cx, cy, h, 0, n, -1);
@@ -273,14 +274,14 @@ static void Traverse(Fmm *F, int t, int s)
    *at[t + 1] - 1 of *list */
 static void ListByBox(Run *R, const Pairs *p, int nbox, long **at, int **list)
 {
-    *at = (long *)AllocArray(R, CodeFastField, (size_t)nbox + 1, sizeof(long));
-    *list = (int *)AllocArray(R, CodeFastField, (size_t)(p->n ? p->n : 1), sizeof(int));
+    *at = (long *)AllocArray(R, CodeFieldWork, (size_t)nbox + 1, sizeof(long));
+    *list = (int *)AllocArray(R, CodeFieldWork, (size_t)(p->n ? p->n : 1), sizeof(int));
     long *a = *at;
     for (long i = 0; i < p->n; i++)
         a[p->t[i] + 1]++;
     for (int b = 0; b < nbox; b++)
         a[b + 1] += a[b];
-    long *fill = (long *)AllocArray(R, CodeFastField, (size_t)nbox, sizeof(long));
+    long *fill = (long *)AllocArray(R, CodeFieldWork, (size_t)nbox, sizeof(long));
     std::memcpy(fill, a, (size_t)nbox * sizeof(long));
     for (long i = 0; i < p->n; i++)
         (*list)[fill[p->t[i]]++] = p->s[i];
@@ -534,7 +535,7 @@ void FastField(const FmmBoundary *B, long n, const double *px, const double *py,
     if (n == 0)
         return;
     Run *R = B->R;
-    Fmm *F = (Fmm *)AllocArray(R, CodeFastField, 1, sizeof(Fmm));
+    Fmm *F = (Fmm *)AllocArray(R, CodeFieldWork, 1, sizeof(Fmm));
     F->B = B, F->px = px, F->py = py, F->U = U, F->Ux = Ux, F->Uy = Uy;
     F->P = FmmOrder(tol);
     for (int i = 0; i <= 2 * MaxOrder; i++)
@@ -553,9 +554,9 @@ void FastField(const FmmBoundary *B, long n, const double *px, const double *py,
     double cx = (x0 + x1) * 0.5, cy = (y0 + y1) * 0.5;
     double h = ((x1 - x0 > y1 - y0 ? x1 - x0 : y1 - y0) * 0.5) * 1.0000001 + 1e-300;
     /* the elements by their midpoints */
-    double *mx = (double *)AllocArray(R, CodeFastField, (size_t)B->nb, sizeof(double));
-    double *my = (double *)AllocArray(R, CodeFastField, (size_t)B->nb, sizeof(double));
-    double *len = (double *)AllocArray(R, CodeFastField, (size_t)B->nb, sizeof(double));
+    double *mx = (double *)AllocArray(R, CodeFieldWork, (size_t)B->nb, sizeof(double));
+    double *my = (double *)AllocArray(R, CodeFieldWork, (size_t)B->nb, sizeof(double));
+    double *len = (double *)AllocArray(R, CodeFieldWork, (size_t)B->nb, sizeof(double));
     for (int j = 0; j < B->nb; j++) {
         mx[j] = (B->x[j] + B->x[B->next[j]]) * 0.5, my[j] = (B->y[j] + B->y[B->next[j]]) * 0.5;
         len[j] = B->E[j].L;
@@ -569,8 +570,8 @@ void FastField(const FmmBoundary *B, long n, const double *px, const double *py,
     ListByBox(R, &F->far, F->T.nbox, &F->farAt, &F->farS);
     ListByBox(R, &F->near, F->T.nbox, &F->nearAt, &F->nearS);
     int P1 = F->P + 1;
-    F->M = (Cx *)AllocArray(R, CodeFastField, (size_t)F->S.nbox * P1, sizeof(Cx));
-    F->L = (Cx *)AllocArray(R, CodeFastField, (size_t)F->T.nbox * P1, sizeof(Cx));
+    F->M = (Cx *)AllocArray(R, CodeFieldWork, (size_t)F->S.nbox * P1, sizeof(Cx));
+    F->L = (Cx *)AllocArray(R, CodeFieldWork, (size_t)F->T.nbox * P1, sizeof(Cx));
     int W = LaneWidth();
     for (int l = F->S.nlev - 1; l >= 0; l--)
         RunPass(F, F->S.lev[l], F->S.lev[l + 1], W, Upward);

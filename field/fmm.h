@@ -24,9 +24,6 @@
 
 struct Run;
 
-/* the code of the fast evaluation's blocks */
-enum { CodeFastField = 830 };
-
 /* the boundary as the evaluation sees it, and the run whose counted
    blocks its working storage is */
 struct FmmBoundary {
