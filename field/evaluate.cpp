@@ -2,12 +2,13 @@
  * a grid over the region.
  *
  * U at a point is the sum over all elements of q1 G1 + q2 G2 - u1 H1 - u2 H2,
- * divided by 2 pi; its gradient is the same sum of the derivative weights.
+ * divided by 2 pi; its gradient is the same sum of the derivative weights
+ * (field/kernelsum.h).
  * Each row of the velocity file holds x, y, dU/dy, -dU/dx and U.  The
  * points inside the region are evaluated several at a time, one per vector
  * lane, in chunks that the threads share; the rows are written in the order
  * the points are visited.
- * The element constants come from a table made once per evaluation.
+ * The element constants come from the run's table (solver/elements.h).
  * Beyond FastPairs, or when asked, the same sums go through the fast
  * multipole evaluation of field/fmm.h.  Either way the points taken are
  * found through the cells of field/region.h.
@@ -22,6 +23,7 @@
 #include "base/check.h"
 #include "base/diag.h"
 #include "field/fmm.h"
+#include "field/kernelsum.h"
 #include "field/region.h"
 #include "input/input.h"
 #include "model/model.h"
@@ -29,9 +31,10 @@
 #include "base/threads.h"
 #include "solver/elements.h"
 
-static const double TwoPi = 6.283185307179586;
-
-enum { MaxLanes = 8 }; /* the widest lanes */
+/* the codes of the evaluation's blocks, of the grid's failure and of the
+   velocity file */
+enum { CodeGrid = 820, CodeGridIn = 824, CodeGridU = 825, CodeGridX = 826, CodeGridY = 827, CodeRows = 829,
+       CodeVelocity = 779 };
 
 /* prints the percentage of points handled when it grows */
 static void Progress(Run *R, long n, double N)
@@ -66,37 +69,28 @@ int AtNode(Run *R, double x, double y)
     return near;
 }
 
-/* The three sums of W points at once, one point per lane: each lane
+/* The three sums of W points at once, one point per lane, going round
+   each boundary from the element that ends at its first node: each lane
    performs the operations of the one-lane form in the same order, so every
-   width gives the same bits.  Each node is viewed once and serves the
-   element that ends there and the one that starts there. */
+   width gives the same bits. */
 template <class V>
 static KAVOR_INLINE void FieldLanes(Run *R, const ElementConst *E, const double *px, const double *py, double *U,
                                     double *Ux, double *Uy)
 {
-    V x, y, su = {}, sx = {}, sy = {};
+    V x, y;
+    FieldSums<V> sum = {};
     std::memcpy(&x, px, sizeof x);
     std::memcpy(&y, py, sizeof y);
+    const double *q = R->dUdN, *u = R->Ub;
     for (int b = 0; b < R->Nbnd; b++) {
         int s = R->Ibnd[b], e = R->Ibnd[b + 1] - 1;
-        NodeView<V> n1, n2;
-        ViewNodeGrad(x, y, R->Xb[e], R->Yb[e], &n1);
-        for (int m = s, p = e; m <= e; p = m++) { /* elements (e,s), (s,s+1) .. */
-            ViewNodeGrad(x, y, R->Xb[m], R->Yb[m], &n2);
-            ElementView<V> w;
-            Gradients<V> d;
-            V g1, g2, h1, h2;
-            ViewElement(&E[p], &n1, &n2, &w);
-            WeightsFrom(&E[p], &n1, &n2, &w, &g1, &g2, &h1, &h2);
-            GradientsFrom(&E[p], &n1, &n2, &w, &d);
-            double qp = R->dUdN[p], qm = R->dUdN[m], up = R->Ub[p], um = R->Ub[m];
-            su += g1 * qp + g2 * qm - h1 * up - h2 * um;
-            sx += d.G1x * qp + d.G2x * qm - d.H1x * up - d.H2x * um;
-            sy += d.G1y * qp + d.G2y * qm - d.H1y * up - d.H2y * um;
-            n1 = n2;
-        }
+        ForEachElement<true>(E, R->Xb, R->Yb, s, e, e, x, y,
+                             [&](int j, int k, const NodeView<V> &n1, const NodeView<V> &n2,
+                                 const ElementView<V> &w) __attribute__((always_inline)) {
+                                 FieldAddElement(&E[j], &n1, &n2, &w, q[j], q[k], u[j], u[k], &sum);
+                             });
     }
-    su = su / TwoPi, sx = sx / TwoPi, sy = sy / TwoPi;
+    V su = sum.u / TwoPi, sx = sum.x / TwoPi, sy = sum.y / TwoPi;
     std::memcpy(U, &su, sizeof su);
     std::memcpy(Ux, &sx, sizeof sx);
     std::memcpy(Uy, &sy, sizeof sy);
@@ -122,8 +116,7 @@ static void FieldBatch(Run *R, const ElementConst *E, const double *x, const dou
 
 void FieldAt(Run *R, double x, double y, double *U, double *Ux, double *Uy)
 {
-    /* called outside EvaluateField: the table is made for this one point */
-    const ElementConst *E = PrepareElements(R, &R->Field, 828);
+    const ElementConst *E = RunElements(R);
     double px[MaxLanes], py[MaxLanes], u[MaxLanes], ux[MaxLanes], uy[MaxLanes];
     for (int i = 0; i < MaxLanes; i++)
         px[i] = x, py[i] = y;
@@ -233,7 +226,7 @@ static void FieldDone(void *ctx, long k)
 static void EvaluateDirect(Run *R, FieldJob &J, long n)
 {
     J.R = R;
-    J.E = PrepareElements(R, &R->Field, 828);
+    J.E = RunElements(R);
     J.W = LaneWidth(); /* chosen here, before the threads ask */
     /* some 2^18 element views a chunk: long enough to hide the handing out,
        short enough to share a few hundred points among many threads */
@@ -241,9 +234,9 @@ static void EvaluateDirect(Run *R, FieldJob &J, long n)
     J.chunk = J.chunk > 1024 ? 1024 : J.chunk;
     J.n = n, J.wave = WaveChunks();
     J.cap = J.px ? 0 : (size_t)J.chunk * RowBytes(5);
-    J.text = (char *)AllocArray(R, 829, (size_t)J.wave, J.cap);
-    J.len = (size_t *)AllocArray(R, 829, (size_t)J.wave, sizeof(size_t));
-    J.lines = (RegionLine *)AllocArray(R, 829, (size_t)J.wave, sizeof(RegionLine));
+    J.text = (char *)AllocArray(R, CodeRows, (size_t)J.wave, J.cap);
+    J.len = (size_t *)AllocArray(R, CodeRows, (size_t)J.wave, sizeof(size_t));
+    J.lines = (RegionLine *)AllocArray(R, CodeRows, (size_t)J.wave, sizeof(RegionLine));
     for (long k = 0; k < J.wave; k++)
         StartLine(R, J.cells, &J.lines[k]);
     RunWaves((n + J.chunk - 1) / J.chunk, J.wave, FieldChunk, FieldDone, &J);
@@ -303,7 +296,7 @@ static void CheckFast(Run *R, long m, const double *x, const double *y, const do
         umax = std::fabs(U[i]) > umax ? std::fabs(U[i]) : umax;
         gmax = g > gmax ? g : gmax;
     }
-    const ElementConst *E = PrepareElements(R, &R->Field, 828);
+    const ElementConst *E = RunElements(R);
     long k = m < (long)Checked ? m : (long)Checked;
     int W = LaneWidth();
     for (long c0 = 0; c0 < k; c0 += W) {
@@ -334,10 +327,12 @@ static void EvaluateFast(Run *R, FieldJob &J, long n)
 {
     long m = Taken(R, J, n);
     size_t cm = (size_t)(m ? m : 1);
-    double *x = (double *)AllocArray(R, 830, cm, sizeof(double)), *y = (double *)AllocArray(R, 830, cm, sizeof(double));
-    double *U = (double *)AllocArray(R, 830, cm, sizeof(double)), *Ux = (double *)AllocArray(R, 830, cm, sizeof(double));
-    double *Uy = (double *)AllocArray(R, 830, cm, sizeof(double));
-    long *at = (long *)AllocArray(R, 830, cm, sizeof(long));
+    double *x = (double *)AllocArray(R, CodeFieldWork, cm, sizeof(double));
+    double *y = (double *)AllocArray(R, CodeFieldWork, cm, sizeof(double));
+    double *U = (double *)AllocArray(R, CodeFieldWork, cm, sizeof(double));
+    double *Ux = (double *)AllocArray(R, CodeFieldWork, cm, sizeof(double));
+    double *Uy = (double *)AllocArray(R, CodeFieldWork, cm, sizeof(double));
+    long *at = (long *)AllocArray(R, CodeFieldWork, cm, sizeof(long));
     long i = 0;
     RegionLine line;
     StartLine(R, J.cells, &line);
@@ -348,8 +343,8 @@ static void EvaluateFast(Run *R, FieldJob &J, long n)
             x[i] = px, y[i] = py, at[i++] = v;
     }
     EndLine(R, J.cells, &line);
-    const ElementConst *E = PrepareElements(R, &R->Field, 828);
-    int *next = (int *)AllocArray(R, 830, (size_t)R->Nb, sizeof(int));
+    const ElementConst *E = RunElements(R);
+    int *next = (int *)AllocArray(R, CodeFieldWork, (size_t)R->Nb, sizeof(int));
     for (int j = 0; j < R->Nb; j++)
         next[j] = NextNode(R, j);
     FmmBoundary B = {R, R->Nb, R->Xb, R->Yb, R->Ub, R->dUdN, next, E};
@@ -362,7 +357,7 @@ static void EvaluateFast(Run *R, FieldJob &J, long n)
         for (i = 0; i < m; i++)
             J.U[at[i]] = U[i], J.Ux[at[i]] = Ux[i], J.Uy[at[i]] = Uy[i];
     } else {
-        char *text = (char *)AllocArray(R, 829, 1024, RowBytes(5)), *p = text;
+        char *text = (char *)AllocArray(R, CodeRows, 1024, RowBytes(5)), *p = text;
         i = 0;
         for (long v = 0; v < n; v++) {
             if (i < m && at[i] == v) {
@@ -420,12 +415,12 @@ void FieldPoints(Run *R, long n, const double *x, const double *y, double *U, do
 int GridCount(Run *R, double lo, double hi, double h)
 {
     if ((hi - lo) / h >= 2.0 * INT_MAX) /* far too many: don't count them */
-        Fail(R, 820, "grid too fine (spacing does not advance or too many grid points)");
+        Fail(R, CodeGrid, "grid too fine (spacing does not advance or too many grid points)");
     long n = 0;
     for (double x = lo; x <= hi; n++) {
         double next = x + h;
         if (next == x || n == INT_MAX)
-            Fail(R, 820, "grid too fine (spacing does not advance or too many grid points)");
+            Fail(R, CodeGrid, "grid too fine (spacing does not advance or too many grid points)");
         x = next;
     }
     return (int)n;
@@ -435,7 +430,7 @@ int GridCount(Run *R, double lo, double hi, double h)
    inside point, as the grid leaves them */
 static void ClearUnused(Run *R)
 {
-    char *col = (char *)AllocArray(R, 829, (size_t)R->Nx, 1);
+    char *col = (char *)AllocArray(R, CodeRows, (size_t)R->Nx, 1);
     for (int r = 0; r < R->Ny; r++) {
         const int *in = R->Ing + (size_t)r * R->Nx;
         int any = 0;
@@ -457,12 +452,12 @@ void MakeGrid(Run *R, int n)
     R->Nx = GridCount(R, R->Xmin, R->Xmax, h);
     R->Ny = GridCount(R, R->Ymin, R->Ymax, h);
     if ((long long)R->Nx * R->Ny > INT_MAX)
-        Fail(R, 820, "grid too fine (spacing does not advance or too many grid points)");
+        Fail(R, CodeGrid, "grid too fine (spacing does not advance or too many grid points)");
     size_t np = (size_t)R->Nx * (size_t)R->Ny;
-    R->Ing = (int *)AllocArray(R, 824, np, sizeof(int));
-    R->Ug = (double *)AllocArray(R, 825, np, sizeof(double));
-    R->Xg = (double *)AllocArray(R, 826, (size_t)R->Nx, sizeof(double));
-    R->Yg = (double *)AllocArray(R, 827, (size_t)R->Ny, sizeof(double));
+    R->Ing = (int *)AllocArray(R, CodeGridIn, np, sizeof(int));
+    R->Ug = (double *)AllocArray(R, CodeGridU, np, sizeof(double));
+    R->Xg = (double *)AllocArray(R, CodeGridX, (size_t)R->Nx, sizeof(double));
+    R->Yg = (double *)AllocArray(R, CodeGridY, (size_t)R->Ny, sizeof(double));
     /* coordinates by repeated addition, exactly as they were counted */
     double x = R->Xmin, y = R->Ymin;
     for (int c = 0; c < R->Nx; c++, x += h)
@@ -484,12 +479,12 @@ void EvaluateField(Run *R, const char *name, int method)
 {
     if (R->Ni == 0)
         return;
-    FILE *f = CreateOutput(R, "velocity output file", name, 779);
+    FILE *f = CreateOutput(R, "velocity output file", name, CodeVelocity);
     R->Shown = 0;
     if (R->Ni > 0)
         EvaluateInto(R, f, R->Ni, method);
     else
         EvaluateGrid(R, f, method);
     Fprint(R->Err, "\r             \r");
-    CloseOutput(R, f, 779);
+    CloseOutput(R, f, CodeVelocity);
 }

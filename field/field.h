@@ -4,6 +4,10 @@
 
 struct Run;
 
+/* the code of the field's working blocks: the cells of the region
+   (field/region.h) and the fast evaluation's points, trees and sums */
+enum { CodeFieldWork = 830 };
+
 /* how the field's sums are taken: by the method that suits the size, or
    the one named */
 enum FieldMethod { FieldAuto, FieldDirect, FieldFast };

@@ -33,12 +33,12 @@
 #include "base/check.h"
 #include "base/diag.h"
 #include "base/threads.h"
+#include "field/field.h"
+#include "field/kernelsum.h"
 #include "solver/isa.h"
 #include "solver/mathfn.h"
 
-enum { MaxOrder = 60, MaxLanes = 8, MaxDepth = 48, LeafElements = 32, LeafPoints = 64 };
-
-static const double TwoPi = 6.283185307179586;
+enum { MaxOrder = 60, MaxDepth = 48, LeafElements = 32, LeafPoints = 64 };
 
 /* well separated: the two radii together at most Theta times the distance */
 static const double Theta = 0.5;
@@ -120,7 +120,7 @@ static void *Grow(Run *R, void *p, long n, long *cap, long need, size_t size)
     long c = *cap ? *cap : 64;
     while (c < need)
         c *= 2;
-    void *q = AllocArray(R, 830, (size_t)c, size);
+    void *q = AllocArray(R, CodeFieldWork, (size_t)c, size);
     if (n)
         std::memcpy(q, p, (size_t)n * size);
     if (p)
@@ -148,8 +148,8 @@ static void BuildTree(Run *R, Tree *t, int n, const double *kx, const double *ky
                       double h, int cap)
 {
     std::memset(t, 0, sizeof *t);
-    t->item = (int *)AllocArray(R, 830, (size_t)n, sizeof(int));
-    int *tmp = (int *)AllocArray(R, 830, (size_t)n, sizeof(int));
+    t->item = (int *)AllocArray(R, CodeFieldWork, (size_t)n, sizeof(int));
+    int *tmp = (int *)AllocArray(R, CodeFieldWork, (size_t)n, sizeof(int));
     for (int i = 0; i < n; i++)
         t->item[i] = i;
     AddBox(R, t, cx, cy, h, 0, n, -1);
@@ -275,14 +275,14 @@ static void Traverse(Fmm *F, int t, int s)
    *at[t + 1] - 1 of *list */
 static void ListByBox(Run *R, const Pairs *p, int nbox, long **at, int **list)
 {
-    *at = (long *)AllocArray(R, 830, (size_t)nbox + 1, sizeof(long));
-    *list = (int *)AllocArray(R, 830, (size_t)(p->n ? p->n : 1), sizeof(int));
+    *at = (long *)AllocArray(R, CodeFieldWork, (size_t)nbox + 1, sizeof(long));
+    *list = (int *)AllocArray(R, CodeFieldWork, (size_t)(p->n ? p->n : 1), sizeof(int));
     long *a = *at;
     for (long i = 0; i < p->n; i++)
         a[p->t[i] + 1]++;
     for (int b = 0; b < nbox; b++)
         a[b + 1] += a[b];
-    long *fill = (long *)AllocArray(R, 830, (size_t)nbox, sizeof(long));
+    long *fill = (long *)AllocArray(R, CodeFieldWork, (size_t)nbox, sizeof(long));
     std::memcpy(fill, a, (size_t)nbox * sizeof(long));
     for (long i = 0; i < p->n; i++)
         (*list)[fill[p->t[i]]++] = p->s[i];
@@ -410,14 +410,16 @@ static void EvaluateLocal(const Fmm *F, const Box *t, const Cx *Bl, double x, do
 /* ---- the near field: the closed forms of the direct sums ---- */
 
 /* the three sums of the elements of the element boxes list[0..n-1] at W
-   points, one per lane; each lane's operations are those of one lane */
+   points, one per lane, each element's share as the direct sums add it;
+   each lane's operations are those of one lane */
 struct Near {
     template <class V>
     static KAVOR_INLINE void Run(const Fmm *F, const int *list, long n, const double *px, const double *py, double *U,
                                  double *Ux, double *Uy)
     {
         const FmmBoundary *B = F->B;
-        V x, y, su = {}, sx = {}, sy = {};
+        V x, y;
+        FieldSums<V> sum = {};
         std::memcpy(&x, px, sizeof x);
         std::memcpy(&y, py, sizeof y);
         NodeView<V> n1 = {}, n2 = {};
@@ -433,20 +435,13 @@ struct Near {
                 ViewNodeGrad(x, y, B->x[m], B->y[m], &n2);
                 last = m;
                 ElementView<V> w;
-                Gradients<V> d;
-                V g1, g2, h1, h2;
                 ViewElement(&B->E[p], &n1, &n2, &w);
-                WeightsFrom(&B->E[p], &n1, &n2, &w, &g1, &g2, &h1, &h2);
-                GradientsFrom(&B->E[p], &n1, &n2, &w, &d);
-                double qp = B->q[p], qm = B->q[m], up = B->u[p], um = B->u[m];
-                su += g1 * qp + g2 * qm - h1 * up - h2 * um;
-                sx += d.G1x * qp + d.G2x * qm - d.H1x * up - d.H2x * um;
-                sy += d.G1y * qp + d.G2y * qm - d.H1y * up - d.H2y * um;
+                FieldAddElement(&B->E[p], &n1, &n2, &w, B->q[p], B->q[m], B->u[p], B->u[m], &sum);
             }
         }
-        std::memcpy(U, &su, sizeof su);
-        std::memcpy(Ux, &sx, sizeof sx);
-        std::memcpy(Uy, &sy, sizeof sy);
+        std::memcpy(U, &sum.u, sizeof sum.u);
+        std::memcpy(Ux, &sum.x, sizeof sum.x);
+        std::memcpy(Uy, &sum.y, sizeof sum.y);
     }
 };
 
@@ -545,7 +540,7 @@ void FastField(const FmmBoundary *B, long n, const double *px, const double *py,
     KAVOR_CHECK(px && py && U && Ux && Uy, "the points and room for their results");
     KAVOR_CHECK(tol > 0, "a positive tolerance");
     Run *R = B->R;
-    Fmm *F = (Fmm *)AllocArray(R, 830, 1, sizeof(Fmm));
+    Fmm *F = (Fmm *)AllocArray(R, CodeFieldWork, 1, sizeof(Fmm));
     F->B = B, F->px = px, F->py = py, F->U = U, F->Ux = Ux, F->Uy = Uy;
     F->P = FmmOrder(tol);
     for (int i = 0; i <= 2 * MaxOrder; i++)
@@ -565,9 +560,9 @@ void FastField(const FmmBoundary *B, long n, const double *px, const double *py,
     double h = ((x1 - x0 > y1 - y0 ? x1 - x0 : y1 - y0) * 0.5) * 1.0000001 + 1e-300;
     KAVOR_CHECK(std::isfinite(cx) && std::isfinite(cy) && std::isfinite(h), "finite nodes and points");
     /* the elements by their midpoints */
-    double *mx = (double *)AllocArray(R, 830, (size_t)B->nb, sizeof(double));
-    double *my = (double *)AllocArray(R, 830, (size_t)B->nb, sizeof(double));
-    double *len = (double *)AllocArray(R, 830, (size_t)B->nb, sizeof(double));
+    double *mx = (double *)AllocArray(R, CodeFieldWork, (size_t)B->nb, sizeof(double));
+    double *my = (double *)AllocArray(R, CodeFieldWork, (size_t)B->nb, sizeof(double));
+    double *len = (double *)AllocArray(R, CodeFieldWork, (size_t)B->nb, sizeof(double));
     for (int j = 0; j < B->nb; j++) {
         mx[j] = (B->x[j] + B->x[B->next[j]]) * 0.5, my[j] = (B->y[j] + B->y[B->next[j]]) * 0.5;
         len[j] = B->E[j].L;
@@ -580,8 +575,8 @@ void FastField(const FmmBoundary *B, long n, const double *px, const double *py,
     ListByBox(R, &F->far, F->T.nbox, &F->farAt, &F->farS);
     ListByBox(R, &F->near, F->T.nbox, &F->nearAt, &F->nearS);
     int P1 = F->P + 1;
-    F->M = (Cx *)AllocArray(R, 830, (size_t)F->S.nbox * P1, sizeof(Cx));
-    F->L = (Cx *)AllocArray(R, 830, (size_t)F->T.nbox * P1, sizeof(Cx));
+    F->M = (Cx *)AllocArray(R, CodeFieldWork, (size_t)F->S.nbox * P1, sizeof(Cx));
+    F->L = (Cx *)AllocArray(R, CodeFieldWork, (size_t)F->T.nbox * P1, sizeof(Cx));
     int W = LaneWidth();
     for (int l = F->S.nlev - 1; l >= 0; l--)
         RunPass(F, F->S.lev[l], F->S.lev[l + 1], W, Upward);

@@ -8,8 +8,9 @@
  * than 8 times that distance), when the elements' complex
  * multipole expansion is turned into a local expansion about the points'
  * box, or is a pair of leaves close together, when the points take the
- * closed-form element weights of solver/terms.h, exactly as the direct sums
- * do.  The order of the expansions follows from the relative tolerance.
+ * closed-form element weights of solver/terms.h, each element's share
+ * added as the direct sums add it (field/kernelsum.h).  The order of the
+ * expansions follows from the relative tolerance.
  *
  * The trees, the lists of pairs and the expansions are built and summed in
  * a fixed order; the threads share boxes whose results do not depend on

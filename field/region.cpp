@@ -6,6 +6,7 @@
 
 #include "base/check.h"
 #include "base/diag.h"
+#include "field/field.h"
 #include "input/input.h"
 #include "model/model.h"
 
@@ -41,16 +42,16 @@ void BuildRegionIndex(Run *R, RegionIndex *I)
     I->ix = I->nx / (w > 0 ? w : 1.0), I->iy = I->ny / (h > 0 ? h : 1.0);
     I->r2 = res * res;
     /* every edge in each row of cells its ends span */
-    I->rowAt = (int *)AllocArray(R, 830, (size_t)I->ny + 1, sizeof(int));
+    I->rowAt = (int *)AllocArray(R, CodeFieldWork, (size_t)I->ny + 1, sizeof(int));
     long total = 0;
     for (int pass = 0; pass < 2; pass++) {
-        int *fill = pass ? (int *)AllocArray(R, 830, (size_t)I->ny, sizeof(int)) : NULL;
+        int *fill = pass ? (int *)AllocArray(R, CodeFieldWork, (size_t)I->ny, sizeof(int)) : NULL;
         if (pass) {
             for (int r = 0; r < I->ny; r++)
                 I->rowAt[r + 1] += I->rowAt[r];
             for (int r = 0; r < I->ny; r++)
                 fill[r] = I->rowAt[r];
-            I->rowEdge = (int *)AllocArray(R, 830, (size_t)(total ? total : 1), sizeof(int));
+            I->rowEdge = (int *)AllocArray(R, CodeFieldWork, (size_t)(total ? total : 1), sizeof(int));
             I->nedge = total;
         }
         for (int i = 0; i < R->Nb; i++) {
@@ -72,16 +73,16 @@ void BuildRegionIndex(Run *R, RegionIndex *I)
         I->most = I->rowAt[r + 1] - I->rowAt[r] > I->most ? I->rowAt[r + 1] - I->rowAt[r] : I->most;
     /* every node in its cell */
     size_t nc = (size_t)I->nx * I->ny;
-    I->cellAt = (int *)AllocArray(R, 830, nc + 1, sizeof(int));
-    I->cellNode = (int *)AllocArray(R, 830, (size_t)R->Nb, sizeof(int));
-    int *cell = (int *)AllocArray(R, 830, (size_t)R->Nb, sizeof(int));
+    I->cellAt = (int *)AllocArray(R, CodeFieldWork, nc + 1, sizeof(int));
+    I->cellNode = (int *)AllocArray(R, CodeFieldWork, (size_t)R->Nb, sizeof(int));
+    int *cell = (int *)AllocArray(R, CodeFieldWork, (size_t)R->Nb, sizeof(int));
     for (int i = 0; i < R->Nb; i++) {
         cell[i] = CellOf(R->Yb[i], I->y0, I->iy, I->ny) * I->nx + CellOf(R->Xb[i], I->x0, I->ix, I->nx);
         I->cellAt[cell[i] + 1]++;
     }
     for (size_t k = 0; k < nc; k++)
         I->cellAt[k + 1] += I->cellAt[k];
-    int *fill = (int *)AllocArray(R, 830, nc, sizeof(int));
+    int *fill = (int *)AllocArray(R, CodeFieldWork, nc, sizeof(int));
     for (size_t k = 0; k < nc; k++)
         fill[k] = I->cellAt[k];
     for (int i = 0; i < R->Nb; i++)
@@ -101,7 +102,7 @@ void FreeRegionIndex(Run *R, RegionIndex *I)
 void StartLine(Run *R, const RegionIndex *I, RegionLine *L)
 {
     KAVOR_CHECK(I->most >= 1 && I->rowAt && I->cellAt, "an index built");
-    L->edge = (int *)AllocArray(R, 830, (size_t)I->most, sizeof(int));
+    L->edge = (int *)AllocArray(R, CodeFieldWork, (size_t)I->most, sizeof(int));
     L->n = 0, L->set = 0, L->y = 0;
 }
 

@@ -14,11 +14,11 @@
 #include <cstdio>
 #include <string>
 
-/* a table of element constants and its room (filled by solver/elements.h) */
+/* a table of element constants (made by solver/elements.h) */
 struct ElementConst;
 struct ElementTable {
     ElementConst *E; /* E[j]: the element from node j to NextNode(j) */
-    int size;
+    int size;        /* the nodes it was made for */
 };
 
 struct Block; /* the header of a counted block (base/diag.cpp) */
@@ -87,9 +87,10 @@ struct Run {
     /* smallest and largest potential, x and y of the triangle file */
     double Umin, Umax, Xpmin, Xpmax, Ypmin, Ypmax;
 
-    /* working storage of the field's element loops (the assembly's are
-       the arranged system's) */
-    ElementTable Field;
+    /* the constants of every element, made once the nodes are final
+       (RunElements, solver/elements.h), for the arranged system and the
+       field's element loops alike */
+    ElementTable Elements;
     long Shown; /* last percentage of the field shown */
 
     /* the console: progress and reports go to Out and Err, nowhere when

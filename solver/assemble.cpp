@@ -139,7 +139,7 @@ void RunBoundaries(Run *R, Boundaries *m)
     m->nb = R->Nb, m->nbnd = R->Nbnd;
     m->x = R->Xb, m->y = R->Yb, m->lb = R->Lb, m->val = R->Ub;
     m->kind = R->Kind, m->ibnd = R->Ibnd, m->bou = R->Bou, m->pnt = R->Pnt;
-    m->E = PrepareElements(R, &R->Field, 221);
+    m->E = RunElements(R);
 }
 
 void OpenSystem(Run *R, System *s)

@@ -1,19 +1,24 @@
-/* elements.cpp: the table of element constants for the current boundaries */
+/* elements.cpp: the run's table of element constants */
 #include "solver/elements.h"
+
+#include <cassert>
 
 #include "base/diag.h"
 #include "model/model.h"
 
-const ElementConst *PrepareElements(Run *R, ElementTable *t, int code)
+enum { CodeElements = 828 }; /* the table's block */
+
+const ElementConst *RunElements(Run *R)
 {
-    if (R->Nb > t->size) {
-        FreeArray(R, t->E);
-        t->E = (ElementConst *)AllocArray(R, code, (size_t)R->Nb, sizeof(ElementConst));
+    ElementTable *t = &R->Elements;
+    if (!t->E) {
+        t->E = (ElementConst *)AllocArray(R, CodeElements, (size_t)R->Nb, sizeof(ElementConst));
+        for (int j = 0; j < R->Nb; j++) {
+            int k = NextNode(R, j);
+            ComputeElement(R->Xb[j], R->Yb[j], R->Xb[k], R->Yb[k], &t->E[j]);
+        }
         t->size = R->Nb;
     }
-    for (int j = 0; j < R->Nb; j++) {
-        int k = NextNode(R, j);
-        ComputeElement(R->Xb[j], R->Yb[j], R->Xb[k], R->Yb[k], &t->E[j]);
-    }
+    assert(t->size == R->Nb); /* the nodes it was made from */
     return t->E;
 }

@@ -14,6 +14,9 @@
 /* the instruction sets, from the plainest up: set s has lanes of 1 << s */
 enum { IsaPlain, IsaSSE2, IsaAVX2, IsaAVX512, IsaCount };
 
+/* the widest lanes, AVX-512's: room for the points of any set's lanes */
+enum { MaxLanes = 1 << IsaAVX512 };
+
 /* the set in use, -1 until Isa chooses it; the tests and the benchmark,
    which compare the sets, put one in use themselves */
 extern int IsaInUse;

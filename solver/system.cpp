@@ -98,13 +98,8 @@ struct ElementLanes {
                 int p = p0 + q < n ? p0 + q : n - 1;
                 x[q] = px[p], y[q] = py[p];
             }
-            NodeView<V> a, b;
-            ViewNode(x, y, m->x[j], m->y[j], &a);
-            ViewNode(x, y, m->x[k], m->y[k], &b);
-            ElementView<V> w;
             V e1, e2, f1, f2;
-            ViewElement(&m->E[j], &a, &b, &w);
-            WeightsFrom(&m->E[j], &a, &b, &w, &e1, &e2, &f1, &f2);
+            ElementWeights(&m->E[j], m->x[j], m->y[j], m->x[k], m->y[k], x, y, &e1, &e2, &f1, &f2);
             for (int q = 0; q < W && p0 + q < n; q++)
                 g1[p0 + q] = e1[q], g2[p0 + q] = e2[q], h1[p0 + q] = f1[q], h2[p0 + q] = f2[q];
         }

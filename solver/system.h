@@ -33,6 +33,7 @@
 
 #include "base/check.h"
 #include "model/kinds.h"
+#include "solver/elements.h"
 #include "solver/integrals.h"
 #include "solver/terms.h"
 
@@ -248,28 +249,19 @@ static KAVOR_INLINE void InfluenceLanes(const System *s, int i0, double *const *
     }
     for (int b = 0; b < m->nbnd; b++) {
         int first = m->ibnd[b], e = m->ibnd[b + 1] - 1;
-        NodeView<V> n1, n2, v0;
-        ViewNode(x, y, m->x[first], m->y[first], &v0);
-        n1 = v0;
-        for (int j = first; j <= e; j++) {
-            int k = j < e ? j + 1 : first;
-            if (j < e)
-                ViewNode(x, y, m->x[k], m->y[k], &n2);
-            else
-                n2 = v0;
-            ElementView<V> w;
-            V g1, g2, h1, h2;
-            ViewElement(&m->E[j], &n1, &n2, &w);
-            WeightsFrom(&m->E[j], &n1, &n2, &w, &g1, &g2, &h1, &h2);
-            for (int l = 0; l < nr; l++) {
-                int i = rows[l];
-                if (j == i || k == i)
-                    AddSelf(s, g[l], i, j, k);
-                else
-                    AddElement(g[l], h[l], i, j, k, g1[l], g2[l], h1[l], h2[l]);
-            }
-            n1 = n2;
-        }
+        ForEachElement<false>(m->E, m->x, m->y, first, e, first, x, y,
+                              [&](int j, int k, const NodeView<V> &n1, const NodeView<V> &n2,
+                                  const ElementView<V> &w) __attribute__((always_inline)) {
+                                  V g1, g2, h1, h2;
+                                  WeightsFrom(&m->E[j], &n1, &n2, &w, &g1, &g2, &h1, &h2);
+                                  for (int l = 0; l < nr; l++) {
+                                      int i = rows[l];
+                                      if (j == i || k == i)
+                                          AddSelf(s, g[l], i, j, k);
+                                      else
+                                          AddElement(g[l], h[l], i, j, k, g1[l], g2[l], h1[l], h2[l]);
+                                  }
+                              });
     }
 }
 
