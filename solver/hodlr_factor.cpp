@@ -299,18 +299,18 @@ void SolveAll(const Fast *f, double *y)
 }
 
 /* the entries of row r of the system in the form fm, as a list of (item,
-   coefficient) in column order, appended at e; a is a zero row of neq
-   reals, left zero */
-static int RowList(const Fast *f, SystemForm fm, int r, double *a, int e, bool count)
+   coefficient) in column order, appended at e (counted only, when count);
+   a is a zero row of neq reals, left zero; itemOf the item of each column */
+static int RowList(Fast *f, SystemForm fm, int r, double *a, const int *itemOf, int e, bool count)
 {
     const System *s = f->s;
     double b;
     OtherRow(s, fm, r, a, &b);
-    Correction *k = (Correction *)&f->cor;
+    Correction *k = &f->cor;
     for (int c = 0; c < s->neq; c++)
         if (a[c] != 0) {
             if (!count)
-                k->at[e] = f->itemOf[c], k->coef[e] = a[c];
+                k->at[e] = itemOf[c], k->coef[e] = a[c];
             e++;
             a[c] = 0;
         }
@@ -330,7 +330,7 @@ void OpenCorrection(Fast *f)
     if (!k->nk)
         return;
     k->item = Ints(f, CodeBlock, k->nk);
-    k->p0 = Ints(f, CodeBlock, k->nk), k->p1 = Ints(f, CodeBlock, k->nk), k->p2 = Ints(f, CodeBlock, k->nk);
+    k->p0 = Ints(f, CodeWork, k->nk), k->p1 = Ints(f, CodeWork, k->nk), k->p2 = Ints(f, CodeWork, k->nk);
     int t = 0;
     for (int a = 0; a < f->nit; a++)
         if (s->rowKind[f->row[a]] == RowFlux)
@@ -341,22 +341,28 @@ void OpenCorrection(Fast *f)
         k->item[t++] = -1 - g;
     /* the rows' and the stand-ins' entries: counted, then listed */
     double *a = Reals(f, CodeWork, s->neq);
+    int *itemOf = Ints(f, CodeWork, s->neq);
+    for (int b = 0; b < f->nit; b++)
+        itemOf[f->col[b]] = b;
+    for (int g = 0; g < s->ng; g++)
+        itemOf[s->nnode + g] = f->nit + g;
     for (int pass = 0; pass < 2; pass++) {
         int e = 0;
         for (t = 0; t < k->nk; t++) {
             int r = k->item[t] < 0 ? -1 : k->item[t] < f->nit ? f->row[k->item[t]] : s->nnode + k->item[t] - f->nit;
             k->p0[t] = e;
             if (r >= 0)
-                e = RowList(f, FormPlain, r, a, e, pass == 0);
+                e = RowList(f, FormPlain, r, a, itemOf, e, pass == 0);
             k->p1[t] = e;
             if (r >= 0)
-                e = RowList(f, FormTree, r, a, e, pass == 0);
+                e = RowList(f, FormTree, r, a, itemOf, e, pass == 0);
             k->p2[t] = e;
         }
         if (pass == 0)
-            k->at = Ints(f, CodeBlock, e), k->coef = Reals(f, CodeBlock, e);
+            k->at = Ints(f, CodeWork, e), k->coef = Reals(f, CodeWork, e);
     }
     Drop(f, a);
+    Drop(f, itemOf);
     /* U: e_a at a stand-in row, the global unknown's column at the tree's
        rows; Y = T^-1 U */
     k->Y = Reals(f, CodeBlock, (size_t)f->nx * k->nk);

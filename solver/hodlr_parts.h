@@ -43,7 +43,8 @@ enum { CodeTree = 222, CodeBlock = 223, CodeWork = 224, CodeLeaf = 225, CodeSmal
      stand-in's;
    - a global unknown, g: u = its column at the tree's rows, v = e_(nit+g).
    v is kept as lists of (item, coefficient): the row's, then the
-   stand-in's, summed apart and in that order. */
+   stand-in's, summed apart and in that order.  The lists copy rows of the
+   system, as its maps do, and are not counted with the factors. */
 struct Correction {
     int nk;            /* terms */
     int *item;         /* the stand-in row's item, or -1 - g for a global unknown g */
@@ -97,7 +98,6 @@ struct Fast {
     int nx;            /* the items, then the global unknowns: nit + s->ng */
     int *inode;        /* node of each item */
     int *row, *col;    /* its equation and its unknown in the system */
-    int *itemOf;       /* the item (or nit + g) of each column of the system */
     int *first;        /* first item of each node */
     int *cof;          /* cluster of each item, at the leaves */
     int ncl;

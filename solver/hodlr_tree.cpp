@@ -158,7 +158,6 @@ void BuildTree(Fast *f)
     }
     f->nit = s->nnode, f->nx = s->neq;
     f->inode = Ints(f, CodeTree, f->nit), f->row = Ints(f, CodeTree, f->nit), f->col = Ints(f, CodeTree, f->nit);
-    f->itemOf = Ints(f, CodeTree, f->nx);
     f->first = Ints(f, CodeTree, m->nb), f->cof = Ints(f, CodeTree, f->nit);
     f->cl = (Cluster *)Take(f, CodeTree, (size_t)(2 * na), sizeof(Cluster));
     f->ncl = 0;
@@ -166,10 +165,6 @@ void BuildTree(Fast *f)
     Build(f, ar, 0, na, -1, 0, &nit);
     KAVOR_CHECK(nit == f->nit, "every equation of a node an item");
     Drop(f, ar);
-    for (int a = 0; a < f->nit; a++)
-        f->itemOf[f->col[a]] = a;
-    for (int g = 0; g < s->ng; g++)
-        f->itemOf[s->nnode + g] = f->nit + g;
     /* the clusters, deepest first */
     f->order = Ints(f, CodeTree, f->ncl);
     for (int c = 0; c < f->ncl; c++)
@@ -219,7 +214,7 @@ void FreeFast(Fast *f)
                 Drop(f, p);
     }
     const Correction *k = &f->cor;
-    void *b[] = {f->inode, f->row, f->col, f->itemOf, f->first, f->cof, f->cl, f->order,
+    void *b[] = {f->inode, f->row, f->col, f->first, f->cof, f->cl, f->order,
                  k->item, k->p0, k->p1, k->p2, k->at, k->coef, k->Y, k->K, k->piv};
     for (void *p : b)
         if (p)

@@ -195,10 +195,13 @@ double RowScale(const System *s, SystemForm f, int r)
 double SystemEntry(const System *s, SystemForm f, int r, int c)
 {
     int i = s->rowNode[r], l = s->colNode[c];
+    if (s->colKind[c] == ColGlobal && s->rowKind[r] != RowGlobal) {
+        if (f == FormTree && s->rowKind[r] == RowFlux)
+            return 0; /* the stand-in's */
+        return RowScale(s, f, r) * s->glob[c - s->nnode].column(s, c - s->nnode, r);
+    }
     switch (s->rowKind[r]) {
     case RowColl: {
-        if (s->colKind[c] == ColGlobal)
-            return s->glob[c - s->nnode].column(s, c - s->nnode, i);
         double g, h;
         NodeWeights(s, i, l, &g, &h);
         return CollocationCoef(s, c, g, h);
@@ -250,7 +253,7 @@ void CollocationRow(const System *s, int i, const double *gi, const double *hi, 
         if (s->colQ[l] >= 0 && s->colU[l] >= 0)
             a[s->colU[l]] = CollocationCoef(s, s->colU[l], gi[l], hi[l]);
     for (int g = 0; g < s->ng; g++)
-        a[s->nnode + g] = s->glob[g].column(s, g, i);
+        a[s->nnode + g] = s->glob[g].column(s, g, s->rowC[i]);
     *b = v;
 }
 
@@ -265,6 +268,8 @@ void OtherRow(const System *s, SystemForm f, int r, double *a, double *b)
         *b = s->rowKind[r] == RowGlobal ? s->glob[r - s->nnode].rhs : 0;
         return;
     }
+    for (int g = 0; g < s->ng; g++)
+        a[s->nnode + g] = SystemEntry(s, f, r, s->nnode + g);
     if (s->rowKind[r] == RowFlux) {
         /* the net flux of dU/dN, linear along each element */
         int bo = m->bou[i];

@@ -70,10 +70,11 @@ struct Run;
 struct System;
 
 /* A global unknown and its equation.  column gives the unknown's
-   coefficient in the collocation row of node i; row the equation's
-   coefficient of system column c (0 for most), rhs its right-hand side. */
+   coefficient in row r of the nodes' equations, as the plain system has it
+   (the tree's form scales it with its row); row the equation's coefficient
+   of system column c (0 for most), rhs its right-hand side. */
 struct GlobalTerm {
-    double (*column)(const System *s, int g, int i);
+    double (*column)(const System *s, int g, int r);
     double (*row)(const System *s, int g, int c);
     double rhs;
 };

@@ -16,6 +16,7 @@
 #include "model/model.h"
 #include "solver/assemble.h"
 #include "solver/hodlr.h"
+#include "solver/solve.h"
 #include "solver/solvers.h"
 #include "solver/system.h"
 #include "uselanes.h"
@@ -421,4 +422,96 @@ TEST(FastSolver, SingularBeyondTheLeaves)
         EXPECT_EQ(e.msg, "simultaneous equations are singular (no solution)");
         FreeSystem(&s);
     }
+}
+
+namespace {
+/* the shift of the given U in GlobalUnknowns: U at node p is known */
+int ShiftNode;
+
+/* the column of a constant added to every given U: in a collocation row
+   the sum of H over the nodes of given U, in a tangential row from a given
+   U -1/L */
+double ShiftColumn(const System *s, int, int r)
+{
+    int i = s->rowNode[r];
+    if (s->rowKind[r] == RowTan)
+        return s->m.kind[s->pred[i]] == KindU ? -1.0 / s->m.lb[i] : 0.0;
+    if (s->rowKind[r] != RowColl)
+        return 0;
+    double sum = 0;
+    for (int l = 0; l < s->m.nb; l++)
+        if (s->m.kind[l] == KindU) {
+            double g, h;
+            NodeWeights(s, i, l, &g, &h);
+            sum += h;
+        }
+    return sum;
+}
+
+/* its equation: U at node p */
+double ShiftRow(const System *s, int, int c)
+{
+    return c == s->colU[ShiftNode] ? 1.0 : 0.0;
+}
+} // namespace
+
+/* A global unknown and its equation, through the door alone: the given U
+   of a star of thirds is off by an unknown constant C, which U at one node
+   of given dU/dN fixes.  Both solvers find C = 0.7 and U at the exact
+   values' second order as the nodes double, and agree with each other as
+   they do on the nodes' own unknowns; the hierarchical solver takes the
+   constant's column and row as its low-rank correction. */
+TEST(GlobalUnknowns, ConstantOfTheGivenPotential)
+{
+    const double C0 = 0.7;
+    double errC[2], errU[2];
+    for (int k = 0; k < 2; k++) {
+        const int n = 450 << k;
+        LoadModel(Thirds(n), SolverFast);
+        ::Run *R = TheRun;
+        R->Out = R->Err = NULL;
+        Boundaries m;
+        RunBoundaries(R, &m);
+        std::vector<double> val(R->Ub, R->Ub + R->Nb);
+        for (int j = 0; j < R->Nb; j++)
+            if (R->Kind[j] == KindU)
+                val[j] -= C0;
+        m.val = val.data();
+        ShiftNode = -1;
+        for (int j = 0; j < R->Nb; j++)
+            if (R->Kind[j] == KindQ && std::abs(R->Pnt[j]) == 5 * n / 6)
+                ShiftNode = j;
+        ASSERT_GE(ShiftNode, 0);
+        GlobalTerm shift = {ShiftColumn, ShiftRow, Exact(R->Xb[ShiftNode], R->Yb[ShiftNode])};
+        System s;
+        BuildSystem(&s, &m, &shift, 1, R, 221);
+        ASSERT_EQ(s.neq, R->Nb + R->Ntan + 1);
+        const int neq = s.neq, C = neq - 1;
+        /* the dense path over the door's rows */
+        std::vector<std::vector<double>> A(neq, std::vector<double>(neq));
+        std::vector<double *> rows(neq);
+        std::vector<double> b(neq), xd(neq), xf(neq), gi(R->Nb), hi(R->Nb);
+        for (int r = 0; r < neq; r++) {
+            rows[r] = A[r].data();
+            SystemRow(&s, r, rows[r], &b[r], gi.data(), hi.data());
+        }
+        SolveLinear(R, rows.data(), b.data(), xd.data(), neq);
+        FastReport rep;
+        FastSolve(&s, &FastDefaults, xf.data(), &rep);
+        EXPECT_EQ(FailureOf([&] { FastCheck(R, &rep, &FastDefaults); }).code, 0) << rep.residual << " " << rep.cond;
+        EXPECT_NEAR(xf[C], xd[C], 1e-11);
+        double du = 0, um = 0;
+        errC[k] = std::fabs(xd[C] - C0), errU[k] = 0;
+        for (int j = 0; j < R->Nb; j++)
+            if (s.colU[j] >= 0) {
+                errU[k] = std::max(errU[k], std::fabs(xd[s.colU[j]] - Exact(R->Xb[j], R->Yb[j])));
+                du = std::max(du, std::fabs(xf[s.colU[j]] - xd[s.colU[j]]));
+                um = std::max(um, std::fabs(xd[s.colU[j]]));
+            }
+        EXPECT_LT(du / um, 1e-11);
+        EXPECT_LT(errC[k], 1e-2);
+        FreeSystem(&s);
+    }
+    EXPECT_NEAR(errC[0] / errC[1], 4.0, 0.8) << errC[0] << " " << errC[1];
+    EXPECT_NEAR(errU[0] / errU[1], 4.0, 0.8) << errU[0] << " " << errU[1];
 }
