@@ -26,6 +26,7 @@
 #include "model/kinds.h"
 #include "model/model.h"
 #include "solver/assemble.h"
+#include "solver/solvers.h"
 
 namespace py = pybind11;
 
@@ -266,11 +267,26 @@ static void Threads(py::object threads)
     }
 }
 
-static std::shared_ptr<Solution> Solve(const PyProblem &p, py::object threads)
+/* the solver named by solver (a name of the solvers' table), else by
+   KAVOR_SOLVER when that names one, else -1: chosen by size */
+static int SolverAsked(py::object solver)
 {
+    if (solver.is_none())
+        return SolverOf(std::getenv("KAVOR_SOLVER"));
+    std::string name = solver.cast<std::string>();
+    int k = SolverOf(name.c_str());
+    if (k < 0)
+        throw py::value_error(std::string("solver is one of ") + SolverNames() + ", or None");
+    return k;
+}
+
+static std::shared_ptr<Solution> Solve(const PyProblem &p, py::object threads, py::object solver)
+{
+    int asked = SolverAsked(solver);
     Threads(threads);
     auto s = std::make_shared<Solution>();
     s->R = NewRun();
+    s->R->SolverAsked = asked;
     Problem P = p.View();
     Phases(s->R.get(), [&](Run *R) {
         LoadProblem(R, P);
@@ -441,10 +457,19 @@ class Error(Exception):
     m.def("read", &Read, py::arg("path"),
           "read(path) -> Problem: reads an input file as the program does; raises kavor.Error with the\n"
           "program's code and message.");
-    m.def("solve", &Solve, py::arg("problem"), py::arg("threads") = py::none(),
-          "solve(problem, threads=None) -> Solution: solves the problem on the boundary, with threads\n"
-          "worker threads (default: KAVOR_THREADS or the processors allowed); the same bits at every\n"
-          "count.  The interpreter's lock is released while it computes; Ctrl-C stops it between rows.");
+    m.def("solve", &Solve, py::arg("problem"), py::arg("threads") = py::none(), py::arg("solver") = py::none(),
+          "solve(problem, threads=None, solver=None) -> Solution: solves the problem on the boundary, with\n"
+          "threads worker threads (default: KAVOR_THREADS or the processors allowed); the same bits at\n"
+          "every count.  solver names the solver of the boundary system, one of kavor.SOLVERS (default:\n"
+          "KAVOR_SOLVER, else the dense one up to the size the command line's --help gives, the\n"
+          "hierarchical beyond).  The interpreter's lock is released while it computes; Ctrl-C stops it\n"
+          "between rows.");
+    {
+        py::tuple names((size_t)SolverKinds);
+        for (int k = 0; k < SolverKinds; k++)
+            names[k] = py::str(Solvers[k].name);
+        m.attr("SOLVERS") = names;
+    }
     m.def("write", &Write, py::arg("problem"), py::arg("path"),
           "write(problem, path): writes the problem as an input file for the command line program\n"
           "(reals in full, \"%.17G\"), whole or not at all.");

@@ -25,10 +25,11 @@ INPUTS = sorted(
 )
 
 
-def cli(path, cwd, threads=1):
+def cli(path, cwd, threads=1, solver=None):
     """runs the program on path in cwd: (exit code, stderr)"""
     env = dict(os.environ, KAVOR_THREADS=str(threads))
-    r = subprocess.run([EXE, path], cwd=cwd, env=env, capture_output=True)
+    env.pop("KAVOR_SOLVER", None)
+    r = subprocess.run([EXE] + (["--solver", solver] if solver else []) + [path], cwd=cwd, env=env, capture_output=True)
     return r.returncode, r.stderr.decode("latin-1")
 
 
@@ -257,6 +258,17 @@ def test_ctrl_c_stops_a_long_run():
     timer.join()
     small = kavor.Problem(ring(40))
     assert np.array_equal(kavor.solve(small, threads=2).U, kavor.solve(small, threads=1).U)
+
+
+@pytest.mark.parametrize("solver", kavor.SOLVERS)
+def test_each_solver_as_the_command_line(solver, tmp_path):
+    """every solver of the program's table, named as the command line names
+    it, to the command line's values; a name of none is refused"""
+    path = os.path.join(EXAMPLES, "cylinders.dat")
+    assert cli(path, tmp_path, solver=solver)[0] == 0
+    expect_table(kavor.solve(kavor.read(path), solver=solver), tmp_path / "KAVOR.CSV")
+    with pytest.raises(ValueError, match="solver is one of dense|fast"):
+        kavor.solve(kavor.read(path), solver="Fast")
 
 
 def test_module_face():
