@@ -287,7 +287,7 @@ enum { Checked = 64 }; /* points of the fast evaluation summed directly too */
 /* the fast evaluation's largest difference from the direct sums at Checked
    points spread over the m taken, against the largest U and gradient, on
    R->Out */
-static void CheckFast(Run *R, long m, const double *x, const double *y, const double *U, const double *Ux,
+static void CheckFastField(Run *R, long m, const double *x, const double *y, const double *U, const double *Ux,
                       const double *Uy)
 {
     double umax = 0, gmax = 0, du = 0, dg = 0;
@@ -375,7 +375,7 @@ static void EvaluateFast(Run *R, FieldJob &J, long n)
         std::fwrite(text, 1, (size_t)(p - text), J.f);
         FreeArray(R, text);
     }
-    CheckFast(R, m, x, y, U, Ux, Uy);
+    CheckFastField(R, m, x, y, U, Ux, Uy);
     FreeScratch(R, x, cm, sizeof(double)), FreeScratch(R, y, cm, sizeof(double));
     FreeScratch(R, U, cm, sizeof(double)), FreeScratch(R, Ux, cm, sizeof(double));
     FreeScratch(R, Uy, cm, sizeof(double)), FreeScratch(R, at, cm, sizeof(long));
