@@ -12,11 +12,11 @@
  * cluster by cluster from the leaves up.  The right-hand side comes through
  * the same row skeletons.  No matrix of the size of the system is formed.
  *
- * A class 2 node brings its tangential row with it (scaled by the square of
- * its element's length, so that its entries are of the size of the
- * others); a hole of class 2 all round has its zero-net-flux row replaced by
- * a row that fixes U at its last node, and the true row put back by a
- * low-rank correction.
+ * The tree holds the system in its tree form (solver/system.h): a kind T
+ * node brings its tangential row with it, scaled by the square of its
+ * element's length; the rows that no node's neighbourhood holds (a hole's
+ * zero net flux, a global equation) stand in it as stand-ins, and they and
+ * the global unknowns' columns come back as one correction of low rank.
  *
  * Up to FastLimits' refine unknowns the solution is refined once: x +=
  * A~^-1 (b - A x), the residual from the rows computed in full (as many
@@ -49,10 +49,7 @@ struct FastReport {
 };
 
 /* the relative tolerance of the skeletons, the largest componentwise
-   residual accepted on the sampled rows (a row meets some twenty
-   compressed blocks on a tree ten levels deep, each good to the tolerance
-   of its largest entry; rounding alone moved a star of 64000 nodes between
-   2e-12 and 3e-11), the largest condition estimate
+   residual accepted on the sampled rows, the largest condition estimate
    accepted, and the largest system whose solution is refined by a step
    against its rows computed in full (which costs as many entries as the
    dense path's matrix, but no storage) */
@@ -62,7 +59,7 @@ struct FastLimits {
 };
 extern const FastLimits FastDefaults; /* 1e-12, 1e-10, 1e10, 20000 */
 
-/* solves the arranged system of s into x (s->neq reals, in the system's
+/* x = A^-1 b, A x = b the arranged system s: solved into x (s->neq reals, in the system's
    column order) with the tolerance of lim, and reports what it measured;
    ends the run with a numbered error when the system is singular or the
    solution not finite */

@@ -136,16 +136,12 @@ void ApplyTree(const Fast *f, const double *x, double *y)
     Drop(f, wb);
 }
 
-/* Z of t, a cluster below the root whose factors are done: its inverse
-   times its P.  At a leaf by its LU, explicit; above, since P =
-   blockdiag(P1, P2) P' and A_t^-1 blockdiag(P1, P2) = blockdiag(Z1, Z2) S^-1
-   (the coupling's correction is S - I), Z = blockdiag(Z1, Z2) Z' with
-   Z' = S^-1 P' (ns x kr), kept as that, and Q Z = Q' blockdiag(Q1 Z1, Q2 Z2)
-   Z': nothing of the size of the cluster's items.  The children's rounding
-   comes up multiplied by Z' at each level, where a solve through the
-   cluster would start afresh: the sampled residual of the star of 64000
-   nodes is 2.7e-11 so, 1.8e-12 by the solves, at seven times the factors'
-   time and nearly three times the memory */
+/* Z_t = A_t^-1 P_t and Q_t Z_t, for t below the root whose factors are
+   done.  At a leaf by its LU, explicit; above, since P = blockdiag(P1, P2) P'
+   and A_t^-1 blockdiag(P1, P2) = blockdiag(Z1, Z2) S^-1 (the coupling's
+   correction is S - I), Z = blockdiag(Z1, Z2) Z' with Z' = S^-1 P' (ns x
+   kr), kept as that, and Q Z = Q' blockdiag(Q1 Z1, Q2 Z2) Z': nothing of
+   the size of the cluster's items */
 void ClusterZ(Fast *f, int ti)
 {
     Cluster *u = &f->cl[ti];
