@@ -282,7 +282,7 @@ static Equations BoundarySystem(const std::string &input)
     Load(input, "system.dat");
     {
         Quiet q;
-        AllocSystem(TheRun);
+        AllocSystem(TheRun, true);
         System sys;
         OpenSystem(TheRun, &sys);
         AssembleInfluence(TheRun, &sys);
@@ -962,7 +962,7 @@ static int RunChild(const char *dir, const char *mode, int fd)
     StartPool(Threads);
     ReadInput(TheRun, "run.dat");
     t[Read] = Now() - t0, t0 = Now();
-    AllocSystem(TheRun);
+    AllocSystem(TheRun, true);
     System sys;
     OpenSystem(TheRun, &sys);
     if (plain)
@@ -1090,7 +1090,7 @@ static int FastChild(const char *dir, bool dense, int fd)
     ReadInput(R, "run.dat");
     double msg[FastFigures] = {0};
     msg[0] = Now() - t0, t0 = Now();
-    AllocSystem(R);
+    AllocSystem(R, dense);
     System s;
     OpenSystem(R, &s);
     if (dense) {

@@ -53,7 +53,7 @@ static std::string Slurp(const char *name)
 static void Compare(Run *R, const char *input, int threads)
 {
     ReadInput(R, input);
-    AllocSystem(R);
+    AllocSystem(R, true);
     System s;
     OpenSystem(R, &s);
     UseLaneWidth(1);

@@ -11,10 +11,6 @@ struct Run;
 /* reads, validates and prepares the whole input file */
 void ReadInput(Run *R, const char *path);
 
-/* the kind of boundary condition (model/kinds.h) of an input type, 0 to 5:
-   the type modulo 3, a type of 3 or more also closing its boundary */
-int KindOfType(int type);
-
 /* a problem given as values, as an input file would give it: the title
    (at most 60 characters are kept), nb boundary points (x, y, type,
    value), ni internal points (xi, yi) when ni > 0, a grid of about -ni

@@ -49,12 +49,6 @@ void ReadLine(Run *R, char *buf, int size, FILE *f)
     }
 }
 
-
-int KindOfType(int type)
-{
-    return type % 3;
-}
-
 /* 1 if the name ends in tail, in either case */
 static int EndsIn(const char *name, const char *tail)
 {

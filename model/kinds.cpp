@@ -7,3 +7,8 @@ const KindInfo Kinds[NodeKinds] = {
     {"dU/dN", 1, true, false, false},
     {"dU/dT", 2, true, true, true},
 };
+
+int KindOfType(int type)
+{
+    return type % 3;
+}

@@ -4,9 +4,9 @@
  * so which unknowns the node brings to the boundary system and which
  * equations: the arranged system (solver/system.h) builds its maps from it,
  * and the results, the flux tables and the Python module name the given
- * value from it.  The reader alone turns an input type into a kind
- * (KindOfType, input/input.h); a new kind is a row of this table, a case of
- * the reader's and a case of the system's coefficients.
+ * value from it.  An input type is turned into a kind here alone
+ * (KindOfType); a new kind is a row of this table, its input type and a
+ * case of the system's coefficients.
  */
 #ifndef KAVOR_KINDS_H
 #define KAVOR_KINDS_H
@@ -25,5 +25,10 @@ struct KindInfo {
 };
 
 extern const KindInfo Kinds[NodeKinds];
+
+/* the kind of an input type, 0 to 5: the type modulo 3, a type of 3 or
+   more also closing its boundary; read by the reader and by the arranged
+   system, which keeps each node's kind for the later phases */
+int KindOfType(int type);
 
 #endif

@@ -12,17 +12,15 @@
 
 #include "base/diag.h"
 #include "base/threads.h"
-#include "input/input.h"
 #include "model/kinds.h"
 #include "model/model.h"
 #include "solver/hodlr.h"
 #include "solver/isa.h"
 #include "solver/elements.h"
 #include "solver/solve.h"
-#include "solver/solvers.h"
 #include "solver/system.h"
 
-void AllocSystem(Run *R)
+void AllocSystem(Run *R, bool dense)
 {
     R->Neq = R->Nb + R->Ntan;
     PrintLabel(R->Out, "number of simultaneous equations");
@@ -32,7 +30,7 @@ void AllocSystem(Run *R)
     R->Col = (int *)AllocArray(R, 356, n, sizeof(int));
     R->Bvec = (double *)AllocArray(R, 357, n, sizeof(double));
     R->Svec = (double *)AllocArray(R, 358, n, sizeof(double));
-    if (Solvers[R->Solver].dense)
+    if (dense)
         R->Amat = AllocSquare(R, 359, 361, n);
     PrintMemory(R);
 }
@@ -168,17 +166,6 @@ void SolveHierarchical(Run *R, const System *s)
     FastCheck(R, &r, &FastDefaults);
     PrintLabel(R->Out, "simultaneous equations");
     Fprint(R->Out, "%li\n", (long)R->Neq);
-}
-
-/* the system built once, and the one choice of how it is solved */
-void AssembleAndSolve(Run *R)
-{
-    AllocSystem(R);
-    System s;
-    OpenSystem(R, &s);
-    Solvers[R->Solver].solve(R, &s);
-    DistributeSolution(R, &s);
-    FreeSystem(&s);
 }
 
 void ReleaseSystem(Run *R)

@@ -13,10 +13,10 @@
 struct Run;
 struct System;
 
-void AssembleAndSolve(Run *R);
-
-/* the stages of AssembleAndSolve, in the order it runs them */
-void AllocSystem(Run *R);
+/* the stages of AssembleAndSolve (solver/solvers.h), in the order it runs
+   them: Neq, the solution's arrays and, for a solver that needs it (dense),
+   the arranged matrix */
+void AllocSystem(Run *R, bool dense);
 
 /* the boundaries of the run, as the arranged system sees them: the kind of
    each node (made once, kept for the later phases) and the run's element

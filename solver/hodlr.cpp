@@ -5,6 +5,7 @@
  * computed alone in a fixed order, so every run gives the same bits at
  * every thread count.
  */
+#include "solver/hodlr.h"
 #include "solver/hodlr_parts.h"
 
 #include <algorithm>

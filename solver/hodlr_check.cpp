@@ -2,6 +2,7 @@
  * rows computed in full, and its checks: the componentwise residual on
  * sampled rows and a condition estimate.
  */
+#include "solver/hodlr.h"
 #include "solver/hodlr_parts.h"
 
 #include <algorithm>

@@ -25,7 +25,6 @@
 #include <mutex>
 
 #include "base/check.h"
-#include "solver/hodlr.h"
 #include "solver/system.h"
 
 namespace hodlr {

@@ -7,6 +7,7 @@
 
 #include "model/model.h"
 #include "solver/assemble.h"
+#include "solver/system.h"
 
 const SolverInfo Solvers[SolverKinds] = {
     {"dense", true, SolveDense},
@@ -30,6 +31,16 @@ const char *SolverNames(void)
         return s;
     }();
     return names.c_str();
+}
+
+void AssembleAndSolve(Run *R)
+{
+    AllocSystem(R, Solvers[R->Solver].dense);
+    System s;
+    OpenSystem(R, &s);
+    Solvers[R->Solver].solve(R, &s);
+    DistributeSolution(R, &s);
+    FreeSystem(&s);
 }
 
 void ChooseSolver(Run *R)

@@ -31,6 +31,11 @@ int SolverOf(const char *name);
 /* the names of the solvers, "dense|fast", as the usage text shows them */
 const char *SolverNames(void);
 
+/* the boundary solution phase: the arranged system of the run built once
+   and solved by the run's solver; U, dU/dN and dU/dT of every node in Ub,
+   dUdN and dUdT */
+void AssembleAndSolve(Run *R);
+
 /* sets R->Solver: the one asked, else the dense solver up to DenseNodes
    nodes where its three squares of reals fit the address-space limit, the
    hierarchical one beyond or where they would not fit */

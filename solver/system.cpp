@@ -136,8 +136,8 @@ void NodeWeights(const System *s, int i, int l, double *g, double *h)
             SelfIntegrals(s->run, x[j], y[j], x[k], y[k], &gn, &gf);
             gs += l == i ? gn : gf;
         } else {
-            double g1, g2, h1, h2;
-            ElementAtPoints(s, j, &x[i], &y[i], 1, &g1, &g2, &h1, &h2);
+            double g1, g2, h1, h2; /* one point: one lane */
+            ElementLanes::Run<V1>(s, j, &x[i], &y[i], 1, &g1, &g2, &h1, &h2);
             gs += side == 0 ? g2 : g1;
             hs += side == 0 ? h2 : h1;
         }

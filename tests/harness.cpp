@@ -8,6 +8,7 @@
 #include "input/input.h"
 #include "model/model.h"
 #include "solver/assemble.h"
+#include "solver/solvers.h"
 
 #include <algorithm>
 #include <cmath>

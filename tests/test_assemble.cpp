@@ -21,7 +21,7 @@ static void Arrange(const std::string &input)
     LoadModel(input);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    AllocSystem(TheRun);
+    AllocSystem(TheRun, true);
     System s;
     OpenSystem(TheRun, &s);
     AssembleInfluence(TheRun, &s);

@@ -152,7 +152,7 @@ TEST(ArrangedSystem, EntriesAreTheDensePaths)
               SolverDense);
     ::Run *R = TheRun;
     R->Out = R->Err = NULL;
-    AllocSystem(R);
+    AllocSystem(R, true);
     System s;
     OpenSystem(R, &s);
     AssembleInfluence(R, &s);

@@ -17,6 +17,7 @@
 #include "harness.h"
 #include "model/model.h"
 #include "solver/assemble.h"
+#include "solver/solvers.h"
 #include "solver/system.h"
 #include "solver/integrals.h"
 #include "solver/terms.h"

@@ -161,7 +161,7 @@ TEST(ShortElements, SolutionWithAShortElement)
         LoadModel(in);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        AllocSystem(TheRun);
+        AllocSystem(TheRun, true);
         System sys;
         OpenSystem(TheRun, &sys);
         AssembleInfluencePlain(TheRun);
