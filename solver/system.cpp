@@ -234,27 +234,26 @@ double KnownEntry(const System *s, int i, int l)
 
 void CollocationRow(const System *s, int i, const double *gi, const double *hi, double *a, double *b)
 {
-    const Boundaries *m = &s->m;
-    double v = 0;
+    const int nb = s->m.nb, *kind = s->m.kind, *colQ = s->colQ, *colU = s->colU;
+    const double *val = s->m.val;
+    for (int l = 0; l < nb; l++)
+        if (colQ[l] >= 0)
+            a[colQ[l]] = CoefOfColumn(ColQ, gi[l], hi[l]);
+    for (int l = 0; l < nb; l++)
+        if (colU[l] >= 0)
+            a[colU[l]] = CoefOfColumn(ColU, gi[l], hi[l]);
     /* the shares of the given values: the given U first, then the given
        dU/dN, each in node order */
-    for (int l = 0; l < m->nb; l++)
-        if (s->colQ[l] >= 0) {
-            a[s->colQ[l]] = CollocationCoef(s, s->colQ[l], gi[l], hi[l]);
-            if (KnownInRows(s, l))
-                v += KnownShare(s, l, gi[l], hi[l]);
-        }
-    for (int l = 0; l < m->nb; l++)
-        if (s->colQ[l] < 0) {
-            a[s->colU[l]] = CollocationCoef(s, s->colU[l], gi[l], hi[l]);
-            v += KnownShare(s, l, gi[l], hi[l]);
-        }
-    for (int l = 0; l < m->nb; l++)
-        if (s->colQ[l] >= 0 && s->colU[l] >= 0)
-            a[s->colU[l]] = CollocationCoef(s, s->colU[l], gi[l], hi[l]);
+    double v = 0;
+    for (int l = 0; l < nb; l++)
+        if (colQ[l] >= 0 && kind[l] != KindT)
+            v += ShareOfKind(kind[l], gi[l], hi[l], val[l]);
+    for (int l = 0; l < nb; l++)
+        if (colQ[l] < 0)
+            v += ShareOfKind(kind[l], gi[l], hi[l], val[l]);
+    *b = v; /* before the global terms' calls, so that v stays in a register */
     for (int g = 0; g < s->ng; g++)
         a[s->nnode + g] = s->glob[g].column(s, g, s->rowC[i]);
-    *b = v;
 }
 
 void OtherRow(const System *s, SystemForm f, int r, double *a, double *b)
@@ -340,8 +339,9 @@ void NodeColumn(const System *s, int l, const int *rows, int n, ColumnWork *w)
 void ColumnEntries(const System *s, SystemForm f, int c, const int *rows, int n, const ColumnWork *w, double *out,
                    size_t stride)
 {
+    const int k = s->colKind[c];
     for (int a = 0; a < n; a++)
-        out[a * stride] = s->rowKind[rows[a]] == RowColl ? CollocationCoef(s, c, w->g[a], w->h[a])
+        out[a * stride] = s->rowKind[rows[a]] == RowColl ? CoefOfColumn(k, w->g[a], w->h[a])
                                                          : SystemEntry(s, f, rows[a], c);
 }
 

@@ -105,23 +105,33 @@ void FreeSystem(System *s);
 
 /* ---- the coefficients: every entry of the system comes from these ---- */
 
-/* the coefficient of column c (a node's) in a collocation row where that
-   node's G and H are g and h: a dU/dN column is -G, a U column H */
-static inline double CollocationCoef(const System *s, int c, double g, double h)
+/* the coefficient of a node's column of kind k (ColQ, ColU) in a
+   collocation row where that node's G and H are g and h: a dU/dN column is
+   -G, a U column H */
+static inline double CoefOfColumn(int k, double g, double h)
 {
-    return s->colKind[c] == ColQ ? -g : h;
+    return k == ColQ ? -g : h;
 }
 
-/* what the given value of node l adds to the right-hand side of a
-   collocation row where its G and H are g and h: -H U for a given U, G Q for
-   a given dU/dN, nothing for a given dU/dT (its row is the tangential one) */
+/* the same of column c */
+static inline double CollocationCoef(const System *s, int c, double g, double h)
+{
+    return CoefOfColumn(s->colKind[c], g, h);
+}
+
+/* what a given value v of a node of kind k adds to the right-hand side of a
+   collocation row where the node's G and H are g and h: -H U for a given U,
+   G Q for a given dU/dN, nothing for a given dU/dT (its row is the
+   tangential one) */
+static inline double ShareOfKind(int k, double g, double h, double v)
+{
+    return k == KindU ? -h * v : k == KindQ ? g * v : 0.0;
+}
+
+/* the same of node l */
 static inline double KnownShare(const System *s, int l, double g, double h)
 {
-    switch (s->m.kind[l]) {
-    case KindU: return -h * s->m.val[l];
-    case KindQ: return g * s->m.val[l];
-    default: return 0;
-    }
+    return ShareOfKind(s->m.kind[l], g, h, s->m.val[l]);
 }
 
 /* whether node l's given value reaches the collocation rows */
