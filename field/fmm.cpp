@@ -144,7 +144,7 @@ static int AddBox(Run *R, Tree *t, double cx, double cy, double h, int first, in
 /* the tree of the n items at (kx, ky) in the root square, each leaf holding
    at most cap items, or at the deepest level, or holding an item whose size
    (when there are sizes) is beyond Reach times its children's half side */
-static void BuildTree(Run *R, Tree *t, int n, const double *kx, const double *ky, const double *size, double cx, double cy,
+static void BuildBoxes(Run *R, Tree *t, int n, const double *kx, const double *ky, const double *size, double cx, double cy,
                       double h, int cap)
 {
     std::memset(t, 0, sizeof *t);
@@ -567,9 +567,9 @@ void FastField(const FmmBoundary *B, long n, const double *px, const double *py,
         mx[j] = (B->x[j] + B->x[B->next[j]]) * 0.5, my[j] = (B->y[j] + B->y[B->next[j]]) * 0.5;
         len[j] = B->E[j].L;
     }
-    BuildTree(R, &F->S, B->nb, mx, my, len, cx, cy, h, LeafElements);
+    BuildBoxes(R, &F->S, B->nb, mx, my, len, cx, cy, h, LeafElements);
     ElementRadii(&F->S, B);
-    BuildTree(R, &F->T, (int)n, px, py, NULL, cx, cy, h, LeafPoints);
+    BuildBoxes(R, &F->T, (int)n, px, py, NULL, cx, cy, h, LeafPoints);
     PointRadii(&F->T, px, py);
     Traverse(F, 0, 0);
     ListByBox(R, &F->far, F->T.nbox, &F->farAt, &F->farS);

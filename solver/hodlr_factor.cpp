@@ -21,6 +21,7 @@ static void UpQ(const Cluster *t, const Cluster *p, const Cluster *q, const doub
                 double *QY)
 {
     int nc = p->kc + q->kc;
+    KAVOR_CHECK(std::all_of(QY, QY + (size_t)t->kc * m, [](double v) { return v == 0; }), "QY zero, as its sums assume");
     Gemm(t->kc, m, p->kc, 1.0, t->Q, nc, u1, m, QY, m);
     Gemm(t->kc, m, q->kc, 1.0, t->Q + p->kc, nc, u2, m, QY, m);
 }
