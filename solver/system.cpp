@@ -238,10 +238,10 @@ void CollocationRow(const System *s, int i, const double *gi, const double *hi, 
     const double *val = s->m.val;
     for (int l = 0; l < nb; l++)
         if (colQ[l] >= 0)
-            a[colQ[l]] = CoefOfColumn(ColQ, gi[l], hi[l]);
+            a[colQ[l]] = NodeCoef(s, l, ColQ, gi[l], hi[l]);
     for (int l = 0; l < nb; l++)
         if (colU[l] >= 0)
-            a[colU[l]] = CoefOfColumn(ColU, gi[l], hi[l]);
+            a[colU[l]] = NodeCoef(s, l, ColU, gi[l], hi[l]);
     /* the shares of the given values: the given U first, then the given
        dU/dN, each in node order */
     double v = 0;
@@ -339,9 +339,9 @@ void NodeColumn(const System *s, int l, const int *rows, int n, ColumnWork *w)
 void ColumnEntries(const System *s, SystemForm f, int c, const int *rows, int n, const ColumnWork *w, double *out,
                    size_t stride)
 {
-    const int k = s->colKind[c];
+    const int l = s->colNode[c], k = s->colKind[c];
     for (int a = 0; a < n; a++)
-        out[a * stride] = s->rowKind[rows[a]] == RowColl ? CoefOfColumn(k, w->g[a], w->h[a])
+        out[a * stride] = s->rowKind[rows[a]] == RowColl ? NodeCoef(s, l, k, w->g[a], w->h[a])
                                                          : SystemEntry(s, f, rows[a], c);
 }
 

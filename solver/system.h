@@ -105,18 +105,18 @@ void FreeSystem(System *s);
 
 /* ---- the coefficients: every entry of the system comes from these ---- */
 
-/* the coefficient of a node's column of kind k (ColQ, ColU) in a
+/* the coefficient of node l's column of kind k (ColQ, ColU) in a
    collocation row where that node's G and H are g and h: a dU/dN column is
-   -G, a U column H */
-static inline double CoefOfColumn(int k, double g, double h)
+   -G, a U column H, whatever the node's kind */
+static inline double NodeCoef(const System *, int, int k, double g, double h)
 {
     return k == ColQ ? -g : h;
 }
 
-/* the same of column c */
+/* the same of column c, a node's */
 static inline double CollocationCoef(const System *s, int c, double g, double h)
 {
-    return CoefOfColumn(s->colKind[c], g, h);
+    return NodeCoef(s, s->colNode[c], s->colKind[c], g, h);
 }
 
 /* what a given value v of a node of kind k adds to the right-hand side of a
