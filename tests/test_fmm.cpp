@@ -145,10 +145,13 @@ std::string Slurp(const std::string &path)
 
 } // namespace
 
-/* the fast evaluation within 1e-10 of the direct sums on every kind of
-   input: the examples, solved, and a star and a holed plate large enough
-   for many levels of boxes, with the exact solution's boundary values, on
-   grids and next to elements */
+/* the fast evaluation within a tenth of its promised tolerance of the
+   direct sums on every kind of input (U, measured within 6e-15; an order
+   of expansion chosen for a tolerance 1000 times looser reaches 5e-13; the
+   gradient, whose sums cancel more next to the elements, within 1e-10):
+   the examples, solved, and a star and a holed
+   plate large enough for many levels of boxes, with the exact solution's
+   boundary values, on grids and next to elements */
 TEST(FastField, AsTheDirectSums)
 {
     struct Case {
@@ -171,7 +174,7 @@ TEST(FastField, AsTheDirectSums)
         Points(c.grid, x, y);
         double du, dg;
         Differences(Fast(x, y), Direct(x, y), &du, &dg);
-        EXPECT_LE(du, 1e-10);
+        EXPECT_LE(du, 0.1 * FastTolerance);
         EXPECT_LE(dg, 1e-10);
         testing::Test::RecordProperty(c.name + "_U", Format("%.2e", du));
         testing::Test::RecordProperty(c.name + "_grad", Format("%.2e", dg));
