@@ -515,3 +515,55 @@ TEST(GlobalUnknowns, ConstantOfTheGivenPotential)
     EXPECT_NEAR(errC[0] / errC[1], 4.0, 0.8) << errC[0] << " " << errC[1];
     EXPECT_NEAR(errU[0] / errU[1], 4.0, 0.8) << errU[0] << " " << errU[1];
 }
+
+/* The compressed operator itself, unrefined: the solve with the skeletons'
+   tolerance alone lies within the condition estimate times that tolerance
+   of the dense solution, on every unknown of each kind, at two tolerances
+   (held as H2Lib holds its compressed operators, without the refinement
+   that would hide a fault: a tolerance 10^4 times looser than asked, or one
+   tangential row's right-hand side wrong, fails it). */
+TEST(FastSolver, UnrefinedWithinConditionTimesTolerance)
+{
+    struct Case {
+        const char *name;
+        std::string input;
+    } cases[] = {
+        {"star of thirds", Thirds(2400)},
+        {"plate of 16 holes", Plate(300, 96)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadModel(c.input, SolverFast);
+        ::Run *R = TheRun;
+        R->Out = R->Err = NULL;
+        System s;
+        OpenSystem(R, &s);
+        const int neq = s.neq;
+        std::vector<std::vector<double>> A(neq, std::vector<double>(neq));
+        std::vector<double *> rows(neq);
+        std::vector<double> b(neq), xd(neq), xf(neq), gi(R->Nb), hi(R->Nb);
+        for (int r = 0; r < neq; r++) {
+            rows[r] = A[r].data();
+            SystemRow(&s, r, rows[r], &b[r], gi.data(), hi.data());
+        }
+        SolveLinear(R, rows.data(), b.data(), xd.data(), neq);
+        for (double tol : {1e-8, 1e-12}) {
+            const FastLimits lim = {tol, 1, 1e10, 0};
+            FastReport rep;
+            FastSolve(&s, &lim, xf.data(), &rep);
+            EXPECT_FALSE(rep.refined);
+            double d[2] = {0, 0}, m[2] = {0, 0};
+            for (int k = 0; k < neq; k++) {
+                int q = s.colKind[k] == ColQ;
+                d[q] = std::max(d[q], std::fabs(xf[k] - xd[k]));
+                m[q] = std::max(m[q], std::fabs(xd[k]));
+            }
+            for (int q = 0; q < 2; q++) {
+                EXPECT_LT(d[q] / m[q], rep.cond * tol) << (q ? "dU/dN" : "U") << " at tolerance " << tol;
+                testing::Test::RecordProperty(Format("%s_%s_%.0e", c.name, q ? "Q" : "U", tol),
+                                              Format("%.2e of %.2e", d[q] / m[q], rep.cond * tol));
+            }
+        }
+        FreeSystem(&s);
+    }
+}
