@@ -25,7 +25,9 @@
  * square of what the skeletons' tolerance allows.
  *
  * The solution is checked: it must be finite, its componentwise residual on
- * 32 rows computed in full must lie within what the tolerance promises, and
+ * 32 rows spread over the system and on every tangential, zero-net-flux and
+ * global row, each computed in full, must lie within what the tolerance
+ * promises, and
  * a condition estimate from a few steps of inverse iteration must be below
  * its limit; otherwise the run ends with a numbered error.  The clusters of
  * one depth are shared out to the threads, each computed alone in a fixed

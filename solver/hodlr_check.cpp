@@ -95,8 +95,10 @@ void RefineOnce(const Fast *f, double *x)
     Drop(f, y);
 }
 
-/* the largest componentwise residual of x on 32 rows of the system, each
-   computed in full */
+/* the largest componentwise residual |b - a x| / (|a| |x| + |b|) of x on 32
+   rows of the system spread over it and on every row that is not a
+   collocation row (tangential, zero net flux, global: a few entries each),
+   each computed in full */
 double SampledResidual(const Fast *f, const System *s, const double *x)
 {
     double *a = Reals(f, CodeWork, s->neq), *gi = Reals(f, CodeWork, s->m.nb), *hi = Reals(f, CodeWork, s->m.nb);
@@ -116,6 +118,19 @@ double SampledResidual(const Fast *f, const System *s, const double *x)
         if (!(e <= worst))
             worst = e;
     }
+    /* every row that is not a collocation row, a few entries each, in full */
+    int *cols = Ints(f, CodeWork, s->neq);
+    for (int r = s->m.nb; r < s->neq; r++) {
+        double b, d = 0, mag = 0;
+        int n = OtherEntries(s, FormPlain, r, cols, a, &b);
+        for (int q = 0; q < n; q++)
+            d += a[q] * x[cols[q]], mag += std::fabs(a[q] * x[cols[q]]);
+        mag += std::fabs(b);
+        double e = mag > 0 ? std::fabs(b - d) / mag : 0;
+        if (!(e <= worst))
+            worst = e;
+    }
+    Drop(f, cols);
     Drop(f, a);
     Drop(f, gi);
     Drop(f, hi);

@@ -296,21 +296,16 @@ void SolveAll(const Fast *f, double *y)
 }
 
 /* the entries of row r of the system in the form fm, as a list of (item,
-   coefficient) in column order, appended at e (counted only, when count);
-   a is a zero row of neq reals, left zero; itemOf the item of each column */
-static int RowList(Fast *f, SystemForm fm, int r, double *a, const int *itemOf, int e, bool count)
+   coefficient), appended at e (counted only, when count); cols and a hold
+   neq each; itemOf the item of each column */
+static int RowList(Fast *f, SystemForm fm, int r, int *cols, double *a, const int *itemOf, int e, bool count)
 {
-    const System *s = f->s;
     double b;
-    OtherRow(s, fm, r, a, &b);
+    int n = OtherEntries(f->s, fm, r, cols, a, &b);
     Correction *k = &f->cor;
-    for (int c = 0; c < s->neq; c++)
-        if (a[c] != 0) {
-            if (!count)
-                k->at[e] = itemOf[c], k->coef[e] = a[c];
-            e++;
-            a[c] = 0;
-        }
+    for (int q = 0; q < n; q++, e++)
+        if (!count)
+            k->at[e] = itemOf[cols[q]], k->coef[e] = a[q];
     return e;
 }
 
@@ -338,7 +333,7 @@ void OpenCorrection(Fast *f)
         k->item[t++] = -1 - g;
     /* the rows' and the stand-ins' entries: counted, then listed */
     double *a = Reals(f, CodeWork, s->neq);
-    int *itemOf = Ints(f, CodeWork, s->neq);
+    int *cols = Ints(f, CodeWork, s->neq), *itemOf = Ints(f, CodeWork, s->neq);
     for (int b = 0; b < f->nit; b++)
         itemOf[f->col[b]] = b;
     for (int g = 0; g < s->ng; g++)
@@ -349,16 +344,17 @@ void OpenCorrection(Fast *f)
             int r = k->item[t] < 0 ? -1 : k->item[t] < f->nit ? f->row[k->item[t]] : s->nnode + k->item[t] - f->nit;
             k->p0[t] = e;
             if (r >= 0)
-                e = RowList(f, FormPlain, r, a, itemOf, e, pass == 0);
+                e = RowList(f, FormPlain, r, cols, a, itemOf, e, pass == 0);
             k->p1[t] = e;
             if (r >= 0)
-                e = RowList(f, FormTree, r, a, itemOf, e, pass == 0);
+                e = RowList(f, FormTree, r, cols, a, itemOf, e, pass == 0);
             k->p2[t] = e;
         }
         if (pass == 0)
             k->at = Ints(f, CodeWork, e), k->coef = Reals(f, CodeWork, e);
     }
     Drop(f, a);
+    Drop(f, cols);
     Drop(f, itemOf);
     /* U: e_a at a stand-in row, the global unknown's column at the tree's
        rows; Y = T^-1 U */

@@ -256,32 +256,60 @@ void CollocationRow(const System *s, int i, const double *gi, const double *hi, 
         a[s->nnode + g] = s->glob[g].column(s, g, s->rowC[i]);
 }
 
-void OtherRow(const System *s, SystemForm f, int r, double *a, double *b)
+/* the entries of row r, not a collocation row, in the form f, each as
+   put(column, value), the nodes' columns first and the zeros left out */
+template <class Put> static void ForOtherEntries(const System *s, SystemForm f, int r, Put put)
 {
     const Boundaries *m = &s->m;
     const int i = s->rowNode[r];
     KAVOR_CHECK(s->rowKind[r] != RowColl, "a row that is not a collocation row");
-    if (s->rowKind[r] == RowGlobal || (f == FormTree && s->rowKind[r] == RowFlux)) {
-        for (int c = 0; c < s->neq; c++)
-            a[c] = SystemEntry(s, f, r, c);
-        *b = s->rowKind[r] == RowGlobal ? s->glob[r - s->nnode].rhs : 0;
+    switch (s->rowKind[r]) {
+    case RowGlobal:
+        if (f == FormTree) {
+            put(r, 1.0); /* the stand-in: its own unknown */
+            return;
+        }
+        for (int c = 0; c < s->neq; c++) {
+            double v = s->glob[r - s->nnode].row(s, r - s->nnode, c);
+            if (v != 0)
+                put(c, v);
+        }
         return;
-    }
-    for (int g = 0; g < s->ng; g++)
-        a[s->nnode + g] = SystemEntry(s, f, r, s->nnode + g);
-    if (s->rowKind[r] == RowFlux) {
+    case RowFlux:
+        if (f == FormTree) {
+            put(s->colU[i], m->lb[i]); /* the stand-in: L U of its node */
+            return;
+        }
         /* the net flux of dU/dN, linear along each element */
-        int bo = m->bou[i];
-        for (int p = m->ibnd[bo]; p < m->ibnd[bo + 1]; p++)
-            a[s->colQ[p]] = FluxWeight(s, p);
-        *b = 0;
-        return;
+        for (int p = m->ibnd[m->bou[i]]; p < m->ibnd[m->bou[i] + 1]; p++)
+            put(s->colQ[p], FluxWeight(s, p));
+        break;
+    default: {
+        int n = s->pred[i];
+        if (m->kind[n] != KindU)
+            put(s->colU[n], -TangentialCoef(s, f, i));
+        put(s->colU[i], TangentialCoef(s, f, i));
     }
-    int n = s->pred[i];
-    if (m->kind[n] != KindU)
-        a[s->colU[n]] = -TangentialCoef(s, f, i);
-    a[s->colU[i]] = TangentialCoef(s, f, i);
+    }
+    for (int g = 0; g < s->ng; g++) {
+        double v = SystemEntry(s, f, r, s->nnode + g);
+        if (v != 0)
+            put(s->nnode + g, v);
+    }
+}
+
+void OtherRow(const System *s, SystemForm f, int r, double *a, double *b)
+{
+    ForOtherEntries(s, f, r, [a](int c, double v) { a[c] = v; });
     *b = RowRhs(s, f, r);
+}
+
+int OtherEntries(const System *s, SystemForm f, int r, int *cols, double *vals, double *b)
+{
+    int n = 0;
+    ForOtherEntries(s, f, r, [&n, cols, vals](int c, double v) { cols[n] = c, vals[n++] = v; });
+    *b = RowRhs(s, f, r);
+    return n;
 }
 
 void SystemRow(const System *s, int r, double *a, double *b, double *gi, double *hi)

@@ -160,6 +160,11 @@ double KnownEntry(const System *s, int i, int l);
    side into b */
 void OtherRow(const System *s, SystemForm f, int r, double *a, double *b);
 
+/* the same row as a list: the columns of its entries into cols, their
+   values into vals (room for neq each), the nodes' columns first and zeros
+   left out; returns their count */
+int OtherEntries(const System *s, SystemForm f, int r, int *cols, double *vals, double *b);
+
 /* the right-hand side of row r, not a collocation row, in the form f */
 double RowRhs(const System *s, SystemForm f, int r);
 
