@@ -16,12 +16,21 @@
 
 namespace hodlr {
 
+/* whether the n reals at v are all zero */
+static bool AllZero(const double *v, size_t n)
+{
+    for (size_t i = 0; i < n; i++)
+        if (v[i] != 0)
+            return false;
+    return true;
+}
+
 /* QY (kc x m, zero) = Q_t Y from the children's, u1 = Q1 Y1 and u2 = Q2 Y2 */
 static void UpQ(const Cluster *t, const Cluster *p, const Cluster *q, const double *u1, const double *u2, int m,
                 double *QY)
 {
     int nc = p->kc + q->kc;
-    KAVOR_CHECK(std::all_of(QY, QY + (size_t)t->kc * m, [](double v) { return v == 0; }), "QY zero, as its sums assume");
+    KAVOR_CHECK(AllZero(QY, (size_t)t->kc * m), "QY zero, as its sums assume");
     Gemm(t->kc, m, p->kc, 1.0, t->Q, nc, u1, m, QY, m);
     Gemm(t->kc, m, q->kc, 1.0, t->Q + p->kc, nc, u2, m, QY, m);
 }

@@ -567,3 +567,37 @@ TEST(FastSolver, UnrefinedWithinConditionTimesTolerance)
         FreeSystem(&s);
     }
 }
+
+/* Above 20000 unknowns, where the solve is not refined against the full
+   rows: a star of thirds of 16000 and 32000 nodes (21333 and 42667
+   unknowns) against the exact solution, U where it is unknown and dU/dN
+   where U is given, at the discretisation's second order.  In the long run
+   only (ctest -C Long -L long), as it takes some 20 s. */
+TEST(FastSolver, DISABLED_AboveTwentyThousandUnknownsAgainstTheExactSolution)
+{
+    double eu[2], eq[2];
+    for (int k = 0; k < 2; k++) {
+        int n = 16000 << k;
+        Scratch f;
+        Outcome r = RunWith(f, Thirds(n), "fast");
+        ASSERT_EQ(r.rc, 0) << r.err.substr(0, 2000);
+        auto t = Table(f.Read("KAVOR.CSV"));
+        auto &X = t["x"], &Y = t["y"];
+        eu[k] = eq[k] = 0;
+        for (int i = 0; i < n; i++) {
+            double gx, gy;
+            Grad(X[i], Y[i], &gx, &gy);
+            if (3 * i / n != 0) {
+                eu[k] = std::max(eu[k], std::fabs(t["U"][i] - Exact(X[i], Y[i])));
+            } else if (i > 0) {
+                /* the normal as the input's dU/dN takes it, from the neighbours */
+                double tx = X[i + 1] - X[i - 1], ty = Y[i + 1] - Y[i - 1];
+                eq[k] = std::max(eq[k], std::fabs(t["dU/dN"][i] - (gx * ty - gy * tx) / std::hypot(tx, ty)));
+            }
+        }
+        testing::Test::RecordProperty(Format("n%d", n), Format("U %.2e dU/dN %.2e", eu[k], eq[k]));
+    }
+    EXPECT_LT(eu[1], 1e-6);
+    EXPECT_GT(eu[0] / eu[1], 3.0) << eu[0] << " " << eu[1];
+    EXPECT_GT(eq[0] / eq[1], 1.8) << eq[0] << " " << eq[1];
+}
