@@ -187,12 +187,15 @@ std::vector<double> NodeSums(const double *u, const double *q, double tol = Fast
     return S;
 }
 
-/* the largest difference of a and b against the largest magnitude in b */
+/* the largest difference of a and b against the largest magnitude in b;
+   NaN when a difference is (fmax would pass over it) */
 double Relative(const std::vector<double> &a, const std::vector<double> &b)
 {
     double d = 0, m = 0;
-    for (size_t i = 0; i < a.size(); i++)
-        d = std::fmax(d, std::fabs(a[i] - b[i])), m = std::fmax(m, std::fabs(b[i]));
+    for (size_t i = 0; i < a.size(); i++) {
+        double e = std::fabs(a[i] - b[i]);
+        d = e <= d ? d : e, m = std::fmax(m, std::fabs(b[i]));
+    }
     return d / m;
 }
 
@@ -443,7 +446,7 @@ TEST(FastField, BeyondTheThreshold)
    the elements from the node add up along the rest of the boundary from
    the next node round to the one before); then the same bits at 1, 2 and 3
    threads and every lane width */
-TEST(FastNodeSums, AsTheDirectSumsAndTheAngles)
+TEST(FastField, NodeSumsAsTheDirectSumsAndTheAngles)
 {
     LoadModel(HoledStar(2000));
     GiveExact();
