@@ -21,7 +21,10 @@
 #include "harness.h"
 #include "input/input.h"
 #include "model/model.h"
+#include "solver/assemble.h"
 #include "solver/elements.h"
+#include "solver/integrals.h"
+#include "solver/system.h"
 #include "tests/uselanes.h"
 #include "tests/usethreads.h"
 
@@ -499,4 +502,42 @@ TEST(FastField, NodeSumsAsTheDirectSumsAndTheAngles)
             }
     }
     UseLaneWidth(keep);
+}
+
+/* the left side of every collocation equation from the node sums, as the
+   fast solver takes it: U at the node times the sum with u = 1, q = 0 (the
+   region's angle), minus the sum, minus the self weights of the node's two
+   elements times dU/dN; against the rows of the assembled G and H times the
+   exact solution's values, within 1e-12 of the largest sum */
+TEST(FastField, NodeSumsGiveTheCollocationRows)
+{
+    LoadModel(HoledStar(400));
+    ::Run *R = TheRun;
+    R->Out = R->Err = NULL;
+    AllocSystem(R, true);
+    System s;
+    OpenSystem(R, &s);
+    AssembleInfluence(R, &s);
+    GiveExact();
+    int nb = R->Nb;
+    std::vector<double> one(nb, 1.0), zero(nb, 0.0);
+    std::vector<double> S = NodeSums(R->Ub, R->dUdN), A = NodeSums(one.data(), zero.data());
+    double d = 0, m = 0;
+    for (int i = 0; i < nb; i++) {
+        double row = 0;
+        for (int l = 0; l < nb; l++)
+            row += R->H[i][l] * R->Ub[l] - R->G[i][l] * R->dUdN[l];
+        double self = 0;
+        for (int j : {s.prev[i], i}) {
+            int k = s.next[j];
+            double gn, gf;
+            SelfIntegrals(R, R->Xb[j], R->Yb[j], R->Xb[k], R->Yb[k], &gn, &gf);
+            self += (j == i ? gn : gf) * R->dUdN[j] + (j == i ? gf : gn) * R->dUdN[k];
+        }
+        double e = std::fabs(A[i] * R->Ub[i] - S[i] - self - row);
+        d = e <= d ? d : e, m = std::fmax(m, std::fabs(S[i]));
+    }
+    EXPECT_LE(d / m, 1e-12);
+    testing::Test::RecordProperty("rows", Format("%.2e", d / m));
+    FreeSystem(&s);
 }
