@@ -20,6 +20,12 @@
  *             sums on stars of Nb nodes (default 1000 to 128000) with M
  *             points of a grid (default 10^4 to 10^6): seconds, pairs per
  *             second, and the difference of U and of the gradient.
+ *   nodesums  the sums at every node over the elements that do not touch
+ *             it (FastNodeSums) on stars of Nb nodes (default 4000 to
+ *             128000) at tolerances 1e-10, 1e-12 and 1e-14: seconds against
+ *             FastField at Nb points next to the elements, and the
+ *             difference from the direct sums on a sample of 512 nodes,
+ *             with the star's U and dU/dN and with U = 1, dU/dN = 0.
  *   print     rows of the velocity file through printf-style Fprint and
  *             through WriteRow, the bytes compared.
  *   geometry  the geometry checks on valid boundaries of Nb nodes (circles,
@@ -54,7 +60,7 @@
  * 30 minutes; --sizes 1000,2000 shortens it.
  *
  * kavor_bench [--sizes 1000,2000,4000] [--reps 5] [--slowreps N] [--plainmax N]
- *             [--parts solve,assemble,field,fmm,print,run,runsolve,geometry,threads,fast]
+ *             [--parts solve,assemble,field,fmm,nodesums,print,run,runsolve,geometry,threads,fast]
  *             [--kinds random,channel,circle] [--grids 10000,100000] [--width 1|2|4|8]
  *             [--threads N]
  *
@@ -88,6 +94,7 @@
 #include "base/diag.h"
 #include "base/format.h"
 #include "field/field.h"
+#include "field/fmm.h"
 #include "field/region.h"
 #include "input/input.h"
 #include "model/model.h"
@@ -850,6 +857,71 @@ static void BenchFmm(const std::vector<int> &sizes, const std::vector<int> &grid
         }
     }
     TheRun->Ni = 0;
+}
+
+/* FastNodeSums on stars of Nb nodes at three tolerances, against FastField
+   at Nb points (each element's midpoint moved a tenth of its length into
+   the region: as many points, as near the boundary) and against the direct
+   sums over the elements that do not touch the node (the program's closed
+   form, one pair at a time) on 512 nodes spread over the boundary, the
+   difference against the largest direct sum of the sample; one thread */
+static void BenchNodeSums(const std::vector<int> &sizes, int reps)
+{
+    fprintf(Out, "\n== nodesums: FastNodeSums at the Nb nodes against FastField at Nb points next to the "
+                 "elements, and against the direct sums on 512 nodes, on a star, one thread ==\n");
+    fprintf(Out, "%7s %7s %5s %10s %10s %7s %9s %9s\n", "R->Nb", "tol", "order", "sums [s]", "field [s]", "ratio",
+            "dS", "dS u=1");
+    for (int n : sizes) {
+        SetStar(n);
+        Run *R = TheRun;
+        const ElementConst *E = RunElements(R);
+        std::vector<int> next(n);
+        std::vector<double> px(n), py(n), one(n, 1.0), zero(n, 0.0);
+        for (int j = 0; j < n; j++) {
+            int k = next[j] = NextNode(R, j);
+            px[j] = (R->Xb[j] + R->Xb[k]) * 0.5 - 0.1 * E[j].ey, py[j] = (R->Yb[j] + R->Yb[k]) * 0.5 + 0.1 * E[j].ex;
+        }
+        FmmBoundary B = {R, n, R->Xb, R->Yb, R->Ub, R->dUdN, next.data(), E};
+        FmmBoundary B1 = {R, n, R->Xb, R->Yb, one.data(), zero.data(), next.data(), E};
+        int C = std::min(n, 512);
+        std::vector<double> ds(C), da(C);
+        for (int c = 0; c < C; c++) {
+            int i = (int)((long)c * n / C);
+            double su = 0, sa = 0;
+            for (int p = 0; p < n; p++) {
+                int m = next[p];
+                if (p == i || m == i)
+                    continue;
+                double g1, g2, h1, h2;
+                ElementIntegrals(R->Xb[i], R->Yb[i], R->Xb[p], R->Yb[p], R->Xb[m], R->Yb[m], &g1, &g2, &h1, &h2);
+                su += g1 * R->dUdN[p] + g2 * R->dUdN[m] - h1 * R->Ub[p] - h2 * R->Ub[m];
+                sa += -h1 - h2;
+            }
+            ds[c] = su, da[c] = sa;
+        }
+        for (double tol : {1e-10, 1e-12, 1e-14}) {
+            std::vector<double> S(n), S1(n), U(n), Ux(n), Uy(n), ts, tf;
+            for (int r = 0; r < reps; r++) {
+                double t0 = Now();
+                FastNodeSums(&B, tol, S.data());
+                ts.push_back(Now() - t0);
+                t0 = Now();
+                FastField(&B, n, px.data(), py.data(), tol, U.data(), Ux.data(), Uy.data());
+                tf.push_back(Now() - t0);
+            }
+            FastNodeSums(&B1, tol, S1.data());
+            double e = 0, m = 0, e1 = 0, m1 = 0;
+            for (int c = 0; c < C; c++) {
+                int i = (int)((long)c * n / C);
+                e = std::max(e, std::fabs(S[i] - ds[c])), m = std::max(m, std::fabs(ds[c]));
+                e1 = std::max(e1, std::fabs(S1[i] - da[c])), m1 = std::max(m1, std::fabs(da[c]));
+            }
+            double ms = Median(ts), mf = Median(tf);
+            fprintf(Out, "%7d %7.0e %5d %10.4f %10.4f %7.2f %9.1e %9.1e\n", n, tol, FmmOrder(tol), ms, mf, ms / mf,
+                    e / m, e1 / m1);
+            fflush(Out);
+        }
+    }
 }
 
 /* ---- printing ---- */
@@ -1638,7 +1710,7 @@ int main(int argc, char **argv)
         }
         else {
             fprintf(stderr, "usage: kavor_bench [--sizes 1000,2000,4000] [--reps 3] [--slowreps N] [--plainmax N] "
-                            "[--parts solve,assemble,field,fmm,print,run,runsolve,geometry,threads,fast] "
+                            "[--parts solve,assemble,field,fmm,nodesums,print,run,runsolve,geometry,threads,fast] "
                             "[--kinds random,channel,circle | circle,star,plate100,plate1000] "
                             "[--grids 10000,100000] [--width 1|2|4|8] [--threads N] [--densemax N]\n");
             return 1;
@@ -1666,6 +1738,8 @@ int main(int argc, char **argv)
     if (Has(parts, "fmm"))
         BenchFmm(sized ? sizes : std::vector<int>{1000, 4000, 16000, 32000, 128000},
                  gridded ? grids : std::vector<int>{10000, 100000, 1000000}, reps);
+    if (Has(parts, "nodesums"))
+        BenchNodeSums(sized ? sizes : std::vector<int>{4000, 16000, 64000, 128000}, reps);
     if (Has(parts, "fast"))
         BenchFast(sized ? sizes : std::vector<int>{2000, 4000, 8000, 16000, 32000, 64000, 128000},
                   kinded ? kinds : std::vector<std::string>{"circle", "star", "plate100", "plate1000"}, densemax);

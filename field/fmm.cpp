@@ -97,6 +97,8 @@ struct Fmm {
     Cx *M, *L;            /* P + 1 coefficients a box: Q (real) or B_0 first */
     double C[2 * MaxOrder + 1][MaxOrder + 1]; /* binomial coefficients */
     double *U, *Ux, *Uy;
+    bool atNodes; /* the points are the nodes, point i node i: U takes the
+                     raw sums without the elements that touch each node */
 };
 
 int FmmOrder(double tol)
@@ -411,12 +413,18 @@ static void EvaluateLocal(const Fmm *F, const Box *t, const Cx *Bl, double x, do
 
 /* the three sums of the elements of the element boxes list[0..n-1] at W
    points, one per lane, each element's share as the direct sums add it;
-   each lane's operations are those of one lane */
-struct Near {
+   each lane's operations are those of one lane.
+   AtNodes: the points are the nodes node[0..W-1], and the sum of U alone
+   (Ux and Uy are left as they are).  An element that touches a lane's
+   node has infinite or NaN weights there and is no part of that node's
+   sum: the lane's sum before the element is put back, so that the lane
+   has added exactly the elements its one-lane form adds. */
+template <bool AtNodes> struct Near {
     template <class V>
-    static KAVOR_INLINE void Run(const Fmm *F, const int *list, long n, const double *px, const double *py, double *U,
-                                 double *Ux, double *Uy)
+    static KAVOR_INLINE void Run(const Fmm *F, const int *list, long n, const double *px, const double *py,
+                                 const int *node, double *U, double *Ux, double *Uy)
     {
+        enum { W = sizeof(V) / sizeof(double) };
         const FmmBoundary *B = F->B;
         V x, y;
         FieldSums<V> sum = {};
@@ -430,18 +438,32 @@ struct Near {
                 int p = F->S.item[e], m = B->next[p];
                 if (p == last)
                     n1 = n2;
+                else if (AtNodes)
+                    ViewNode(x, y, B->x[p], B->y[p], &n1);
                 else
                     ViewNodeGrad(x, y, B->x[p], B->y[p], &n1);
-                ViewNodeGrad(x, y, B->x[m], B->y[m], &n2);
+                if (AtNodes)
+                    ViewNode(x, y, B->x[m], B->y[m], &n2);
+                else
+                    ViewNodeGrad(x, y, B->x[m], B->y[m], &n2);
                 last = m;
                 ElementView<V> w;
                 ViewElement(&B->E[p], &n1, &n2, &w);
-                FieldAddElement(&B->E[p], &n1, &n2, &w, B->q[p], B->q[m], B->u[p], B->u[m], &sum);
+                if (AtNodes) {
+                    V keep = sum.u;
+                    FieldAddValue(&B->E[p], &n1, &n2, &w, B->q[p], B->q[m], B->u[p], B->u[m], &sum.u);
+                    for (int l = 0; l < W; l++)
+                        if (node[l] == p || node[l] == m)
+                            sum.u[l] = keep[l];
+                } else
+                    FieldAddElement(&B->E[p], &n1, &n2, &w, B->q[p], B->q[m], B->u[p], B->u[m], &sum);
             }
         }
         std::memcpy(U, &sum.u, sizeof sum.u);
-        std::memcpy(Ux, &sum.x, sizeof sum.x);
-        std::memcpy(Uy, &sum.y, sizeof sum.y);
+        if (!AtNodes) {
+            std::memcpy(Ux, &sum.x, sizeof sum.x);
+            std::memcpy(Uy, &sum.y, sizeof sum.y);
+        }
     }
 };
 
@@ -460,8 +482,18 @@ static void EvaluateLeaf(const Fmm *F, int t, int W)
             idx[i] = F->T.item[T->first + g + (i < m ? i : m - 1)];
             x[i] = F->px[idx[i]], y[i] = F->py[idx[i]];
         }
-        RunOnLanes<Near>((const Fmm *)F, list, nl, (const double *)x, (const double *)y, (double *)su, (double *)sx,
-                         (double *)sy);
+        if (F->atNodes) {
+            RunOnLanes<Near<true>>((const Fmm *)F, list, nl, (const double *)x, (const double *)y, (const int *)idx,
+                                   (double *)su, (double *)sx, (double *)sy);
+            for (int i = 0; i < m; i++) {
+                Cx phi, dphi;
+                EvaluateLocal(F, T, Bl, x[i], y[i], &phi, &dphi);
+                F->U[idx[i]] = su[i] + phi.re;
+            }
+            continue;
+        }
+        RunOnLanes<Near<false>>((const Fmm *)F, list, nl, (const double *)x, (const double *)y, (const int *)idx,
+                                (double *)su, (double *)sx, (double *)sy);
         for (int i = 0; i < m; i++) {
             Cx phi, dphi;
             EvaluateLocal(F, T, Bl, x[i], y[i], &phi, &dphi);
@@ -529,19 +561,14 @@ static void Leaves(Fmm *F, int b, int W)
         EvaluateLeaf(F, b, W);
 }
 
-void FastField(const FmmBoundary *B, long n, const double *px, const double *py, double tol, double *U, double *Ux,
-               double *Uy)
+/* the evaluation at the n points (px, py), or at the nodes (atNodes, then
+   px and py are the nodes' coordinates and Ux, Uy are not written) */
+static void Evaluate(const FmmBoundary *B, long n, const double *px, const double *py, double tol, bool atNodes,
+                     double *U, double *Ux, double *Uy)
 {
-    KAVOR_CHECK(LaneWidth() <= MaxLanes, "lanes no wider than the batches");
-    KAVOR_CHECK(n >= 0 && n <= INT_MAX, "a count of points the point tree can number");
-    if (n == 0)
-        return;
-    KAVOR_CHECK(B->nb >= 1 && B->x && B->y && B->u && B->q && B->next && B->E, "a boundary of nodes and elements");
-    KAVOR_CHECK(px && py && U && Ux && Uy, "the points and room for their results");
-    KAVOR_CHECK(tol > 0, "a positive tolerance");
     Run *R = B->R;
     Fmm *F = (Fmm *)AllocArray(R, CodeFieldWork, 1, sizeof(Fmm));
-    F->B = B, F->px = px, F->py = py, F->U = U, F->Ux = Ux, F->Uy = Uy;
+    F->B = B, F->px = px, F->py = py, F->U = U, F->Ux = Ux, F->Uy = Uy, F->atNodes = atNodes;
     F->P = FmmOrder(tol);
     for (int i = 0; i <= 2 * MaxOrder; i++)
         for (int k = 0; k <= MaxOrder; k++)
@@ -602,4 +629,34 @@ void FastField(const FmmBoundary *B, long n, const double *px, const double *py,
     FreeScratch(R, my, (size_t)B->nb, sizeof(double));
     FreeScratch(R, len, (size_t)B->nb, sizeof(double));
     FreeScratch(R, F, 1, sizeof(Fmm));
+}
+
+void FastField(const FmmBoundary *B, long n, const double *px, const double *py, double tol, double *U, double *Ux,
+               double *Uy)
+{
+    KAVOR_CHECK(LaneWidth() <= MaxLanes, "lanes no wider than the batches");
+    KAVOR_CHECK(n >= 0 && n <= INT_MAX, "a count of points the point tree can number");
+    if (n == 0)
+        return;
+    KAVOR_CHECK(B->nb >= 1 && B->x && B->y && B->u && B->q && B->next && B->E, "a boundary of nodes and elements");
+    KAVOR_CHECK(px && py && U && Ux && Uy, "the points and room for their results");
+    KAVOR_CHECK(tol > 0, "a positive tolerance");
+    Evaluate(B, n, px, py, tol, false, U, Ux, Uy);
+}
+
+/* The points are the nodes themselves, point i node i.  An element that
+   touches node i is never in a far pair with a box that holds node i: the
+   element box's radius reaches both ends of each of its elements and the
+   point box's reaches node i, so the two radii together are at least the
+   distance of the centres, and a far pair has them at most half of it (with
+   the half sides within Reach times it, so the distance is not 0).  Every
+   such element is therefore in the near field of node i's leaf, where it is
+   left out for that node alone. */
+void FastNodeSums(const FmmBoundary *B, double tol, double *S)
+{
+    KAVOR_CHECK(LaneWidth() <= MaxLanes, "lanes no wider than the batches");
+    KAVOR_CHECK(B->nb >= 1 && B->x && B->y && B->u && B->q && B->next && B->E, "a boundary of nodes and elements");
+    KAVOR_CHECK(S, "room for the sums");
+    KAVOR_CHECK(tol > 0, "a positive tolerance");
+    Evaluate(B, B->nb, B->x, B->y, tol, true, S, NULL, NULL);
 }

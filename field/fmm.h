@@ -43,4 +43,16 @@ int FmmOrder(double tol);
 void FastField(const FmmBoundary *B, long n, const double *px, const double *py, double tol, double *U, double *Ux,
                double *Uy);
 
+/* at every node i of B, into S[i], the sum over the elements that do not
+   touch node i (neither end at i) of q1 G1 + q2 G2 - u1 H1 - u2 H2 at node
+   i: 2 pi U there without the node's own two elements, as the direct
+   closed forms sum it (no division by 2 pi), to the relative tolerance tol.
+   The left side of node i's collocation equation is then U at node i
+   times the region's angle there (this sum with u = 1, q = 0), minus this
+   sum, minus the single layer of node i's two elements (their self weights
+   times q).  Node i is
+   point i: the sums come in node order, the same bits at every thread
+   count and lane width. */
+void FastNodeSums(const FmmBoundary *B, double tol, double *S);
+
 #endif

@@ -22,6 +22,18 @@ template <class V> struct FieldSums {
     V u, x, y;
 };
 
+/* adds to su the share of element e in 2 pi U alone, seen from the points
+   as n1, n2 and w, with dU/dN qa, qb and U ua, ub at its first and second
+   node; every lane performs the operations of the one-lane form */
+template <class V>
+static KAVOR_INLINE void FieldAddValue(const ElementConst *e, const NodeView<V> *n1, const NodeView<V> *n2,
+                                       const ElementView<V> *w, double qa, double qb, double ua, double ub, V *su)
+{
+    V g1, g2, h1, h2;
+    WeightsFrom(e, n1, n2, w, &g1, &g2, &h1, &h2);
+    *su += g1 * qa + g2 * qb - h1 * ua - h2 * ub;
+}
+
 /* adds to S the share of element e, seen from the points as n1, n2 (views
    with 1/r2) and w, with dU/dN qa, qb and U ua, ub at its first and second
    node; every lane performs the operations of the one-lane form */
@@ -31,10 +43,8 @@ static KAVOR_INLINE void FieldAddElement(const ElementConst *e, const NodeView<V
                                          FieldSums<V> *S)
 {
     Gradients<V> d;
-    V g1, g2, h1, h2;
-    WeightsFrom(e, n1, n2, w, &g1, &g2, &h1, &h2);
+    FieldAddValue(e, n1, n2, w, qa, qb, ua, ub, &S->u);
     GradientsFrom(e, n1, n2, w, &d);
-    S->u += g1 * qa + g2 * qb - h1 * ua - h2 * ub;
     S->x += d.G1x * qa + d.G2x * qb - d.H1x * ua - d.H2x * ub;
     S->y += d.G1y * qa + d.G2y * qb - d.H1y * ua - d.H2y * ub;
 }

@@ -2,7 +2,8 @@
  * direct sums (U and the gradient, each against its largest value), against
  * an exact solution at two sizes, the same bits at every lane width and
  * thread count, and the points the evaluation takes found through the cells
- * as InsideRegion and AtNode find them.
+ * as InsideRegion and AtNode find them; the sums at the nodes without each
+ * node's own elements against the direct sums and the region's angles.
  */
 #include <gtest/gtest.h>
 
@@ -13,12 +14,19 @@
 #include <string>
 #include <vector>
 
+#include "bench/yardstick.h"
 #include "field/field.h"
+#include "field/fmm.h"
 #include "field/region.h"
 #include "harness.h"
 #include "input/input.h"
 #include "model/model.h"
+#include "solver/assemble.h"
+#include "solver/elements.h"
+#include "solver/integrals.h"
+#include "solver/system.h"
 #include "tests/uselanes.h"
+#include "tests/usethreads.h"
 
 namespace {
 
@@ -60,6 +68,30 @@ std::string Plate(int n, int ni)
     return Format("plate\n%d %d\n", n + h1 + h2 + h3, ni) + Curve(n, 0, 0, 2.0, 0.05, 4, false) +
            Curve(h1, -0.7, 0.3, 0.45, 0, 1, true) + Curve(h2, 0.8, 0.6, 0.3, 0, 1, true) +
            Curve(h3, 0.5, -0.9, 0.17, 0, 1, true);
+}
+
+/* node lines of the closed curve of Curve whose parameter runs unevenly,
+   t = 2 pi s + warp sin(6 pi s)/3, so that its elements' lengths differ
+   by a factor (1 + warp)/(1 - warp) beyond the curve's own */
+std::string Warped(int n, double cx, double cy, double r0, double amp, int arms, double warp, bool cw)
+{
+    std::string s;
+    for (int i = 0; i < n; i++) {
+        double sv = (double)i / n, t = (2 * Pi * sv + warp * std::sin(6 * Pi * sv) / 3) * (cw ? -1 : 1);
+        double r = r0 * (1 + amp * std::cos(arms * t)), x = cx + r * std::cos(t), y = cy + r * std::sin(t);
+        s += Format("%.17g %.17g %d %.17g\n", x, y, i == n - 1 ? 3 : 0, Exact(x, y));
+    }
+    return s;
+}
+
+/* a star of n nodes spaced unevenly with three holes, one of them tiny and
+   one of them a star itself */
+std::string HoledStar(int n)
+{
+    int h1 = n / 3, h2 = n / 7, h3 = n / 13;
+    return Format("holed star\n%d 0\n", n + h1 + h2 + h3) + Warped(n, 0.37, -0.21, 1.3, 0.35, 7, 0.6, false) +
+           Warped(h1, 0.07, -0.01, 0.25, 0.2, 3, 0.3, true) + Curve(h2, 0.72, -0.46, 0.12, 0, 1, true) +
+           Curve(h3, 0.47, -0.71, 0.05, 0, 1, true);
 }
 
 /* points of a fine grid over the model and points next to random elements,
@@ -135,6 +167,39 @@ void Differences(const Field &a, const Field &b, double *du, double *dg)
         *dg = std::fmax(*dg, std::hypot(a.Ux[i] - b.Ux[i], a.Uy[i] - b.Uy[i]));
     }
     *du /= um, *dg /= gm;
+}
+
+/* the boundary of TheRun with the values u and q, as the fast
+   evaluation takes it */
+struct NodeBoundary {
+    std::vector<int> next;
+    FmmBoundary B;
+    NodeBoundary(const double *u, const double *q) : next(TheRun->Nb)
+    {
+        for (int j = 0; j < TheRun->Nb; j++)
+            next[j] = NextNode(TheRun, j);
+        B = {TheRun, TheRun->Nb, TheRun->Xb, TheRun->Yb, u, q, next.data(), RunElements(TheRun)};
+    }
+};
+
+std::vector<double> NodeSums(const double *u, const double *q, double tol = FastTolerance)
+{
+    NodeBoundary nb(u, q);
+    std::vector<double> S(TheRun->Nb);
+    FastNodeSums(&nb.B, tol, S.data());
+    return S;
+}
+
+/* the largest difference of a and b against the largest magnitude in b;
+   NaN when a difference is (fmax would pass over it) */
+double Relative(const std::vector<double> &a, const std::vector<double> &b)
+{
+    double d = 0, m = 0;
+    for (size_t i = 0; i < a.size(); i++) {
+        double e = std::fabs(a[i] - b[i]);
+        d = e <= d ? d : e, m = std::fmax(m, std::fabs(b[i]));
+    }
+    return d / m;
 }
 
 std::string Slurp(const std::string &path)
@@ -377,4 +442,105 @@ TEST(FastField, BeyondTheThreshold)
     Outcome o = d.KavorOn(Star(2000, 50001) + pts);
     ASSERT_EQ(o.rc, 0) << o.err;
     EXPECT_NE(o.out.find("fast field: 64 points checked"), std::string::npos) << o.out;
+}
+
+/* the sums at the nodes, each without the two elements that touch its
+   node, within 1e-12 of the direct sums over every other element (the
+   program's closed form, one pair at a time) on a holed star of 3349 nodes
+   and unequal elements: with the exact solution's values, and with u = 1,
+   q = 0, where every sum is the region's angle at its node (the angles of
+   the elements from the node add up along the rest of the boundary from
+   the next node round to the one before); then the same bits at 1, 2 and 3
+   threads and every lane width */
+TEST(FastField, NodeSumsAsTheDirectSumsAndTheAngles)
+{
+    LoadModel(HoledStar(2000));
+    GiveExact();
+    int nb = TheRun->Nb;
+    std::vector<double> one(nb, 1.0), zero(nb, 0.0), ds(nb), da(nb), angle(nb);
+    const double *u = TheRun->Ub, *q = TheRun->dUdN;
+    std::vector<int> prev(nb);
+    for (int j = 0; j < nb; j++)
+        prev[NextNode(TheRun, j)] = j;
+    for (int i = 0; i < nb; i++) {
+        double x = TheRun->Xb[i], y = TheRun->Yb[i], su = 0, sa = 0;
+        for (int b = 0; b < TheRun->Nbnd; b++) {
+            int s = TheRun->Ibnd[b], e = TheRun->Ibnd[b + 1] - 1;
+            for (int m = s, p = e; m <= e; p = m++) {
+                if (p == i || m == i)
+                    continue;
+                double g1, g2, h1, h2;
+                ElementIntegrals(x, y, TheRun->Xb[p], TheRun->Yb[p], TheRun->Xb[m], TheRun->Yb[m], &g1, &g2, &h1, &h2);
+                su += g1 * q[p] + g2 * q[m] - h1 * u[p] - h2 * u[m];
+                sa += -h1 - h2;
+            }
+        }
+        ds[i] = su, da[i] = sa;
+        /* the region's angle at node i: from the next node's direction
+           counterclockwise to the one before's, the region on the left */
+        int k = NextNode(TheRun, i), j = prev[i];
+        double ax = TheRun->Xb[k] - x, ay = TheRun->Yb[k] - y, bx = TheRun->Xb[j] - x, by = TheRun->Yb[j] - y;
+        double t = std::atan2(ax * by - ay * bx, ax * bx + ay * by);
+        angle[i] = t < 0 ? t + 2 * Pi : t;
+    }
+    double hole = 0; /* the largest angle on a hole, beyond pi */
+    for (int i = TheRun->Ibnd[1]; i < nb; i++)
+        hole = std::fmax(hole, angle[i]);
+    EXPECT_GT(hole, Pi);
+    EXPECT_LE(Relative(da, angle), 1e-13);
+    std::vector<double> fs = NodeSums(u, q), fa = NodeSums(one.data(), zero.data());
+    double es = Relative(fs, ds), ea = Relative(fa, da), eg = Relative(fa, angle);
+    EXPECT_LE(es, 1e-12);
+    EXPECT_LE(ea, 1e-12);
+    EXPECT_LE(eg, 1e-12);
+    testing::Test::RecordProperty("sums", Format("%.2e", es));
+    testing::Test::RecordProperty("angles", Format("%.2e %.2e", ea, eg));
+    int keep = LaneWidth();
+    for (int t : {1, 2, 3}) {
+        Pooled p(t);
+        for (int W : {1, 2, 4, 8})
+            if (UseLaneWidth(W)) {
+                EXPECT_TRUE(NodeSums(u, q) == fs) << t << " threads, " << W << " lanes";
+                EXPECT_TRUE(NodeSums(one.data(), zero.data()) == fa) << t << " threads, " << W << " lanes";
+            }
+    }
+    UseLaneWidth(keep);
+}
+
+/* the left side of every collocation equation from the node sums, as the
+   fast solver takes it: U at the node times the sum with u = 1, q = 0 (the
+   region's angle), minus the sum, minus the self weights of the node's two
+   elements times dU/dN; against the rows of the assembled G and H times the
+   exact solution's values, within 1e-12 of the largest sum */
+TEST(FastField, NodeSumsGiveTheCollocationRows)
+{
+    LoadModel(HoledStar(400));
+    ::Run *R = TheRun;
+    R->Out = R->Err = NULL;
+    AllocSystem(R, true);
+    System s;
+    OpenSystem(R, &s);
+    AssembleInfluence(R, &s);
+    GiveExact();
+    int nb = R->Nb;
+    std::vector<double> one(nb, 1.0), zero(nb, 0.0);
+    std::vector<double> S = NodeSums(R->Ub, R->dUdN), A = NodeSums(one.data(), zero.data());
+    double d = 0, m = 0;
+    for (int i = 0; i < nb; i++) {
+        double row = 0;
+        for (int l = 0; l < nb; l++)
+            row += R->H[i][l] * R->Ub[l] - R->G[i][l] * R->dUdN[l];
+        double self = 0;
+        for (int j : {s.prev[i], i}) {
+            int k = s.next[j];
+            double gn, gf;
+            SelfIntegrals(R, R->Xb[j], R->Yb[j], R->Xb[k], R->Yb[k], &gn, &gf);
+            self += (j == i ? gn : gf) * R->dUdN[j] + (j == i ? gf : gn) * R->dUdN[k];
+        }
+        double e = std::fabs(A[i] * R->Ub[i] - S[i] - self - row);
+        d = e <= d ? d : e, m = std::fmax(m, std::fabs(S[i]));
+    }
+    EXPECT_LE(d / m, 1e-12);
+    testing::Test::RecordProperty("rows", Format("%.2e", d / m));
+    FreeSystem(&s);
 }
