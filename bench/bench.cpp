@@ -94,7 +94,7 @@
 #include "base/diag.h"
 #include "base/format.h"
 #include "field/field.h"
-#include "field/fmm.h"
+#include "solver/fmm.h"
 #include "field/region.h"
 #include "input/input.h"
 #include "model/model.h"
@@ -881,7 +881,7 @@ static void BenchNodeSums(const std::vector<int> &sizes, int reps)
             int k = next[j] = NextNode(R, j);
             px[j] = (R->Xb[j] + R->Xb[k]) * 0.5 - 0.1 * E[j].ey, py[j] = (R->Yb[j] + R->Yb[k]) * 0.5 + 0.1 * E[j].ex;
         }
-        FmmBoundary B = {R, n, R->Xb, R->Yb, R->Ub, R->dUdN, next.data(), E};
+        FmmBoundary B = {R, n, R->Xb, R->Yb, R->Ub, R->dUdN, next.data(), E, CodeFieldWork};
         FmmBoundary B1 = {R, n, R->Xb, R->Yb, one.data(), zero.data(), next.data(), E};
         int C = std::min(n, 512);
         std::vector<double> ds(C), da(C);

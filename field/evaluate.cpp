@@ -3,14 +3,14 @@
  *
  * U at a point is the sum over all elements of q1 G1 + q2 G2 - u1 H1 - u2 H2,
  * divided by 2 pi; its gradient is the same sum of the derivative weights
- * (field/kernelsum.h).
+ * (solver/kernelsum.h).
  * Each row of the velocity file holds x, y, dU/dy, -dU/dx and U.  The
  * points inside the region are evaluated several at a time, one per vector
  * lane, in chunks that the threads share; the rows are written in the order
  * the points are visited.
  * The element constants come from the run's table (solver/elements.h).
  * Beyond FastPairs, or when asked, the same sums go through the fast
- * multipole evaluation of field/fmm.h.  Either way the points taken are
+ * multipole evaluation of solver/fmm.h.  Either way the points taken are
  * found through the cells of field/region.h.
  */
 #include "field/field.h"
@@ -22,8 +22,8 @@
 
 #include "base/check.h"
 #include "base/diag.h"
-#include "field/fmm.h"
-#include "field/kernelsum.h"
+#include "solver/fmm.h"
+#include "solver/kernelsum.h"
 #include "field/region.h"
 #include "input/input.h"
 #include "model/model.h"
@@ -347,7 +347,7 @@ static void EvaluateFast(Run *R, FieldJob &J, long n)
     int *next = (int *)AllocArray(R, CodeFieldWork, (size_t)R->Nb, sizeof(int));
     for (int j = 0; j < R->Nb; j++)
         next[j] = NextNode(R, j);
-    FmmBoundary B = {R, R->Nb, R->Xb, R->Yb, R->Ub, R->dUdN, next, E};
+    FmmBoundary B = {R, R->Nb, R->Xb, R->Yb, R->Ub, R->dUdN, next, E, CodeFieldWork};
     FastField(&B, m, x, y, FastTolerance, U, Ux, Uy);
     FreeScratch(R, next, (size_t)R->Nb, sizeof(int));
     CheckStop(R);

@@ -13,7 +13,7 @@ enum { CodeFieldWork = 830 };
 enum FieldMethod { FieldAuto, FieldDirect, FieldFast };
 
 /* FieldAuto sums directly while the points taken times the nodes are at
-   most FastPairs, and by the fast multipole evaluation (field/fmm.h)
+   most FastPairs, and by the fast multipole evaluation (solver/fmm.h)
    beyond: there the direct sums take a second or more on one core, and the
    fast evaluation is as fast or faster at every size measured, 4 times at
    1000 nodes and some 100 times at 32,000 (kavor_bench --parts fmm) */

@@ -16,7 +16,7 @@
 
 #include "bench/yardstick.h"
 #include "field/field.h"
-#include "field/fmm.h"
+#include "solver/fmm.h"
 #include "field/region.h"
 #include "harness.h"
 #include "input/input.h"
@@ -178,7 +178,7 @@ struct NodeBoundary {
     {
         for (int j = 0; j < TheRun->Nb; j++)
             next[j] = NextNode(TheRun, j);
-        B = {TheRun, TheRun->Nb, TheRun->Xb, TheRun->Yb, u, q, next.data(), RunElements(TheRun)};
+        B = {TheRun, TheRun->Nb, TheRun->Xb, TheRun->Yb, u, q, next.data(), RunElements(TheRun), CodeFieldWork};
     }
 };
 

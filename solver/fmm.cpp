@@ -24,7 +24,7 @@
  * pairs of boxes, the lists of pairs and every sum over a list run in a
  * fixed order; each box's expansion is the work of one thread.
  */
-#include "field/fmm.h"
+#include "solver/fmm.h"
 
 #include <climits>
 #include <cmath>
@@ -33,8 +33,7 @@
 #include "base/check.h"
 #include "base/diag.h"
 #include "base/threads.h"
-#include "field/field.h"
-#include "field/kernelsum.h"
+#include "solver/kernelsum.h"
 #include "solver/isa.h"
 #include "solver/mathfn.h"
 
@@ -115,14 +114,15 @@ int FmmOrder(double tol)
 }
 
 /* a counted array of n items of size bytes, grown to hold at least need */
-static void *Grow(Run *R, void *p, long n, long *cap, long need, size_t size)
+static void *Grow(const FmmBoundary *Fb, void *p, long n, long *cap, long need, size_t size)
 {
+    Run *R = Fb->R;
     if (need <= *cap)
         return p;
     long c = *cap ? *cap : 64;
     while (c < need)
         c *= 2;
-    void *q = AllocArray(R, CodeFieldWork, (size_t)c, size);
+    void *q = AllocArray(R, Fb->code, (size_t)c, size);
     if (n)
         std::memcpy(q, p, (size_t)n * size);
     if (p)
@@ -131,10 +131,11 @@ static void *Grow(Run *R, void *p, long n, long *cap, long need, size_t size)
     return q;
 }
 
-static int AddBox(Run *R, Tree *t, double cx, double cy, double h, int first, int count, int parent)
+static int AddBox(const FmmBoundary *Fb, Tree *t, double cx, double cy, double h, int first, int count, int parent)
 {
+    Run *R = Fb->R;
     long cap = t->cap;
-    t->box = (Box *)Grow(R, t->box, t->nbox, &cap, t->nbox + 1, sizeof(Box));
+    t->box = (Box *)Grow(Fb, t->box, t->nbox, &cap, t->nbox + 1, sizeof(Box));
     t->cap = (int)cap;
     Box *b = &t->box[t->nbox];
     b->cx = cx, b->cy = cy, b->h = h, b->rho = 0;
@@ -146,15 +147,16 @@ static int AddBox(Run *R, Tree *t, double cx, double cy, double h, int first, in
 /* the tree of the n items at (kx, ky) in the root square, each leaf holding
    at most cap items, or at the deepest level, or holding an item whose size
    (when there are sizes) is beyond Reach times its children's half side */
-static void BuildBoxes(Run *R, Tree *t, int n, const double *kx, const double *ky, const double *size, double cx, double cy,
+static void BuildBoxes(const FmmBoundary *Fb, Tree *t, int n, const double *kx, const double *ky, const double *size, double cx, double cy,
                       double h, int cap)
 {
+    Run *R = Fb->R;
     std::memset(t, 0, sizeof *t);
-    t->item = (int *)AllocArray(R, CodeFieldWork, (size_t)n, sizeof(int));
-    int *tmp = (int *)AllocArray(R, CodeFieldWork, (size_t)n, sizeof(int));
+    t->item = (int *)AllocArray(R, Fb->code, (size_t)n, sizeof(int));
+    int *tmp = (int *)AllocArray(R, Fb->code, (size_t)n, sizeof(int));
     for (int i = 0; i < n; i++)
         t->item[i] = i;
-    AddBox(R, t, cx, cy, h, 0, n, -1);
+    AddBox(Fb, t, cx, cy, h, 0, n, -1);
     for (int b = 0; b < t->nbox; b++) {
         Box B = t->box[b];
         if (B.count <= cap || B.level >= MaxDepth)
@@ -183,7 +185,7 @@ static void BuildBoxes(Run *R, Tree *t, int n, const double *kx, const double *k
         for (int k = 0, f = B.first; k < 4; f += cnt[k], k++) {
             if (!cnt[k])
                 continue;
-            int c = AddBox(R, t, B.cx + (k & 1 ? hh : -hh), B.cy + (k & 2 ? hh : -hh), hh, f, cnt[k], b);
+            int c = AddBox(Fb, t, B.cx + (k & 1 ? hh : -hh), B.cy + (k & 2 ? hh : -hh), hh, f, cnt[k], b);
             Box *pb = &t->box[b];
             pb->child[pb->nchild++] = c;
         }
@@ -229,12 +231,13 @@ static void ElementRadii(Tree *t, const FmmBoundary *E)
     }
 }
 
-static void AddPair(Run *R, Pairs *p, int t, int s)
+static void AddPair(const FmmBoundary *Fb, Pairs *p, int t, int s)
 {
+    Run *R = Fb->R;
     long cap = p->cap;
-    p->t = (int *)Grow(R, p->t, p->n, &cap, p->n + 1, sizeof(int));
+    p->t = (int *)Grow(Fb, p->t, p->n, &cap, p->n + 1, sizeof(int));
     long cap2 = p->cap;
-    p->s = (int *)Grow(R, p->s, p->n, &cap2, p->n + 1, sizeof(int));
+    p->s = (int *)Grow(Fb, p->s, p->n, &cap2, p->n + 1, sizeof(int));
     p->cap = cap;
     p->t[p->n] = t, p->s[p->n] = s, p->n++;
 }
@@ -252,12 +255,12 @@ static void Traverse(Fmm *F, int t, int s)
        taken so only from a distance of its half side, or the scaled
        coefficients would leave the range of the reals */
     if (T->rho + S->rho <= Theta * d && T->h <= Reach * d && S->h <= Reach * d) {
-        AddPair(F->B->R, &F->far, t, s);
+        AddPair(F->B, &F->far, t, s);
         return;
     }
     int tl = T->nchild == 0, sl = S->nchild == 0;
     if (tl && sl) {
-        AddPair(F->B->R, &F->near, t, s);
+        AddPair(F->B, &F->near, t, s);
         return;
     }
     if (sl || (!tl && T->h >= S->h)) {
@@ -275,16 +278,17 @@ static void Traverse(Fmm *F, int t, int s)
 
 /* the pairs of each point box in the traversal's order: *at[t] to
    *at[t + 1] - 1 of *list */
-static void ListByBox(Run *R, const Pairs *p, int nbox, long **at, int **list)
+static void ListByBox(const FmmBoundary *Fb, const Pairs *p, int nbox, long **at, int **list)
 {
-    *at = (long *)AllocArray(R, CodeFieldWork, (size_t)nbox + 1, sizeof(long));
-    *list = (int *)AllocArray(R, CodeFieldWork, (size_t)(p->n ? p->n : 1), sizeof(int));
+    Run *R = Fb->R;
+    *at = (long *)AllocArray(R, Fb->code, (size_t)nbox + 1, sizeof(long));
+    *list = (int *)AllocArray(R, Fb->code, (size_t)(p->n ? p->n : 1), sizeof(int));
     long *a = *at;
     for (long i = 0; i < p->n; i++)
         a[p->t[i] + 1]++;
     for (int b = 0; b < nbox; b++)
         a[b + 1] += a[b];
-    long *fill = (long *)AllocArray(R, CodeFieldWork, (size_t)nbox, sizeof(long));
+    long *fill = (long *)AllocArray(R, Fb->code, (size_t)nbox, sizeof(long));
     std::memcpy(fill, a, (size_t)nbox * sizeof(long));
     for (long i = 0; i < p->n; i++)
         (*list)[fill[p->t[i]]++] = p->s[i];
@@ -567,7 +571,7 @@ static void Evaluate(const FmmBoundary *B, long n, const double *px, const doubl
                      double *U, double *Ux, double *Uy)
 {
     Run *R = B->R;
-    Fmm *F = (Fmm *)AllocArray(R, CodeFieldWork, 1, sizeof(Fmm));
+    Fmm *F = (Fmm *)AllocArray(R, B->code, 1, sizeof(Fmm));
     F->B = B, F->px = px, F->py = py, F->U = U, F->Ux = Ux, F->Uy = Uy, F->atNodes = atNodes;
     F->P = FmmOrder(tol);
     for (int i = 0; i <= 2 * MaxOrder; i++)
@@ -587,23 +591,23 @@ static void Evaluate(const FmmBoundary *B, long n, const double *px, const doubl
     double h = ((x1 - x0 > y1 - y0 ? x1 - x0 : y1 - y0) * 0.5) * 1.0000001 + 1e-300;
     KAVOR_CHECK(std::isfinite(cx) && std::isfinite(cy) && std::isfinite(h), "finite nodes and points");
     /* the elements by their midpoints */
-    double *mx = (double *)AllocArray(R, CodeFieldWork, (size_t)B->nb, sizeof(double));
-    double *my = (double *)AllocArray(R, CodeFieldWork, (size_t)B->nb, sizeof(double));
-    double *len = (double *)AllocArray(R, CodeFieldWork, (size_t)B->nb, sizeof(double));
+    double *mx = (double *)AllocArray(R, B->code, (size_t)B->nb, sizeof(double));
+    double *my = (double *)AllocArray(R, B->code, (size_t)B->nb, sizeof(double));
+    double *len = (double *)AllocArray(R, B->code, (size_t)B->nb, sizeof(double));
     for (int j = 0; j < B->nb; j++) {
         mx[j] = (B->x[j] + B->x[B->next[j]]) * 0.5, my[j] = (B->y[j] + B->y[B->next[j]]) * 0.5;
         len[j] = B->E[j].L;
     }
-    BuildBoxes(R, &F->S, B->nb, mx, my, len, cx, cy, h, LeafElements);
+    BuildBoxes(B, &F->S, B->nb, mx, my, len, cx, cy, h, LeafElements);
     ElementRadii(&F->S, B);
-    BuildBoxes(R, &F->T, (int)n, px, py, NULL, cx, cy, h, LeafPoints);
+    BuildBoxes(B, &F->T, (int)n, px, py, NULL, cx, cy, h, LeafPoints);
     PointRadii(&F->T, px, py);
     Traverse(F, 0, 0);
-    ListByBox(R, &F->far, F->T.nbox, &F->farAt, &F->farS);
-    ListByBox(R, &F->near, F->T.nbox, &F->nearAt, &F->nearS);
+    ListByBox(B, &F->far, F->T.nbox, &F->farAt, &F->farS);
+    ListByBox(B, &F->near, F->T.nbox, &F->nearAt, &F->nearS);
     int P1 = F->P + 1;
-    F->M = (Cx *)AllocArray(R, CodeFieldWork, (size_t)F->S.nbox * P1, sizeof(Cx));
-    F->L = (Cx *)AllocArray(R, CodeFieldWork, (size_t)F->T.nbox * P1, sizeof(Cx));
+    F->M = (Cx *)AllocArray(R, B->code, (size_t)F->S.nbox * P1, sizeof(Cx));
+    F->L = (Cx *)AllocArray(R, B->code, (size_t)F->T.nbox * P1, sizeof(Cx));
     int W = LaneWidth();
     for (int l = F->S.nlev - 1; l >= 0; l--)
         RunPass(F, F->S.lev[l], F->S.lev[l + 1], W, Upward);

@@ -9,7 +9,7 @@
  * multipole expansion is turned into a local expansion about the points'
  * box, or is a pair of leaves close together, when the points take the
  * closed-form element weights of solver/terms.h, each element's share
- * added as the direct sums add it (field/kernelsum.h).  The order of the
+ * added as the direct sums add it (solver/kernelsum.h).  The order of the
  * expansions follows from the relative tolerance.
  *
  * The trees, the lists of pairs and the expansions are built and summed in
@@ -33,6 +33,7 @@ struct FmmBoundary {
     const double *u, *q;   /* U and dU/dN */
     const int *next;       /* the node that follows node j on its boundary */
     const ElementConst *E; /* E[j]: the element from node j to next[j] */
+    int code;              /* of the failure to have its working storage */
 };
 
 /* the expansion order that meets the relative tolerance tol */
