@@ -137,9 +137,7 @@ void FastSolve(const System *s, const FastLimits *lim, double *x, FastReport *re
         x[F.col[a]] = y[a];
     for (int g = 0; g < s->ng; g++)
         x[s->nnode + g] = y[F.nit + g];
-    rep->refined = s->neq <= lim->refine;
-    if (rep->refined)
-        RefineOnce(&F, x);
+    rep->refined = Refine(&F, x, lim->refine, &rep->whole);
     for (int c = 0; c < s->neq; c++)
         if (!std::isfinite(x[c]))
             Fail(F.run, CodeFinite, "hierarchical solution is not finite");

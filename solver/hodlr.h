@@ -18,11 +18,11 @@
  * zero net flux, a global equation) stand in it as stand-ins, and they and
  * the global unknowns' columns come back as one correction of low rank.
  *
- * Up to FastLimits' refine unknowns the solution is refined once: x +=
- * A~^-1 (b - A x), the residual from the rows computed in full (as many
- * entries as the dense assembly, no storage), which takes it to the
- * solution of the exactly computed system (the dense path's) to about the
- * square of what the skeletons' tolerance allows.
+ * The solution is refined, x += M~^-1 (b - A x), against the whole
+ * residual of the exact system: every collocation row by the fast sums of
+ * the boundary layers at the nodes (solver/fmm.h, O(N log N)), every other
+ * row from its entries; while a step gains at least half of it, at most
+ * FastLimits' refine steps.
  *
  * The solution is checked: it must be finite, its componentwise residual on
  * 32 rows spread over the system and on every tangential, zero-net-flux and
@@ -47,19 +47,19 @@ struct FastReport {
     double residual;   /* largest componentwise residual on the sampled rows */
     double cond;       /* the condition estimate */
     double seconds[3]; /* CPU time of the skeletons, the factors, the solve with its checks */
-    int refined;       /* whether the solution was refined against the full rows */
+    int refined;       /* the steps of refinement taken */
+    double whole;      /* the whole residual after them: the largest of every
+                          row's residual over the size of its parts */
 };
 
 /* the relative tolerance of the skeletons, the largest componentwise
-   residual accepted on the sampled rows, the largest condition estimate
-   accepted, and the largest system whose solution is refined by a step
-   against its rows computed in full (which costs as many entries as the
-   dense path's matrix, but no storage) */
+   residual accepted on the checked rows, the largest condition estimate
+   accepted, and the most steps of refinement against the whole residual */
 struct FastLimits {
     double tol, residual, cond;
     int refine;
 };
-extern const FastLimits FastDefaults; /* 1e-12, 1e-10, 1e10, 20000 */
+extern const FastLimits FastDefaults; /* 1e-12, 1e-10, 1e10, 4 */
 
 /* x = A^-1 b, A x = b the arranged system s: solved into x (s->neq reals, in the system's
    column order) with the tolerance of lim, and reports what it measured;

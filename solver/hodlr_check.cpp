@@ -8,91 +8,134 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "base/diag.h"
 #include "model/model.h"
 #include "base/threads.h"
+#include "solver/fmm.h"
+#include "solver/integrals.h"
 #include "solver/isa.h"
 
 namespace hodlr {
 
-/* the nodes of a chunk of the exact residual, a multiple of every lane width */
-enum { RefineNodes = 16 };
-struct Refine {
-    const Fast *f;
-    const double *x; /* the solution, in the system's column order */
-    double *r;       /* b - A x, in the system's row order */
-    Progress *pr;
-    long chunks;
-};
-
-/* b - A x on the collocation rows of the nodes of chunk k, each row computed
-   in full, the lanes' rows at once, and summed as Dot sums */
-static void RefineChunk(void *ctx, long k, int)
-{
-    const Refine *q = (const Refine *)ctx;
-    const System *s = q->f->s;
-    const int nb = s->m.nb, W = LaneWidth();
-    KAVOR_CHECK(RefineNodes % W == 0, "a chunk a whole number of lane groups");
-    double *a = Reals(q->f, CodeWork, s->neq), *gh = Reals(q->f, CodeWork, (size_t)2 * W * nb);
-    double *g[8], *h[8];
-    for (int l = 0; l < W; l++)
-        g[l] = gh + (size_t)l * nb, h[l] = gh + (size_t)(W + l) * nb;
-    int i1 = (int)std::min<long>((k + 1) * RefineNodes, nb);
-    for (int i0 = (int)k * RefineNodes; i0 < i1; i0 += W) {
-        std::fill(gh, gh + (size_t)2 * W * nb, 0.0);
-        InfluenceRows(s, i0, g, h);
-        for (int l = 0; l < W && i0 + l < i1; l++) {
-            double b;
-            CollocationRow(s, i0 + l, g[l], h[l], a, &b);
-            q->r[s->rowC[i0 + l]] = b - Dot(a, q->x, s->neq);
-        }
-    }
-    Drop(q->f, a);
-    Drop(q->f, gh);
-}
-
-/* shows the progress after chunk k, on the caller's thread */
-static void RefineDone(void *ctx, long k)
-{
-    const Refine *q = (const Refine *)ctx;
-    Show(q->pr, (double)(k + 1), (double)q->chunks);
-    CheckStop(q->f->run);
-}
-
-/* one step of refinement: x += M~^-1 (b - A x), the residual from the
-   exact rows, so that x is the solution of the exactly computed system to
-   well within what the skeletons' tolerance allows */
-void RefineOnce(const Fast *f, double *x)
+/* r = b - A x on every row of the system as it stands, in its row order,
+   and the largest |r| of a row over the size of the parts it is the sum
+   of.  A collocation row is U_i H(i,i) - S_i - the self weights' share,
+   S_i the sums at node i over the elements that do not touch it (q G - u H,
+   by the fast multipole evaluation) and H (H(i,i)) the same sums of u = 1,
+   q = 0, the dense path's row sum (DiagonalOfH); the other rows from their
+   entries */
+static double WholeResidual(const Fast *f, const double *H, const double *x, double *r)
 {
     const System *s = f->s;
-    double *r = Reals(f, CodeWork, s->neq), *y = Reals(f, CodeWork, f->nx);
-    Progress pr = {f->run->Err, "refining", -1};
-    Refine q = {f, x, r, &pr, (s->m.nb + RefineNodes - 1) / RefineNodes};
-    RunWaves(q.chunks, WaveChunks(), RefineChunk, RefineDone, &q);
-    EndProgress(&pr);
-    /* the tangential, zero-net-flux and global rows, a few entries each */
-    double *a = Reals(f, CodeWork, s->neq);
-    for (int row = s->m.nb; row < s->neq; row++) {
-        double b;
-        SystemRow(s, row, a, &b, NULL, NULL);
-        r[row] = b - Dot(a, x, s->neq);
+    const Boundaries *m = &s->m;
+    const int nb = m->nb;
+    double *U = Reals(f, CodeWork, nb), *Q = Reals(f, CodeWork, nb), *S = Reals(f, CodeWork, nb);
+    NodeValues(s, x, U, Q);
+    FmmBoundary B = {f->run, nb, m->x, m->y, U, Q, s->next, m->E, CodeWork};
+    FastNodeSums(&B, ResidualTolerance, S);
+    double worst = 0;
+    for (int i = 0; i < nb; i++) {
+        /* the self weights of the element from node i and of the one to
+           it: the near weight at node i, the far one at the other end */
+        int n = s->next[i], p = s->prev[i];
+        double gn, gf, pn, pf;
+        SelfIntegrals(f->run, m->x[i], m->y[i], m->x[n], m->y[n], &gn, &gf);
+        SelfIntegrals(f->run, m->x[p], m->y[p], m->x[i], m->y[i], &pn, &pf);
+        double self = (gn * Q[i] + gf * Q[n]) + (pf * Q[p] + pn * Q[i]), diag = U[i] * H[i], glob = GlobalShare(s, i, x);
+        double v = diag - S[i] - self + glob;
+        r[s->rowC[i]] = -v;
+        double mag = std::fabs(diag) + std::fabs(S[i]) + std::fabs(self) + std::fabs(glob);
+        double e = mag > 0 ? std::fabs(v) / mag : 0;
+        if (!(e <= worst))
+            worst = e;
     }
-    Drop(f, a);
-    /* the residual in the tree's form: a stand-in row's is its plain row's */
-    for (int a2 = 0; a2 < f->nit; a2++) {
-        int row = f->row[a2];
-        y[a2] = s->rowKind[row] == RowFlux ? r[row] : RowScale(s, FormTree, row) * r[row];
+    /* the tangential, zero-net-flux and global rows, a few entries each */
+    int *cols = Ints(f, CodeWork, s->neq);
+    double *a = Reals(f, CodeWork, s->neq);
+    for (int row = nb; row < s->neq; row++) {
+        double b, d = 0, mag = 0;
+        int k = OtherEntries(s, FormPlain, row, cols, a, &b);
+        for (int q = 0; q < k; q++)
+            d += a[q] * x[cols[q]], mag += std::fabs(a[q] * x[cols[q]]);
+        r[row] = b - d;
+        mag += std::fabs(b);
+        double e = mag > 0 ? std::fabs(b - d) / mag : 0;
+        if (!(e <= worst))
+            worst = e;
+    }
+    void *blocks[] = {U, Q, S, cols, a};
+    for (void *p : blocks)
+        Drop(f, p);
+    return worst;
+}
+
+/* H(i,i) of every node, as the dense path sums its row: the sums of
+   u = 1, q = 0 over the elements that do not touch node i, into H */
+static void DiagonalOfH(const Fast *f, double *H)
+{
+    const Boundaries *m = &f->s->m;
+    double *one = Reals(f, CodeWork, m->nb), *zero = Reals(f, CodeWork, m->nb);
+    std::fill(one, one + m->nb, 1.0);
+    FmmBoundary B = {f->run, m->nb, m->x, m->y, one, zero, f->s->next, m->E, CodeWork};
+    FastNodeSums(&B, ResidualTolerance, H);
+    Drop(f, one);
+    Drop(f, zero);
+}
+
+/* x += M~^-1 r: the residual r (in the system's row order) taken to the
+   tree's form, a stand-in row's as its plain row's */
+static void Correct(const Fast *f, const double *r, double *x)
+{
+    const System *s = f->s;
+    double *y = Reals(f, CodeWork, f->nx);
+    for (int a = 0; a < f->nit; a++) {
+        int row = f->row[a];
+        y[a] = s->rowKind[row] == RowFlux ? r[row] : RowScale(s, FormTree, row) * r[row];
     }
     for (int g = 0; g < s->ng; g++)
         y[f->nit + g] = r[s->nnode + g];
     SolveAll(f, y);
-    for (int a2 = 0; a2 < f->nit; a2++)
-        x[f->col[a2]] += y[a2];
+    for (int a = 0; a < f->nit; a++)
+        x[f->col[a]] += y[a];
     for (int g = 0; g < s->ng; g++)
         x[s->nnode + g] += y[f->nit + g];
-    Drop(f, r);
     Drop(f, y);
+}
+
+int Refine(const Fast *f, double *x, int steps, double *whole)
+{
+    const System *s = f->s;
+    double *r = Reals(f, CodeWork, s->neq), *H = Reals(f, CodeWork, s->m.nb);
+    Progress pr = {f->run->Err, "refining", -1};
+    DiagonalOfH(f, H);
+    double last = WholeResidual(f, H, x, r);
+    int k = 0;
+    /* while a step gains at least half of the residual, and it is above
+       the rounding of its parts */
+    for (; k < steps && last > RefineGoal; k++) {
+        Show(&pr, k, steps);
+        CheckStop(f->run);
+        std::vector<double> keep(x, x + s->neq);
+        Correct(f, r, x);
+        double e = WholeResidual(f, H, x, r);
+        if (!(e <= 0.5 * last)) {
+            if (!(e <= last)) /* a step that loses is undone */
+                std::copy(keep.begin(), keep.end(), x);
+            else
+                last = e;
+            k++;
+            break;
+        }
+        last = e;
+    }
+    Show(&pr, 1, 1);
+    EndProgress(&pr);
+    Drop(f, r);
+    Drop(f, H);
+    *whole = last;
+    return k;
 }
 
 /* the largest componentwise residual |b - a x| / (|a| |x| + |b|) of x on 32
@@ -182,7 +225,7 @@ double Condition(const Fast *f)
 
 using namespace hodlr;
 
-const FastLimits FastDefaults = {1e-12, 1e-10, 1e10, 20000};
+const FastLimits FastDefaults = {1e-12, 1e-10, 1e10, 4};
 
 void FastCheck(const Run *R, const FastReport *rep, const FastLimits *lim)
 {

@@ -159,7 +159,16 @@ void Show(Progress *p, double done, double total);
 void EndProgress(const Progress *p);
 
 /* ---- the refinement and the checks (hodlr_check.cpp) ---- */
-void RefineOnce(const Fast *f, double *x);
+/* the relative tolerance of the fast sums of the whole residual, and the
+   whole residual below which a step of refinement gains nothing: the
+   rounding of the sums' parts */
+const double ResidualTolerance = 1e-13, RefineGoal = 1e-15;
+
+/* x refined by at most steps steps x += M~^-1 (b - A x), the residual
+   of every row from the exact system (the collocation rows by the fast
+   sums at the nodes, so O(N log N) a step): until a step gains less than
+   half; the last whole residual into whole; returns the steps taken */
+int Refine(const Fast *f, double *x, int steps, double *whole);
 double SampledResidual(const Fast *f, const System *s, const double *x);
 double Condition(const Fast *f);
 

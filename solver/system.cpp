@@ -326,6 +326,22 @@ void SystemRow(const System *s, int r, double *a, double *b, double *gi, double 
     CollocationRow(s, s->rowNode[r], gi, hi, a, b);
 }
 
+void NodeValues(const System *s, const double *x, double *U, double *Q)
+{
+    for (int l = 0; l < s->m.nb; l++) {
+        U[l] = s->colU[l] >= 0 ? x[s->colU[l]] : s->m.val[l];
+        Q[l] = s->colQ[l] >= 0 ? x[s->colQ[l]] : s->m.val[l];
+    }
+}
+
+double GlobalShare(const System *s, int i, const double *x)
+{
+    double v = 0;
+    for (int g = 0; g < s->ng; g++)
+        v += s->glob[g].column(s, g, s->rowC[i]) * x[s->nnode + g];
+    return v;
+}
+
 void OpenColumnWork(ColumnWork *w, double *buf, int cap)
 {
     size_t m = cap > 0 ? (size_t)cap : 1;

@@ -183,6 +183,14 @@ void CollocationRow(const System *s, int i, const double *gi, const double *hi, 
    that is not a collocation row needs none: NULL will do) */
 void SystemRow(const System *s, int r, double *a, double *b, double *gi, double *hi);
 
+/* U and dU/dN of every node (nb each) from the unknowns x in the system's
+   column order and the given values */
+void NodeValues(const System *s, const double *x, double *U, double *Q);
+
+/* the share of the global unknowns x (in the system's column order) in the
+   collocation row of node i */
+double GlobalShare(const System *s, int i, const double *x);
+
 /* ---- the columns of G and H at many rows: the blocks ---- */
 
 /* the working rows of NodeColumn: the points of the rows, the column, and
