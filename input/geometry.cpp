@@ -381,7 +381,14 @@ static void CheckCoincident(Run *R, const Grid *g)
                         if (std::abs(R->Pnt[p]) >= std::abs(R->Pnt[q]) ||
                             (best >= 0 && std::abs(R->Pnt[p]) >= std::abs(R->Pnt[best])))
                             continue;
-                        double d = Hypot(R->Xb[p] - R->Xb[q], R->Yb[p] - R->Yb[q]);
+                        /* the length is at least the larger of |dx| and
+                           |dy|: the exact root is, and rounding it to the
+                           nearest cannot fall below a double it reaches.
+                           Only a pair within tau in both is measured. */
+                        double dx = R->Xb[p] - R->Xb[q], dy = R->Yb[p] - R->Yb[q];
+                        if (!(std::fabs(dx) < tau && std::fabs(dy) < tau))
+                            continue;
+                        double d = Hypot(dx, dy);
                         if (d < tau &&
                             !(d < Eps && R->Bou[p] == R->Bou[q] && (NextNode(R, p) == q || NextNode(R, q) == p)))
                             best = p;
