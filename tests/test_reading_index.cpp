@@ -17,16 +17,21 @@
 #include "input/input.h"
 #include "model/model.h"
 
-/* a polygon of n nodes on a lattice of step 0.5: a star about the origin,
-   or a comb of level teeth whose edges span every row of height */
+/* a polygon of n nodes: a star about the origin on a lattice of step 0.5
+   (kind 0) or anywhere (2), or a comb of level teeth whose edges span every
+   row of height (1) */
 static void Polygon(std::mt19937 &g, int kind, int n, std::vector<double> &x, std::vector<double> &y)
 {
     x.clear(), y.clear();
     std::uniform_int_distribution<int> r(4, 20);
+    std::uniform_real_distribution<double> u(2, 10);
     for (int i = 0; i < n; i++)
-        if (kind == 0) {
-            double a = 2 * M_PI * i / n, d = 0.5 * r(g);
-            x.push_back(0.5 * std::round(2 * d * std::cos(a))), y.push_back(0.5 * std::round(2 * d * std::sin(a)));
+        if (kind != 1) {
+            double a = 2 * M_PI * i / n, d = kind ? u(g) : 0.5 * r(g);
+            if (kind)
+                x.push_back(d * std::cos(a)), y.push_back(d * std::sin(a));
+            else
+                x.push_back(0.5 * std::round(2 * d * std::cos(a))), y.push_back(0.5 * std::round(2 * d * std::sin(a)));
         } else { /* up a tooth, along its top, down, along the bottom */
             int t = i / 4, k = i % 4;
             x.push_back(t + (k >= 2 ? 0.5 : 0)), y.push_back(k == 1 || k == 2 ? 10 : 0);
@@ -42,15 +47,21 @@ TEST(PolygonRows, SameCountAsEveryEdge)
     std::vector<double> x, y;
     int inside = 0, outside = 0;
     for (int t = 0; t < 60; t++) {
-        Polygon(g, t % 3 == 2, 3 + t * 7, x, y);
+        Polygon(g, t % 3, 3 + t * 7, x, y);
         PolygonRows P = {};
         BuildPolygonRows(TheRun, &P, x.data(), y.data(), (int)x.size(), 1149);
         /* points on the lattice and between, at the nodes' heights and
-           beyond the polygon's */
+           beyond the polygon's, and within a rounding of an edge, where
+           the test's answer hangs on which end it takes first */
         for (int k = 0; k < 4000; k++) {
             double px = 0.25 * at(g), py = 0.25 * at(g);
+            size_t i = k % x.size(), j = i ? i - 1 : x.size() - 1;
             if (k % 4 == 0) /* a node's height, just beside it */
-                py = y[k % y.size()], px = x[k % x.size()] + 0.25 * (at(g) % 3);
+                py = y[i], px = x[i] + 0.25 * (at(g) % 3);
+            if (k % 4 == 1) { /* on the edge from node j to node i, rounded */
+                double s = std::uniform_real_distribution<double>(0, 1)(g);
+                px = x[j] + s * (x[i] - x[j]), py = y[j] + s * (y[i] - y[j]);
+            }
             int want = PointInPolygon(x.data(), y.data(), (int)x.size(), px, py);
             ASSERT_EQ(PointInRows(&P, px, py), want) << "polygon " << t << " at " << px << "," << py;
             (want ? inside : outside)++;
