@@ -13,6 +13,7 @@
 #include "base/hypot.h"
 
 #include <cmath>
+#include <cstring>
 
 /* s + t = a + b exactly (Knuth's two-sum, no branch) */
 static inline void TwoSum(double a, double b, double *s, double *t)
@@ -62,6 +63,17 @@ static int SideOf(const double *s, double r, double h)
     return SignOfSum(t, 8);
 }
 
+/* 1 when r ends in an even digit: its last bit of significand (r normal),
+   or with grain 1 the integer r (below 2^53) even */
+static bool Even(double r, int grain)
+{
+    if (grain)
+        return ((long long)r & 1) == 0;
+    unsigned long long bits;
+    std::memcpy(&bits, &r, sizeof bits);
+    return (bits & 1) == 0;
+}
+
 /* sqrt(X^2 + Y^2) rounded to the nearest double, or with grain 1 to the
    nearest integer; X >= Y > 0 */
 static double RoundedRoot(double X, double Y, int grain)
@@ -77,8 +89,7 @@ static double RoundedRoot(double X, double Y, int grain)
         double up = grain ? 1.0 : std::nextafter(r, INFINITY) - r;
         double dn = grain ? 1.0 : r - std::nextafter(r, 0.0);
         int above = SideOf(s, r, 0.5 * up), below = SideOf(s, r, -0.5 * dn);
-        int ex;
-        bool even = std::fmod(grain ? r : std::ldexp(std::frexp(r, &ex), 53), 2.0) == 0;
+        bool even = Even(r, grain);
         if (above > 0 || (above == 0 && !even))
             r += up;
         else if (below < 0 || (below == 0 && !even))

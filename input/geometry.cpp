@@ -204,6 +204,16 @@ struct Grid {
     int *start, *item;
     long nitem;
     double *box; /* per boundary, the box of its nodes: x0, x1, y0, y1 */
+    /* The exterior boundary's elements alone, by rows of height: row r
+       lists, from ext[estart[r]] to before ext[estart[r + 1]], every
+       element whose heights meet it, in the order of its right end
+       (eright, the larger x of its nodes).  The exterior spans the model,
+       and its row of cells holds every hole's elements besides. */
+    int nrow;
+    double ey0, esy; /* the exterior's lowest y, rows per unit of y */
+    int *estart, *ext;
+    double *eright;
+    long next;
 };
 
 /* the column of x, 0..nx-1 */
@@ -341,11 +351,104 @@ static int FirstMeeting(Run *R, const Grid *g, int p, const Span &s, int c, int 
     return c == std::max(e.c0, s.c0) && r == std::max(e.r0, s.r0);
 }
 
+/* the exterior's row of y, 0..nrow-1, by a rounded product that never
+   decreases as y grows */
+static int ExteriorRow(const Grid *g, double y)
+{
+    double r = (y - g->ey0) * g->esy;
+    return r < 1 ? 0 : r >= g->nrow ? g->nrow - 1 : (int)r;
+}
+
+/* the rows of the element p-NextNode(R, p) of the exterior */
+static void ExteriorSpan(Run *R, const Grid *g, int p, int *r0, int *r1)
+{
+    int q = NextNode(R, p);
+    *r0 = ExteriorRow(g, std::min(R->Yb[p], R->Yb[q]));
+    *r1 = ExteriorRow(g, std::max(R->Yb[p], R->Yb[q]));
+}
+
+/* the row entries of the exterior's elements for n rows */
+static long ExteriorEntries(Run *R, Grid *g, int n)
+{
+    g->nrow = n;
+    g->esy = g->box[3] > g->box[2] ? n / (g->box[3] - g->box[2]) : 0;
+    long total = 0;
+    for (int p = 0; p < R->Ibnd[1]; p++) {
+        int r0, r1;
+        ExteriorSpan(R, g, p, &r0, &r1);
+        total += r1 - r0 + 1;
+    }
+    return total;
+}
+
+/* lists the exterior's elements by rows: about a row an element, halved
+   until they make at most 8 entries an element */
+static void FillExteriorRows(Run *R, Grid *g)
+{
+    int n = R->Ibnd[1], r0, r1;
+    g->ey0 = g->box[2];
+    int nrow = n;
+    long total = ExteriorEntries(R, g, nrow);
+    while (nrow > 1 && total > 8L * n)
+        total = ExteriorEntries(R, g, nrow = (nrow + 1) / 2);
+    g->next = total;
+    g->estart = (int *)AllocArray(R, 1230, (size_t)nrow + 1, sizeof(int));
+    g->ext = (int *)AllocArray(R, 1230, (size_t)total, sizeof(int));
+    g->eright = (double *)AllocArray(R, 1230, (size_t)total, sizeof(double));
+    for (int p = 0; p < n; p++) { /* count */
+        ExteriorSpan(R, g, p, &r0, &r1);
+        for (int r = r0; r <= r1; r++)
+            g->estart[r + 1]++;
+    }
+    for (int r = 0; r < nrow; r++)
+        g->estart[r + 1] += g->estart[r];
+    for (int p = 0; p < n; p++) { /* place, each start moving to the next row's */
+        ExteriorSpan(R, g, p, &r0, &r1);
+        for (int r = r0; r <= r1; r++)
+            g->ext[g->estart[r]++] = p;
+    }
+    for (int r = nrow; r > 0; r--)
+        g->estart[r] = g->estart[r - 1];
+    g->estart[0] = 0;
+    for (int r = 0; r < nrow; r++) {
+        int *a = g->ext + g->estart[r], *e = g->ext + g->estart[r + 1];
+        auto right = [R](int p) { return std::max(R->Xb[p], R->Xb[NextNode(R, p)]); };
+        std::sort(a, e, [&](int p, int q) { return right(p) < right(q) || (right(p) == right(q) && p < q); });
+        for (int *k = a; k < e; k++)
+            g->eright[k - g->ext] = right(*k);
+    }
+}
+
+/* LocateMidpoint against the exterior over the elements of the midpoint's
+   row whose right end is not left of it.  An element that holds the
+   midpoint or meets the ray from it has its heights about the midpoint's
+   and its right end at or right of it (the exact midpoint, and so the
+   rounded one, which rounding keeps between the same doubles); the others
+   count nothing, so that the answer is LocateMidpoint's. */
+static int LocateOnExterior(Run *R, const Grid *g, double ax, double ay, double bx, double by)
+{
+    double sx, tx, sy, ty; /* twice the midpoint, exactly */
+    TwoSum(ax, bx, &sx, &tx);
+    TwoSum(ay, by, &sy, &ty);
+    int r = ExteriorRow(g, (ay + by) * 0.5), in = 0;
+    const double *lo = g->eright + g->estart[r], *hi = g->eright + g->estart[r + 1];
+    for (const double *k = std::lower_bound(lo, hi, (ax + bx) * 0.5); k < hi; k++) {
+        int p = g->ext[k - g->eright];
+        int c = Crossing(R, NextNode(R, p), p, sx, tx, sy, ty);
+        if (c < 0)
+            return 0;
+        in ^= c;
+    }
+    return in ? 1 : -1;
+}
+
 /* LocateMidpoint over the elements of boundary b on the row of the
    midpoint, from its cell rightwards to the end of the boundary's box:
    the only elements that can meet the ray or hold the midpoint */
 static int LocateOnGrid(Run *R, const Grid *g, int b, double ax, double ay, double bx, double by)
 {
+    if (b == 0)
+        return LocateOnExterior(R, g, ax, ay, bx, by);
     double sx, tx, sy, ty; /* twice the midpoint, exactly */
     TwoSum(ax, bx, &sx, &tx);
     TwoSum(ay, by, &sy, &ty);
@@ -381,7 +484,14 @@ static void CheckCoincident(Run *R, const Grid *g)
                         if (std::abs(R->Pnt[p]) >= std::abs(R->Pnt[q]) ||
                             (best >= 0 && std::abs(R->Pnt[p]) >= std::abs(R->Pnt[best])))
                             continue;
-                        double d = Hypot(R->Xb[p] - R->Xb[q], R->Yb[p] - R->Yb[q]);
+                        /* the length is at least the larger of |dx| and
+                           |dy|: the exact root is, and rounding it to the
+                           nearest cannot fall below a double it reaches.
+                           Only a pair within tau in both is measured. */
+                        double dx = R->Xb[p] - R->Xb[q], dy = R->Yb[p] - R->Yb[q];
+                        if (!(std::fabs(dx) < tau && std::fabs(dy) < tau))
+                            continue;
+                        double d = Hypot(dx, dy);
                         if (d < tau &&
                             !(d < Eps && R->Bou[p] == R->Bou[q] && (NextNode(R, p) == q || NextNode(R, q) == p)))
                             best = p;
@@ -571,6 +681,9 @@ static void FreeCells(Run *R, Grid *g)
 {
     FreeScratch(R, g->item, (size_t)g->nitem, sizeof(int));
     FreeScratch(R, g->start, (size_t)g->nx * g->ny + 1, sizeof(int));
+    FreeScratch(R, g->eright, (size_t)g->next, sizeof(double));
+    FreeScratch(R, g->ext, (size_t)g->next, sizeof(int));
+    FreeScratch(R, g->estart, (size_t)g->nrow + 1, sizeof(int));
     FreeScratch(R, g->box, (size_t)R->Nbnd * 4, sizeof(double));
     g->item = g->start = NULL;
     g->box = NULL;
@@ -582,6 +695,7 @@ void CheckGeometry(Run *R)
     BoundaryBoxes(R, &Cells);
     ChooseCells(R, &Cells);
     FillCells(R, &Cells);
+    FillExteriorRows(R, &Cells);
     CheckCoincident(R, &Cells);
     CheckCrossings(R, &Cells);
     CheckNesting(R, &Cells);

@@ -78,6 +78,27 @@ int LocateMidpoint(Run *R, int b, double ax, double ay, double bx, double by);
    rounding must not fool. */
 int PointInPolygon(const double *X, const double *Y, int n, double x, double y);
 
+/* the edges of a polygon by rows of height, for PointInPolygon's test of
+   many points: row r lists, from item[start[r]] to before item[start[r +
+   1]], the edges (by the node they end at) whose heights meet it */
+struct PolygonRows {
+    const double *X, *Y;
+    int n, nrow;
+    double y0, y1, sy; /* the polygon's lowest and highest y, rows per unit */
+    int *start, *item;
+    long nitem;
+};
+
+/* the rows of the polygon X, Y of n vertices, its blocks counted to the run
+   (code: the error should one not be had) */
+void BuildPolygonRows(Run *R, PolygonRows *P, const double *X, const double *Y, int n, int code);
+
+/* gives back the blocks of the rows */
+void FreePolygonRows(Run *R, PolygonRows *P);
+
+/* PointInPolygon(X, Y, n, x, y) of the indexed polygon, the same answer */
+int PointInRows(const PolygonRows *P, double x, double y);
+
 /* 1 if the edge from (xj, yj) to (xi, yi) crosses the ray from (x, y)
    towards +x in PointInPolygon's rounded test: exactly one end lies
    strictly above the point and the edge meets the ray's line strictly right

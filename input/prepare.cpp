@@ -63,17 +63,23 @@ void ReverseBoundary(Run *R, int s, int e)
         R->Pnt[p] = -std::abs(R->Pnt[p]);
 }
 
-/* orients each boundary and checks containment, area and net area */
+/* orients each boundary and checks containment, area and net area.  A
+   hole's node is tested against the exterior as oriented, over the
+   exterior's edges by rows of height (the same count of crossings as over
+   every edge, in a row's worth of them). */
 static void OrientBoundaries(Run *R)
 {
     PrintLabel(R->Out, "sorting boundaries");
+    PolygonRows Exterior = {}; /* its blocks belong to the run: an error leaves none behind */
     for (int b = 0; b < R->Nbnd; b++) {
         int s = R->Ibnd[b], e = R->Ibnd[b + 1] - 1;
         double T = 0;
+        if (b == 1)
+            BuildPolygonRows(R, &Exterior, R->Xb, R->Yb, R->Ibnd[1], 1149);
         for (int p = s, q = e; p <= e; q = p++) {
             R->Bou[p] = b;
             T += (R->Yb[q] + R->Yb[p]) * (R->Xb[p] - R->Xb[q]) * 0.5;
-            if (b != 0 && !PointInPolygon(R->Xb, R->Yb, R->Ibnd[1], R->Xb[p], R->Yb[p]))
+            if (b != 0 && !PointInRows(&Exterior, R->Xb[p], R->Yb[p]))
                 Fail(R, 1175, "internal boundary %li point %li at X=%lG,Y=%lG\nis not inside external boundary",
                      (long)(b + 1), (long)(p - s + 1), R->Xb[p], R->Yb[p]);
         }
@@ -92,6 +98,8 @@ static void OrientBoundaries(Run *R)
                 ReverseBoundary(R, s, e);
         }
     }
+    if (R->Nbnd > 1)
+        FreePolygonRows(R, &Exterior);
     if (R->Nbnd > 1 && R->Abnd[0] / 100 > R->Anet)
         Fail(R, 1219, "net area is less than 1%% of the outer boundary");
     Fprint(R->Out, "OK\n");
