@@ -161,8 +161,9 @@ void SolveHierarchical(Run *R, const System *s)
     Fprint(R->Out, "OK\n");
     FastReport r;
     FastSolve(s, &FastDefaults, R->Svec, &r);
-    PrintLabel(R->Out, "hierarchical rank, memory, residual, condition");
-    Fprint(R->Out, "%li, %li KB, %.2lE, %.2lE\n", (long)r.rank, (long)KBytes(r.bytes), r.residual, r.cond);
+    PrintLabel(R->Out, "hierarchical rank, memory, residuals, condition");
+    Fprint(R->Out, "%li, %li KB, %.2lE, %.2lE, %.2lE\n", (long)r.rank, (long)KBytes(r.bytes), r.residual, r.whole,
+           r.cond);
     FastCheck(R, &r, &FastDefaults);
     PrintLabel(R->Out, "simultaneous equations");
     Fprint(R->Out, "%li\n", (long)R->Neq);

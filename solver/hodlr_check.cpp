@@ -20,8 +20,10 @@
 namespace hodlr {
 
 /* r = b - A x on every row of the system as it stands, in its row order,
-   and the largest |r| of a row over the size of the parts it is the sum
-   of.  A collocation row is U_i H(i,i) - S_i - the self weights' share,
+   and the whole residual: the largest |r| of a collocation row over the
+   largest size of the parts such a row is the sum of (the fast sums err by
+   a fraction of the largest, not of each row's), and the largest
+   componentwise |r| / (|a| |x| + |b|) of the other rows.  A collocation row is U_i H(i,i) - S_i - the self weights' share,
    S_i the sums at node i over the elements that do not touch it (q G - u H,
    by the fast multipole evaluation) and H (H(i,i)) the same sums of u = 1,
    q = 0, the dense path's row sum (DiagonalOfH); the other rows from their
@@ -35,7 +37,7 @@ static double WholeResidual(const Fast *f, const double *H, const double *x, dou
     NodeValues(s, x, U, Q);
     FmmBoundary B = {f->run, nb, m->x, m->y, U, Q, s->next, m->E, CodeWork};
     FastNodeSums(&B, ResidualTolerance, S);
-    double worst = 0;
+    double worst = 0, big = 0;
     for (int i = 0; i < nb; i++) {
         /* the self weights of the element from node i and of the one to
            it: the near weight at node i, the far one at the other end */
@@ -47,10 +49,11 @@ static double WholeResidual(const Fast *f, const double *H, const double *x, dou
         double v = diag - S[i] - self + glob;
         r[s->rowC[i]] = -v;
         double mag = std::fabs(diag) + std::fabs(S[i]) + std::fabs(self) + std::fabs(glob);
-        double e = mag > 0 ? std::fabs(v) / mag : 0;
-        if (!(e <= worst))
-            worst = e;
+        if (!(std::fabs(v) <= worst))
+            worst = std::fabs(v);
+        big = std::max(big, mag);
     }
+    worst = big > 0 ? worst / big : worst;
     /* the tangential, zero-net-flux and global rows, a few entries each */
     int *cols = Ints(f, CodeWork, s->neq);
     double *a = Reals(f, CodeWork, s->neq);
@@ -231,6 +234,8 @@ void FastCheck(const Run *R, const FastReport *rep, const FastLimits *lim)
 {
     if (!(rep->residual <= lim->residual))
         Fail(R, CodeResidual, "hierarchical solution inaccurate (residual %.2lE)", rep->residual);
+    if (!(rep->whole <= lim->residual))
+        Fail(R, CodeResidual, "hierarchical solution inaccurate (whole residual %.2lE)", rep->whole);
     if (!(rep->cond <= lim->cond))
         Fail(R, CodeCond, "simultaneous equations are ill-conditioned (condition estimate %.2lE)", rep->cond);
 }

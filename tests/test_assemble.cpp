@@ -240,7 +240,7 @@ TEST(Assemble, SystemThatDoesNotFit)
     Scratch e;
     r = e.KavorOn("small\n3000 0\n" + Ring(1, 3000, false, 0, 0), "unset KAVOR_SOLVER; ulimit -v 200000;");
     EXPECT_EQ(r.rc, 0) << r.err;
-    EXPECT_NE(r.out.find(Lbl("hierarchical rank, memory, residual, condition")), std::string::npos);
+    EXPECT_NE(r.out.find(Lbl("hierarchical rank, memory, residuals, condition")), std::string::npos);
     Scratch g;
     r = g.KavorOn("small\n3000 0\n" + Ring(1, 3000, false, 0, 0), "unset KAVOR_SOLVER;");
     EXPECT_EQ(r.rc, 0) << r.err;

@@ -209,8 +209,9 @@ TEST(FastSolver, AgreesWithTheDensePath)
         ASSERT_EQ(rf.rc, 0) << c.name << rf.err;
         EXPECT_EQ(rd.out.find("hierarchical"), std::string::npos);
         EXPECT_TRUE(testing::internal::RE::PartialMatch(
-            rf.out, "\nhierarchical rank, memory, residual, condition \\.\\.\\. [0-9]+, [0-9]+ KB, "
-                    "[0-9]\\.[0-9][0-9]E-0[0-9][0-9], [0-9]\\.[0-9][0-9]E\\+00[0-9]\nsimultaneous equations"))
+            rf.out, "\nhierarchical rank, memory, residuals, condition \\.\\. [0-9]+, [0-9]+ KB, "
+                    "[0-9]\\.[0-9][0-9]E-0[0-9][0-9], [0-9]\\.[0-9][0-9]E-0[0-9][0-9], "
+                    "[0-9]\\.[0-9][0-9]E\\+00[0-9]\nsimultaneous equations"))
             << c.name << rf.out;
         auto td = Table(d.Read("KAVOR.CSV")), tf = Table(f.Read("KAVOR.CSV"));
         for (const char *k : {"U", "dU/dN", "dU/dT"})
