@@ -8,56 +8,25 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "base/diag.h"
 #include "model/model.h"
 #include "base/threads.h"
-#include "solver/fmm.h"
-#include "solver/integrals.h"
 #include "solver/isa.h"
 
 namespace hodlr {
 
 /* r = b - A x on every row of the system as it stands, in its row order,
-   and the whole residual: the largest |r| of a collocation row over the
-   largest size of the parts such a row is the sum of (the fast sums err by
-   a fraction of the largest, not of each row's), and the largest
-   componentwise |r| / (|a| |x| + |b|) of the other rows.  A collocation row is U_i H(i,i) - S_i - the self weights' share,
-   S_i the sums at node i over the elements that do not touch it (q G - u H,
-   by the fast multipole evaluation) and H (H(i,i)) the same sums of u = 1,
-   q = 0, the dense path's row sum (DiagonalOfH); the other rows from their
-   entries */
+   and the whole residual: the collocation rows' by the fast sums at the
+   nodes (FastCollocationResidual, relative to the largest size of a row's
+   parts), the other rows' componentwise from their entries; H is H(i,i) */
 static double WholeResidual(const Fast *f, const double *H, const double *x, double *r)
 {
     const System *s = f->s;
-    const Boundaries *m = &s->m;
-    const int nb = m->nb;
-    double *U = Reals(f, CodeWork, nb), *Q = Reals(f, CodeWork, nb), *S = Reals(f, CodeWork, nb);
-    NodeValues(s, x, U, Q);
-    FmmBoundary B = {f->run, nb, m->x, m->y, U, Q, s->next, m->E, CodeWork};
-    FastNodeSums(&B, ResidualTolerance, S);
-    double worst = 0, big = 0;
-    for (int i = 0; i < nb; i++) {
-        /* the self weights of the element from node i and of the one to
-           it: the near weight at node i, the far one at the other end */
-        int n = s->next[i], p = s->prev[i];
-        double gn, gf, pn, pf;
-        SelfIntegrals(f->run, m->x[i], m->y[i], m->x[n], m->y[n], &gn, &gf);
-        SelfIntegrals(f->run, m->x[p], m->y[p], m->x[i], m->y[i], &pn, &pf);
-        double self = (gn * Q[i] + gf * Q[n]) + (pf * Q[p] + pn * Q[i]), diag = U[i] * H[i], glob = GlobalShare(s, i, x);
-        double v = diag - S[i] - self + glob;
-        r[s->rowC[i]] = -v;
-        double mag = std::fabs(diag) + std::fabs(S[i]) + std::fabs(self) + std::fabs(glob);
-        if (!(std::fabs(v) <= worst))
-            worst = std::fabs(v);
-        big = std::max(big, mag);
-    }
-    worst = big > 0 ? worst / big : worst;
-    /* the tangential, zero-net-flux and global rows, a few entries each */
+    double worst = FastCollocationResidual(s, x, H, ResidualTolerance, CodeWork, r);
     int *cols = Ints(f, CodeWork, s->neq);
     double *a = Reals(f, CodeWork, s->neq);
-    for (int row = nb; row < s->neq; row++) {
+    for (int row = s->m.nb; row < s->neq; row++) {
         double b, d = 0, mag = 0;
         int k = OtherEntries(s, FormPlain, row, cols, a, &b);
         for (int q = 0; q < k; q++)
@@ -68,23 +37,9 @@ static double WholeResidual(const Fast *f, const double *H, const double *x, dou
         if (!(e <= worst))
             worst = e;
     }
-    void *blocks[] = {U, Q, S, cols, a};
-    for (void *p : blocks)
-        Drop(f, p);
+    Drop(f, cols);
+    Drop(f, a);
     return worst;
-}
-
-/* H(i,i) of every node, as the dense path sums its row: the sums of
-   u = 1, q = 0 over the elements that do not touch node i, into H */
-static void DiagonalOfH(const Fast *f, double *H)
-{
-    const Boundaries *m = &f->s->m;
-    double *one = Reals(f, CodeWork, m->nb), *zero = Reals(f, CodeWork, m->nb);
-    std::fill(one, one + m->nb, 1.0);
-    FmmBoundary B = {f->run, m->nb, m->x, m->y, one, zero, f->s->next, m->E, CodeWork};
-    FastNodeSums(&B, ResidualTolerance, H);
-    Drop(f, one);
-    Drop(f, zero);
 }
 
 /* x += M~^-1 r: the residual r (in the system's row order) taken to the
@@ -110,9 +65,9 @@ static void Correct(const Fast *f, const double *r, double *x)
 int Refine(const Fast *f, double *x, int steps, double *whole)
 {
     const System *s = f->s;
-    double *r = Reals(f, CodeWork, s->neq), *H = Reals(f, CodeWork, s->m.nb);
+    double *r = Reals(f, CodeWork, s->neq), *H = Reals(f, CodeWork, s->m.nb), *keep = Reals(f, CodeWork, s->neq);
     Progress pr = {f->run->Err, "refining", -1};
-    DiagonalOfH(f, H);
+    FastDiagonalOfH(s, ResidualTolerance, CodeWork, H);
     double last = WholeResidual(f, H, x, r);
     int k = 0;
     /* while a step gains at least half of the residual, and it is above
@@ -120,12 +75,12 @@ int Refine(const Fast *f, double *x, int steps, double *whole)
     for (; k < steps && last > RefineGoal; k++) {
         Show(&pr, k, steps);
         CheckStop(f->run);
-        std::vector<double> keep(x, x + s->neq);
+        std::copy(x, x + s->neq, keep);
         Correct(f, r, x);
         double e = WholeResidual(f, H, x, r);
         if (!(e <= 0.5 * last)) {
             if (!(e <= last)) /* a step that loses is undone */
-                std::copy(keep.begin(), keep.end(), x);
+                std::copy(keep, keep + s->neq, x);
             else
                 last = e;
             k++;
@@ -137,6 +92,7 @@ int Refine(const Fast *f, double *x, int steps, double *whole)
     EndProgress(&pr);
     Drop(f, r);
     Drop(f, H);
+    Drop(f, keep);
     *whole = last;
     return k;
 }

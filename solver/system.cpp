@@ -2,10 +2,12 @@
 #include "solver/system.h"
 
 #include <cassert>
+#include <algorithm>
 #include <cmath>
 
 #include "base/diag.h"
 #include "model/model.h"
+#include "solver/fmm.h"
 #include "solver/isa.h"
 
 typedef Lanes<1>::D V1;
@@ -334,12 +336,54 @@ void NodeValues(const System *s, const double *x, double *U, double *Q)
     }
 }
 
-double GlobalShare(const System *s, int i, const double *x)
+/* the fast sums at the nodes of the values u, q over the elements that
+   do not touch each node, into S */
+static void SumsAtNodes(const System *s, const double *u, const double *q, double tol, int code, double *S)
 {
-    double v = 0;
-    for (int g = 0; g < s->ng; g++)
-        v += s->glob[g].column(s, g, s->rowC[i]) * x[s->nnode + g];
-    return v;
+    const Boundaries *m = &s->m;
+    FmmBoundary B = {s->run, m->nb, m->x, m->y, u, q, s->next, m->E, code};
+    FastNodeSums(&B, tol, S);
+}
+
+/* n counted reals of the run of s */
+static double *SysReals(const System *s, int code, int n)
+{
+    return (double *)AllocArray(s->run, code, (size_t)(n > 0 ? n : 1), sizeof(double));
+}
+
+void FastDiagonalOfH(const System *s, double tol, int code, double *H)
+{
+    double *one = SysReals(s, code, s->m.nb), *zero = SysReals(s, code, s->m.nb);
+    std::fill(one, one + s->m.nb, 1.0);
+    SumsAtNodes(s, one, zero, tol, code, H);
+    FreeArray(s->run, one);
+    FreeArray(s->run, zero);
+}
+
+double FastCollocationResidual(const System *s, const double *x, const double *H, double tol, int code, double *r)
+{
+    const int nb = s->m.nb;
+    double *U = SysReals(s, code, nb), *Q = SysReals(s, code, nb), *S = SysReals(s, code, nb);
+    NodeValues(s, x, U, Q);
+    SumsAtNodes(s, U, Q, tol, code, S);
+    double worst = 0, big = 0;
+    for (int i = 0; i < nb; i++) {
+        /* the self weights of the element from node i and of the one to it */
+        int n = s->next[i], p = s->prev[i];
+        double wi, wn, wp, wi2;
+        SelfWeights(s, i, i, n, &wi, &wn);
+        SelfWeights(s, i, p, i, &wp, &wi2);
+        double self = (wi * Q[i] + wn * Q[n]) + (wp * Q[p] + wi2 * Q[i]), diag = U[i] * H[i], glob = 0;
+        for (int g = 0; g < s->ng; g++)
+            glob += s->glob[g].column(s, g, s->rowC[i]) * x[s->nnode + g];
+        double v = diag - S[i] - self + glob;
+        r[s->rowC[i]] = -v;
+        if (!(std::fabs(v) <= worst))
+            worst = std::fabs(v);
+        big = std::max(big, std::fabs(diag) + std::fabs(S[i]) + std::fabs(self) + std::fabs(glob));
+    }
+    FreeArray(s->run, U), FreeArray(s->run, Q), FreeArray(s->run, S);
+    return big > 0 ? worst / big : worst;
 }
 
 void OpenColumnWork(ColumnWork *w, double *buf, int cap)

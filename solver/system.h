@@ -187,9 +187,20 @@ void SystemRow(const System *s, int r, double *a, double *b, double *gi, double 
    column order and the given values */
 void NodeValues(const System *s, const double *x, double *U, double *Q);
 
-/* the share of the global unknowns x (in the system's column order) in the
-   collocation row of node i */
-double GlobalShare(const System *s, int i, const double *x);
+/* ---- the collocation rows of every node at once, by the fast sums ---- */
+
+/* H(i,i) of every node, as the dense path sums its row, into H: the fast
+   sums of u = 1, q = 0 over the elements that do not touch node i, to the
+   relative tolerance tol; their working storage under code */
+void FastDiagonalOfH(const System *s, double tol, int code, double *H);
+
+/* r = b - A x on every collocation row (in the system's row order; the
+   other rows left as they are), x the unknowns and H from
+   FastDiagonalOfH: a row is U_i H(i,i) - S_i - the self weights' share plus
+   the global unknowns', S_i the fast sums of q G - u H over the elements
+   that do not touch node i.  Returns the largest |r| over the largest size
+   of a row's parts (the fast sums err by a fraction of that) */
+double FastCollocationResidual(const System *s, const double *x, const double *H, double tol, int code, double *r);
 
 /* ---- the columns of G and H at many rows: the blocks ---- */
 
@@ -229,13 +240,23 @@ void ElementAtPoints(const System *s, int j, const double *px, const double *py,
 /* ---- the rows of G and H: the dense assembly ---- */
 
 /* the element j-k holds the collocation node i: its single-layer weights
-   into row g of G; it has no double layer there */
-static inline void AddSelf(const System *s, double *g, int i, int j, int k)
+   at its nodes j and k, the near one at node i and the far one at the
+   other; it has no double layer there */
+static inline void SelfWeights(const System *s, int i, int j, int k, double *wj, double *wk)
 {
     double gn, gf;
     SelfIntegrals(s->run, s->m.x[j], s->m.y[j], s->m.x[k], s->m.y[k], &gn, &gf);
-    g[j] += j == i ? gn : gf;
-    g[k] += j == i ? gf : gn;
+    *wj = j == i ? gn : gf;
+    *wk = j == i ? gf : gn;
+}
+
+/* the same into row g of G */
+static inline void AddSelf(const System *s, double *g, int i, int j, int k)
+{
+    double wj, wk;
+    SelfWeights(s, i, j, k, &wj, &wk);
+    g[j] += wj;
+    g[k] += wk;
 }
 
 /* the weights of the element j-k at the collocation node i into rows g and
