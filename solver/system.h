@@ -18,10 +18,12 @@
  *  - a collocation entry is the node's G or H by CollocationCoef, the given
  *    values' shares by KnownShare, from the rows of G and H at the node
  *    (InfluenceRows, the dense assembly's lanes), from one column of them
- *    (NodeColumn, the hierarchical solver's blocks) or from one pair of
- *    nodes (NodeWeights, with H(i,i) the region's angle at i);
+ *    (NodeColumn, the hierarchical solver's blocks), from one pair of
+ *    nodes (NodeWeights, with H(i,i) the region's angle at i) or, for
+ *    every row at once, from the fast sums at the nodes
+ *    (FastCollocationResidual, the refinement's residual);
  *  - the other rows (tangential, zero net flux, global) by OtherRow and
- *    OtherEntry.
+ *    OtherEntries.
  * A solver asks for the system in one of two forms (SystemForm): as it
  * stands, or scaled for a tree of clusters, where each tangential row is
  * multiplied by the square of its element's length and each row that no
