@@ -16,22 +16,22 @@
 
 namespace hodlr {
 
-/* r = b - A x on every row of the system as it stands, in its row order,
-   and the whole residual: the collocation rows' by the fast sums at the
-   nodes (FastCollocationResidual, relative to the largest size of a row's
-   parts), the other rows' componentwise from their entries; H is H(i,i) */
-static double WholeResidual(const Fast *f, const double *H, const double *x, double *r)
+/* b - a x of every row that is not a collocation row (tangential, zero
+   net flux, global: a few entries each), in full, into r (in the system's
+   row order) unless it is NULL; returns the largest componentwise residual
+   |b - a x| / (|a| |x| + |b|) among them */
+static double OtherResidual(const Fast *f, const double *x, double *r)
 {
     const System *s = f->s;
-    double worst = FastCollocationResidual(s, x, H, ResidualTolerance, CodeWork, r);
     int *cols = Ints(f, CodeWork, s->neq);
-    double *a = Reals(f, CodeWork, s->neq);
+    double *a = Reals(f, CodeWork, s->neq), worst = 0;
     for (int row = s->m.nb; row < s->neq; row++) {
         double b, d = 0, mag = 0;
         int k = OtherEntries(s, FormPlain, row, cols, a, &b);
         for (int q = 0; q < k; q++)
             d += a[q] * x[cols[q]], mag += std::fabs(a[q] * x[cols[q]]);
-        r[row] = b - d;
+        if (r)
+            r[row] = b - d;
         mag += std::fabs(b);
         double e = mag > 0 ? std::fabs(b - d) / mag : 0;
         if (!(e <= worst))
@@ -40,6 +40,17 @@ static double WholeResidual(const Fast *f, const double *H, const double *x, dou
     Drop(f, cols);
     Drop(f, a);
     return worst;
+}
+
+/* r = b - A x on every row of the system as it stands, in its row order,
+   and the whole residual: the collocation rows' by the fast sums at the
+   nodes (FastCollocationResidual, relative to the largest size of a row's
+   parts), the other rows' componentwise from their entries; H is H(i,i) */
+static double WholeResidual(const Fast *f, const double *H, const double *x, double *r)
+{
+    const System *s = f->s;
+    double w = FastCollocationResidual(s, x, H, ResidualTolerance, CodeWork, r), o = OtherResidual(f, x, r);
+    return !(o <= w) ? o : w; /* a NaN wins */
 }
 
 /* x += M~^-1 r: the residual r (in the system's row order) taken to the
@@ -121,18 +132,9 @@ double SampledResidual(const Fast *f, const System *s, const double *x)
             worst = e;
     }
     /* every row that is not a collocation row, a few entries each, in full */
-    int *cols = Ints(f, CodeWork, s->neq);
-    for (int r = s->m.nb; r < s->neq; r++) {
-        double b, d = 0, mag = 0;
-        int n = OtherEntries(s, FormPlain, r, cols, a, &b);
-        for (int q = 0; q < n; q++)
-            d += a[q] * x[cols[q]], mag += std::fabs(a[q] * x[cols[q]]);
-        mag += std::fabs(b);
-        double e = mag > 0 ? std::fabs(b - d) / mag : 0;
-        if (!(e <= worst))
-            worst = e;
-    }
-    Drop(f, cols);
+    double other = OtherResidual(f, x, NULL);
+    if (!(other <= worst))
+        worst = other;
     Drop(f, a);
     Drop(f, gi);
     Drop(f, hi);

@@ -137,6 +137,21 @@ Outcome RunWith(const Scratch &d, const std::string &input, const std::string &s
     return d.Kavor({"--solver", solver, "in.dat"}, env);
 }
 
+/* the solution of the system s by the dense path over the door's rows */
+std::vector<double> DenseSolution(const System *s)
+{
+    const int neq = s->neq;
+    std::vector<std::vector<double>> A(neq, std::vector<double>(neq));
+    std::vector<double *> rows(neq);
+    std::vector<double> b(neq), x(neq), gi(s->m.nb), hi(s->m.nb);
+    for (int r = 0; r < neq; r++) {
+        rows[r] = A[r].data();
+        SystemRow(s, r, rows[r], &b[r], gi.data(), hi.data());
+    }
+    SolveLinear(s->run, rows.data(), b.data(), x.data(), neq);
+    return x;
+}
+
 } // namespace
 
 /* Every entry of the arranged system and every row from the system's maps
@@ -488,15 +503,7 @@ TEST(GlobalUnknowns, ConstantOfTheGivenPotential)
         BuildSystem(&s, &m, &shift, 1, R, 221);
         ASSERT_EQ(s.neq, R->Nb + R->Ntan + 1);
         const int neq = s.neq, C = neq - 1;
-        /* the dense path over the door's rows */
-        std::vector<std::vector<double>> A(neq, std::vector<double>(neq));
-        std::vector<double *> rows(neq);
-        std::vector<double> b(neq), xd(neq), xf(neq), gi(R->Nb), hi(R->Nb);
-        for (int r = 0; r < neq; r++) {
-            rows[r] = A[r].data();
-            SystemRow(&s, r, rows[r], &b[r], gi.data(), hi.data());
-        }
-        SolveLinear(R, rows.data(), b.data(), xd.data(), neq);
+        std::vector<double> xd = DenseSolution(&s), xf(neq);
         FastReport rep;
         FastSolve(&s, &FastDefaults, xf.data(), &rep);
         EXPECT_EQ(FailureOf([&] { FastCheck(R, &rep, &FastDefaults); }).code, 0) << rep.residual << " " << rep.cond;
@@ -540,14 +547,7 @@ TEST(FastSolver, UnrefinedWithinConditionTimesTolerance)
         System s;
         OpenSystem(R, &s);
         const int neq = s.neq;
-        std::vector<std::vector<double>> A(neq, std::vector<double>(neq));
-        std::vector<double *> rows(neq);
-        std::vector<double> b(neq), xd(neq), xf(neq), gi(R->Nb), hi(R->Nb);
-        for (int r = 0; r < neq; r++) {
-            rows[r] = A[r].data();
-            SystemRow(&s, r, rows[r], &b[r], gi.data(), hi.data());
-        }
-        SolveLinear(R, rows.data(), b.data(), xd.data(), neq);
+        std::vector<double> xd = DenseSolution(&s), xf(neq);
         for (double tol : {1e-8, 1e-12}) {
             const FastLimits lim = {tol, 1, 1e10, 0};
             FastReport rep;
