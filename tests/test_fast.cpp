@@ -602,3 +602,47 @@ TEST(FastSolver, DISABLED_AboveTwentyThousandUnknownsAgainstTheExactSolution)
     EXPECT_GT(eu[0] / eu[1], 3.0) << eu[0] << " " << eu[1];
     EXPECT_GT(eq[0] / eq[1], 1.8) << eq[0] << " " << eq[1];
 }
+
+namespace {
+/* the problem of input with its coordinates times s: U as given, dU/dN
+   and dU/dT divided by s */
+std::string Scaled(const std::string &input, double s)
+{
+    std::istringstream in(input);
+    std::string title, counts, line, out;
+    std::getline(in, title), std::getline(in, counts);
+    out = title + "\n" + counts + "\n";
+    while (std::getline(in, line)) {
+        double x, y, v;
+        int t;
+        if (std::sscanf(line.c_str(), "%lf %lf %d %lf", &x, &y, &t, &v) != 4) {
+            out += line + "\n";
+            continue;
+        }
+        out += Format("%.17g %.17g %d %.17g\n", x * s, y * s, t, t % 3 == 0 ? v : v / s);
+    }
+    return out;
+}
+} // namespace
+
+/* The same problem in other units: at scales from 1e-2 to 10^7.5 the
+   refined hierarchical solve agrees with the dense one as at scale 1 (the
+   solve without refinement against the whole residual was 1.8e-8 off at
+   10^7, with a clean exit) */
+TEST(FastSolver, OtherUnitsAsTheDensePath)
+{
+    const std::string input = Thirds(2000);
+    for (double e : {-2.0, 0.0, 2.0, 7.0, 7.5}) {
+        SCOPED_TRACE(Format("scale 1e%g", e));
+        std::string in = Scaled(input, std::pow(10.0, e));
+        Scratch d, f;
+        Outcome rd = RunWith(d, in, "dense"), rf = RunWith(f, in, "fast");
+        ASSERT_EQ(rd.rc, 0) << rd.err;
+        ASSERT_EQ(rf.rc, 0) << rf.err;
+        auto td = Table(d.Read("KAVOR.CSV")), tf = Table(f.Read("KAVOR.CSV"));
+        for (const char *k : {"U", "dU/dN", "dU/dT"}) {
+            EXPECT_LT(Relative(td[k], tf[k]), 1e-10) << k;
+            testing::Test::RecordProperty(Format("1e%g %s", e, k), Format("%.2e", Relative(td[k], tf[k])));
+        }
+    }
+}
