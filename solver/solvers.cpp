@@ -2,7 +2,6 @@
 #include "solver/solvers.h"
 
 #include <cstring>
-#include <string>
 #include <sys/resource.h>
 
 #include "model/model.h"
@@ -24,13 +23,19 @@ int SolverOf(const char *name)
 
 const char *SolverNames(void)
 {
-    static const std::string names = [] {
-        std::string s;
-        for (int k = 0; k < SolverKinds; k++)
-            s += (k ? "|" : "") + std::string(Solvers[k].name);
-        return s;
-    }();
-    return names.c_str();
+    /* made once, in room of its own: no block of the heap */
+    static const struct Names {
+        char s[64];
+        Names() : s()
+        {
+            for (int k = 0; k < SolverKinds; k++) {
+                if (k)
+                    std::strncat(s, "|", sizeof s - std::strlen(s) - 1);
+                std::strncat(s, Solvers[k].name, sizeof s - std::strlen(s) - 1);
+            }
+        }
+    } names;
+    return names.s;
 }
 
 void AssembleAndSolve(Run *R)
