@@ -133,7 +133,6 @@ static void *Grow(const FmmBoundary *Fb, void *p, long n, long *cap, long need, 
 
 static int AddBox(const FmmBoundary *Fb, Tree *t, double cx, double cy, double h, int first, int count, int parent)
 {
-    Run *R = Fb->R;
     long cap = t->cap;
     t->box = (Box *)Grow(Fb, t->box, t->nbox, &cap, t->nbox + 1, sizeof(Box));
     t->cap = (int)cap;
@@ -147,8 +146,8 @@ static int AddBox(const FmmBoundary *Fb, Tree *t, double cx, double cy, double h
 /* the tree of the n items at (kx, ky) in the root square, each leaf holding
    at most cap items, or at the deepest level, or holding an item whose size
    (when there are sizes) is beyond Reach times its children's half side */
-static void BuildBoxes(const FmmBoundary *Fb, Tree *t, int n, const double *kx, const double *ky, const double *size, double cx, double cy,
-                      double h, int cap)
+static void BuildBoxes(const FmmBoundary *Fb, Tree *t, int n, const double *kx, const double *ky, const double *size,
+                       double cx, double cy, double h, int cap)
 {
     Run *R = Fb->R;
     std::memset(t, 0, sizeof *t);
@@ -233,7 +232,6 @@ static void ElementRadii(Tree *t, const FmmBoundary *E)
 
 static void AddPair(const FmmBoundary *Fb, Pairs *p, int t, int s)
 {
-    Run *R = Fb->R;
     long cap = p->cap;
     p->t = (int *)Grow(Fb, p->t, p->n, &cap, p->n + 1, sizeof(int));
     long cap2 = p->cap;

@@ -225,15 +225,6 @@ double SystemEntry(const System *s, SystemForm f, int r, int c)
     }
 }
 
-double KnownEntry(const System *s, int i, int l)
-{
-    if (!KnownInRows(s, l))
-        return 0;
-    double g, h;
-    NodeWeights(s, i, l, &g, &h);
-    return KnownShare(s, l, g, h);
-}
-
 void CollocationRow(const System *s, int i, const double *gi, const double *hi, double *a, double *b)
 {
     const int nb = s->m.nb, *kind = s->m.kind, *colQ = s->colQ, *colU = s->colU;
@@ -248,7 +239,7 @@ void CollocationRow(const System *s, int i, const double *gi, const double *hi, 
        dU/dN, each in node order */
     double v = 0;
     for (int l = 0; l < nb; l++)
-        if (colQ[l] >= 0 && kind[l] != KindT)
+        if (colQ[l] >= 0 && KnownInRows(s, l))
             v += ShareOfKind(kind[l], gi[l], hi[l], val[l]);
     for (int l = 0; l < nb; l++)
         if (colQ[l] < 0)
@@ -328,7 +319,9 @@ void SystemRow(const System *s, int r, double *a, double *b, double *gi, double 
     CollocationRow(s, s->rowNode[r], gi, hi, a, b);
 }
 
-void NodeValues(const System *s, const double *x, double *U, double *Q)
+/* U and dU/dN of every node (nb each) from the unknowns x in the system's
+   column order and the given values */
+static void NodeValues(const System *s, const double *x, double *U, double *Q)
 {
     for (int l = 0; l < s->m.nb; l++) {
         U[l] = s->colU[l] >= 0 ? x[s->colU[l]] : s->m.val[l];

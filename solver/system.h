@@ -153,10 +153,6 @@ double FluxWeight(const System *s, int p);
 /* the entry of row r, column c in the form f, with H(i,i) as the angle */
 double SystemEntry(const System *s, SystemForm f, int r, int c);
 
-/* the share of node l's given value in the right-hand side of the
-   collocation row of node i */
-double KnownEntry(const System *s, int i, int l);
-
 /* the entries of row r, not a collocation row, in the form f into a (neq
    entries, whose other entries it leaves as they are) and its right-hand
    side into b */
@@ -184,10 +180,6 @@ void CollocationRow(const System *s, int i, const double *gi, const double *hi, 
    side, the dense path's bits; gi and hi are working rows of nb reals (a row
    that is not a collocation row needs none: NULL will do) */
 void SystemRow(const System *s, int r, double *a, double *b, double *gi, double *hi);
-
-/* U and dU/dN of every node (nb each) from the unknowns x in the system's
-   column order and the given values */
-void NodeValues(const System *s, const double *x, double *U, double *Q);
 
 /* ---- the collocation rows of every node at once, by the fast sums ---- */
 
