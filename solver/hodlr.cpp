@@ -102,9 +102,9 @@ static void Levels(Fast *f, Progress *pr, bool factor)
 
 using namespace hodlr;
 
-void FastSolve(const System *s, const FastLimits *lim, double *x, FastReport *rep)
+/* the solve of the system s, in the tree's units, into x */
+static void SolveInUnits(const System *s, const FastLimits *lim, double *x, FastReport *rep)
 {
-    KAVOR_CHECK(s->neq == s->nnode + s->ng && s->neq >= 1 && x && lim->tol > 0, "a system to solve into x");
     double t0 = Seconds();
     Fast F;
     std::memset(&F, 0, sizeof F);
@@ -151,4 +151,16 @@ void FastSolve(const System *s, const FastLimits *lim, double *x, FastReport *re
     rep->seconds[2] = Seconds() - t0;
     Drop(&F, y);
     FreeFast(&F);
+}
+
+void FastSolve(const System *s, const FastLimits *lim, double *x, FastReport *rep)
+{
+    KAVOR_CHECK(s->neq == s->nnode + s->ng && s->neq >= 1 && x && lim->tol > 0, "a system to solve into x");
+    Units u;
+    OpenUnits(s, &u);
+    double *xu = (double *)AllocArray(s->run, CodeWork, (size_t)u.s.neq, sizeof(double));
+    SolveInUnits(&u.s, lim, xu, rep);
+    FromUnits(&u, s, xu, x);
+    FreeArray(s->run, xu);
+    CloseUnits(&u);
 }

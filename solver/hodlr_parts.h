@@ -158,6 +158,20 @@ struct Progress {
 void Show(Progress *p, double done, double total);
 void EndProgress(const Progress *p);
 
+/* ---- the system in the tree's units (hodlr_units.cpp): moved and scaled
+   by a power of two to a fixed size, with the kernel's logarithm of the
+   scale as one more global unknown, the net flux ---- */
+struct Units {
+    System s;                 /* the system in these units */
+    int k;                    /* 2^k lengths of the input are one here */
+    double *x, *y, *lb, *val; /* the nodes, lengths and given values here */
+    ElementConst *E;
+    GlobalTerm *glob;         /* the system's global terms, then the net flux */
+};
+void OpenUnits(const System *s, Units *u);
+void FromUnits(const Units *u, const System *s, const double *xu, double *x);
+void CloseUnits(Units *u);
+
 /* ---- the refinement and the checks (hodlr_check.cpp) ---- */
 /* the relative tolerance of the fast sums of the whole residual, and the
    whole residual below which a step of refinement gains nothing: the

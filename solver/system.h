@@ -74,11 +74,13 @@ struct System;
 /* A global unknown and its equation.  column gives the unknown's
    coefficient in row r of the nodes' equations, as the plain system has it
    (the tree's form scales it with its row); row the equation's coefficient
-   of system column c (0 for most), rhs its right-hand side. */
+   of system column c (0 for most), rhs its right-hand side; param is the
+   term's own constant, for column and row to read. */
 struct GlobalTerm {
     double (*column)(const System *s, int g, int r);
     double (*row)(const System *s, int g, int c);
     double rhs;
+    double param;
 };
 
 struct System {

@@ -498,7 +498,7 @@ TEST(GlobalUnknowns, ConstantOfTheGivenPotential)
             if (R->Kind[j] == KindQ && std::abs(R->Pnt[j]) == 5 * n / 6)
                 ShiftNode = j;
         ASSERT_GE(ShiftNode, 0);
-        GlobalTerm shift = {ShiftColumn, ShiftRow, Exact(R->Xb[ShiftNode], R->Yb[ShiftNode])};
+        GlobalTerm shift = {ShiftColumn, ShiftRow, Exact(R->Xb[ShiftNode], R->Yb[ShiftNode]), 0};
         System s;
         BuildSystem(&s, &m, &shift, 1, R, 221);
         ASSERT_EQ(s.neq, R->Nb + R->Ntan + 1);
