@@ -606,7 +606,7 @@ TEST(FastSolver, DISABLED_AboveTwentyThousandUnknownsAgainstTheExactSolution)
 namespace {
 /* the problem of input with its coordinates times s: U as given, dU/dN
    and dU/dT divided by s */
-std::string Scaled(const std::string &input, double s)
+std::string Scaled(const std::string &input, double s, double shift = 0)
 {
     std::istringstream in(input);
     std::string title, counts, line, out;
@@ -619,30 +619,74 @@ std::string Scaled(const std::string &input, double s)
             out += line + "\n";
             continue;
         }
-        out += Format("%.17g %.17g %d %.17g\n", x * s, y * s, t, t % 3 == 0 ? v : v / s);
+        out += Format("%.17g %.17g %d %.17g\n", x * s + shift, y * s + shift, t, t % 3 == 0 ? v : v / s);
     }
     return out;
 }
+
+/* a star of n nodes with U, dU/dT and dU/dN on its thirds, around a hole
+   of dU/dN and a hole of U and dU/dT of n / 10 nodes each; with every
+   node of given U when dirichlet */
+std::string ThirdsAndHoles(int n, bool dirichlet)
+{
+    int h = n / 10;
+    auto kind = [dirichlet](int k) { return dirichlet ? 0 : k; };
+    return Format("thirds and holes\n%d 0\n", n + 2 * h) +
+           Star(0, 0, 1.5, 0.2, n, false, [n, kind](int i) { return kind(3 * i / n == 0 ? 0 : 3 * i / n == 1 ? 2 : 1); }) +
+           Star(-0.5, 0, 0.2, 0, h, true, [kind](int) { return kind(1); }) +
+           Star(0.5, 0.1, 0.2, 0, h, true, [kind](int i) { return kind(i % 5 == 0 ? 0 : 2); });
+}
 } // namespace
 
-/* The same problem in other units: at scales from 1e-2 to 10^7.5 the
-   refined hierarchical solve agrees with the dense one as at scale 1 (the
-   solve without refinement against the whole residual was 1.8e-8 off at
-   10^7, with a clean exit) */
-TEST(FastSolver, OtherUnitsAsTheDensePath)
+/* The same problem in other units and about other origins: the
+   hierarchical solve at each scale, its derivatives brought back to the
+   first units, against the dense solve at scale 1 as closely as the
+   input's own rounding at the other scale lets the dense solve come
+   (8e-12 in U, 4e-11 in the derivatives; the dense solve itself drifts to
+   3e-10 at 1e90).  Moved far from the origin the nodes round to other
+   points, another problem: there against the dense solve of the same
+   input.  Before the tree took its own units it refused scales
+   1e-7, 1e-6 and 1e20 as singular, 1e10 as inaccurate, and lay 1.6e-9 off
+   at 1e-2 on 5,000 nodes. */
+TEST(FastSolver, AnyUnitsAndOriginTheSameAnswer)
 {
-    const std::string input = Thirds(2000);
-    for (double e : {-2.0, 0.0, 2.0, 7.0, 7.5}) {
-        SCOPED_TRACE(Format("scale 1e%g", e));
-        std::string in = Scaled(input, std::pow(10.0, e));
-        Scratch d, f;
-        Outcome rd = RunWith(d, in, "dense"), rf = RunWith(f, in, "fast");
-        ASSERT_EQ(rd.rc, 0) << rd.err;
-        ASSERT_EQ(rf.rc, 0) << rf.err;
-        auto td = Table(d.Read("KAVOR.CSV")), tf = Table(f.Read("KAVOR.CSV"));
-        for (const char *k : {"U", "dU/dN", "dU/dT"}) {
-            EXPECT_LT(Relative(td[k], tf[k]), 1e-10) << k;
-            testing::Test::RecordProperty(Format("1e%g %s", e, k), Format("%.2e", Relative(td[k], tf[k])));
+    struct Case {
+        int n;
+        bool dirichlet;
+        std::vector<std::pair<double, double>> scales; /* exponent, shift */
+    };
+    const Case cases[] = {
+        {2000, false, {{-7, 0}, {-3, 0}, {-2, 0}, {2, 0}, {7, 0}, {7.5, 0}, {10, 0}, {20, 0}, {90, 0}, {0, 1e6}, {-2, 1e9}}},
+        {2000, true, {{-7, 0}, {7, 0}, {99, 0}, {0, 1e12}}},
+        {6000, false, {{-7, 0}, {-2, 0}, {10, 0}, {50, 0}}},
+    };
+    for (const Case &c : cases) {
+        const std::string input = ThirdsAndHoles(c.n, c.dirichlet);
+        Scratch ref;
+        Outcome r0 = RunWith(ref, input, c.n > 4000 ? "fast" : "dense");
+        ASSERT_EQ(r0.rc, 0) << r0.err;
+        auto t0 = Table(ref.Read("KAVOR.CSV"));
+        for (auto [e, shift] : c.scales) {
+            SCOPED_TRACE(Format("%d nodes%s, scale 1e%g, origin %g", c.n, c.dirichlet ? " of U" : "", e, -shift));
+            double s = std::pow(10.0, e);
+            Scratch f, d;
+            const std::string in = Scaled(input, s, shift);
+            Outcome rf = RunWith(f, in, "fast");
+            ASSERT_EQ(rf.rc, 0) << rf.err;
+            auto tf = Table(f.Read("KAVOR.CSV")), tr = t0;
+            if (shift != 0) {
+                Outcome rd = RunWith(d, in, "dense");
+                ASSERT_EQ(rd.rc, 0) << rd.err;
+                tr = Table(d.Read("KAVOR.CSV")), s = 1;
+            }
+            for (const char *k : {"U", "dU/dN", "dU/dT"}) {
+                if (std::strcmp(k, "U") != 0)
+                    for (double &v : tf[k])
+                        v *= s;
+                EXPECT_LT(Relative(tr[k], tf[k]), std::strcmp(k, "U") == 0 ? 2e-11 : 1e-10) << k;
+                testing::Test::RecordProperty(Format("%d 1e%g+%g %s", c.n, e, shift, k),
+                                              Format("%.2e", Relative(tr[k], tf[k])));
+            }
         }
     }
 }
