@@ -59,7 +59,7 @@ struct FastLimits {
     double tol, residual, cond;
     int refine;
 };
-extern const FastLimits FastDefaults; /* 1e-12, 1e-10, 1e10, 4 */
+extern const FastLimits FastDefaults; /* 1e-11, 1e-10, 1e10, 4 */
 
 /* x = A^-1 b, A x = b the arranged system s: solved into x (s->neq reals, in the system's
    column order) with the tolerance of lim, and reports what it measured;

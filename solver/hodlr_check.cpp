@@ -186,7 +186,7 @@ double Condition(const Fast *f)
 
 using namespace hodlr;
 
-const FastLimits FastDefaults = {1e-12, 1e-10, 1e10, 4};
+const FastLimits FastDefaults = {1e-11, 1e-10, 1e10, 4};
 
 void FastCheck(const Run *R, const FastReport *rep, const FastLimits *lim)
 {

@@ -88,14 +88,21 @@ void Gemm(int m, int n, int k, double s, const double *A, int lda, const double 
 }
 
 /* LU of the n x n row-major A with partial pivoting (the first of equal
-   magnitudes); false on a pivot at the noise floor of A: 4 n eps of its
-   largest entry, or rel of it where that is more */
-bool Factor(double *A, int n, int *piv, double rel)
+   magnitudes); false on a pivot at the noise floor of its column: 4 n eps
+   of the column's largest entry, or rel of it where that is more.  Each
+   column is measured against itself, since the columns of dU/dN and of U
+   differ in size by an element's length */
+bool Factor(const Fast *fs, double *A, int n, int *piv, double rel)
 {
-    double big = 0;
-    for (size_t e = 0; e < (size_t)n * n; e++)
-        big = std::max(big, std::fabs(A[e]));
-    const double floor = std::max(4.0 * n * 2.220446049250313e-16, rel) * big;
+    double *floor = Reals(fs, CodeWork, (size_t)n);
+    const double level = std::max(4.0 * n * 2.220446049250313e-16, rel);
+    for (int c = 0; c < n; c++)
+        floor[c] = 0;
+    for (int q = 0; q < n; q++)
+        for (int c = 0; c < n; c++)
+            floor[c] = std::max(floor[c], std::fabs(A[(size_t)q * n + c]));
+    for (int c = 0; c < n; c++)
+        floor[c] *= level;
     const RowKernels *K = Kernels();
     for (int k = 0; k < n; k++) {
         int p = k;
@@ -103,8 +110,10 @@ bool Factor(double *A, int n, int *piv, double rel)
             if (std::fabs(A[(size_t)r * n + k]) > std::fabs(A[(size_t)p * n + k]))
                 p = r;
         piv[k] = p;
-        if (!(std::fabs(A[(size_t)p * n + k]) > floor))
+        if (!(std::fabs(A[(size_t)p * n + k]) > floor[k])) {
+            Drop(fs, floor);
             return false;
+        }
         if (p != k)
             for (int c = 0; c < n; c++)
                 std::swap(A[(size_t)k * n + c], A[(size_t)p * n + c]);
@@ -116,6 +125,7 @@ bool Factor(double *A, int n, int *piv, double rel)
                 K->update(A + (size_t)r * n + k + 1, A + (size_t)k * n + k + 1, f, n - k - 1);
         }
     }
+    Drop(fs, floor);
     return true;
 }
 

@@ -188,7 +188,7 @@ void FactorCluster(Fast *f, int ti)
         t->piv = Ints(f, CodeBlock, n);
         Block(f, it, n, it, n, t->D, n, 1);
         std::memcpy(t->lu, t->D, sizeof(double) * n * n);
-        if (!Factor(t->lu, n, t->piv, 0))
+        if (!Factor(f, t->lu, n, t->piv, 0))
             t->fault = CodeLeaf;
         Drop(f, it);
         return;
@@ -207,7 +207,11 @@ void FactorCluster(Fast *f, int ti)
         t->S[(size_t)i * ns + i] = 1;
     Gemm(p->kr, q->kr, q->kc, 1.0, t->S12, q->kc, q->QZ, q->kr, t->S + p->kr, ns);
     Gemm(q->kr, p->kr, p->kc, 1.0, t->S21, p->kc, p->QZ, p->kr, t->S + (size_t)p->kr * ns, ns);
-    if (!Factor(t->S, ns, t->Spiv, 0))
+    /* its entries are as good as the skeletons' tolerance: a pivot below
+       that of its column is the compression's noise, a singular system (a
+       Neumann circle's free constant leaves 2e-13 of its column, a plate's
+       pinned holes 3e-14, where a regular star's least is 3e-5) */
+    if (!Factor(f, t->S, ns, t->Spiv, f->tol))
         t->fault = CodeSmall;
 }
 
@@ -389,7 +393,7 @@ void OpenCorrection(Fast *f)
         }
     /* its entries are sums over whole rows of Y, which is good to the
        skeletons' tolerance, and so is the floor of its pivots */
-    if (!Factor(k->K, k->nk, k->piv, f->tol))
+    if (!Factor(f, k->K, k->nk, k->piv, f->tol))
         Fail(f->run, CodeSmall, "simultaneous equations are singular (no solution)");
 }
 

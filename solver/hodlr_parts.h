@@ -123,7 +123,7 @@ static inline int *Ints(const Fast *f, int code, size_t n)
 /* ---- small dense kernels (hodlr_dense.cpp) ---- */
 double Dot(const double *u, const double *v, int n);
 void Gemm(int m, int n, int k, double s, const double *A, int lda, const double *B, int ldb, double *C, int ldc);
-bool Factor(double *A, int n, int *piv, double rel);
+bool Factor(const Fast *fs, double *A, int n, int *piv, double rel);
 void LuSolve(const double *A, const int *piv, int n, double *Y, int m);
 int Decompose(const Fast *fs, double *W, int f, int n, double tol, int *perm, double *T);
 void Triangle(const Fast *fs, double *W, int f, int n, double *Rt);
