@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "base/diag.h"
+#include "base/threads.h"
 
 namespace hodlr {
 
@@ -234,6 +235,58 @@ void SweepPlaces(Fast *f)
    global equations: a leaf's own known nodes' shares exactly; those from
    the sibling of each cluster at its skeleton rows, into its share of the
    parent's w, which the sweep down takes to the items through the bases */
+/* the shares of the known nodes of the items e0..e1 at the rows, added
+   into w */
+static void KnownShares(const Fast *f, const int *rows, int nr, int e0, int e1, double *w)
+{
+    const System *s = f->s;
+    int *sr = SystemRows(f, rows, nr);
+    ColumnWork cw;
+    TakeWork(f, &cw, nr);
+    for (int e = e0; e < e1; e++) {
+        int l = f->inode[e];
+        if (e != f->first[l] || !KnownInRows(s, l))
+            continue;
+        NodeColumn(s, l, sr, nr, &cw);
+        for (int a = 0; a < nr; a++)
+            w[a] += KnownShare(s, l, cw.g[a], cw.h[a]);
+    }
+    DropWork(f, &cw);
+    Drop(f, sr);
+}
+
+/* the right-hand side's parts, a cluster a chunk: each writes its own */
+struct Shares {
+    const Fast *f;
+    double *b, *wb;
+};
+
+/* cluster c's part: at a leaf the known nodes' shares at its own rows, in
+   b; above, each child's skeleton rows' shares of the known nodes of the
+   other child, in the coupling's w */
+static void SharesChunk(void *ctx, long c, int)
+{
+    const Shares *h = (const Shares *)ctx;
+    const Fast *f = h->f;
+    const Cluster *t = &f->cl[c];
+    if (t->c1 < 0) {
+        int n = t->i1 - t->i0;
+        int *it = Ints(f, CodeWork, n);
+        for (int a = 0; a < n; a++)
+            it[a] = t->i0 + a;
+        KnownShares(f, it, n, t->i0, t->i1, h->b + t->i0);
+        Drop(f, it);
+        return;
+    }
+    const Cluster *ch[2] = {&f->cl[t->c1], &f->cl[t->c2]};
+    double *w = h->wb + t->wo;
+    std::fill(w, w + t->ns, 0.0);
+    for (int side = 0; side < 2; side++) {
+        const Cluster *u = ch[side], *o = ch[1 - side];
+        KnownShares(f, u->rs, u->kr, o->i0, o->i1, w + (side ? ch[0]->kr : 0));
+    }
+}
+
 void RightSide(const Fast *f, double *b)
 {
     const System *s = f->s;
@@ -241,44 +294,10 @@ void RightSide(const Fast *f, double *b)
         b[a] = s->rowKind[f->row[a]] == RowColl ? 0.0 : RowRhs(s, FormTree, f->row[a]);
     for (int g = 0; g < s->ng; g++)
         b[f->nit + g] = RowRhs(s, FormPlain, s->nnode + g);
-    /* the shares of the known nodes of the items e0..e1 at the rows, into w */
-    auto add = [f, s](const int *rows, int nr, int e0, int e1, double *w) {
-        int *sr = SystemRows(f, rows, nr);
-        ColumnWork cw;
-        TakeWork(f, &cw, nr);
-        for (int e = e0; e < e1; e++) {
-            int l = f->inode[e];
-            if (e != f->first[l] || !KnownInRows(s, l))
-                continue;
-            NodeColumn(s, l, sr, nr, &cw);
-            for (int a = 0; a < nr; a++)
-                w[a] += KnownShare(s, l, cw.g[a], cw.h[a]);
-        }
-        DropWork(f, &cw);
-        Drop(f, sr);
-    };
-    double *wb = TakeSweep(f, 1);
-    for (int c = 0; c < f->ncl; c++) {
-        const Cluster *t = &f->cl[c];
-        if (t->c1 < 0) {
-            int n = t->i1 - t->i0;
-            int *it = Ints(f, CodeWork, n);
-            for (int a = 0; a < n; a++)
-                it[a] = t->i0 + a;
-            add(it, n, t->i0, t->i1, b + t->i0);
-            Drop(f, it);
-            continue;
-        }
-        const Cluster *ch[2] = {&f->cl[t->c1], &f->cl[t->c2]};
-        double *w = wb + t->wo;
-        std::fill(w, w + t->ns, 0.0);
-        for (int side = 0; side < 2; side++) {
-            const Cluster *u = ch[side], *o = ch[1 - side];
-            add(u->rs, u->kr, o->i0, o->i1, w + (side ? ch[0]->kr : 0));
-        }
-    }
-    Down(f, 0, b, 1, NULL, wb, false);
-    Drop(f, wb);
+    Shares h = {f, b, TakeSweep(f, 1)};
+    RunChunks(f->ncl, SharesChunk, &h);
+    Down(f, 0, b, 1, NULL, h.wb, false);
+    Drop(f, h.wb);
 }
 
 /* d + v_k . y for term t of the correction, y column c of ld: the row's
