@@ -129,6 +129,24 @@ bool Factor(const Fast *fs, double *A, int n, int *piv, double rel)
     return true;
 }
 
+/* y += B x, B the n x n matrix whose LU with partial pivoting Factor left
+   in A: B = P^T L U, so U x, then L of that from the last row up (each row
+   takes the rows above it, not yet overwritten), then the rows' exchanges
+   undone from the last; each row's sum a dot product */
+void LuProduct(const Fast *fs, const double *A, const int *piv, int n, const double *x, double *y)
+{
+    double *z = Reals(fs, CodeWork, (size_t)n);
+    for (int i = 0; i < n; i++)
+        z[i] = Dot(A + (size_t)i * n + i, x + i, n - i);
+    for (int i = n - 1; i > 0; i--)
+        z[i] += Dot(A + (size_t)i * n, z, i);
+    for (int k = n - 1; k >= 0; k--)
+        std::swap(z[k], z[piv[k]]);
+    for (int i = 0; i < n; i++)
+        y[i] += z[i];
+    Drop(fs, z);
+}
+
 /* solves with the LU of Factor for the m right-hand sides in Y (n x m):
    each row of Y takes the rows above (below) it in order, through the
    elimination's block kernel; a multiplier below DBL_MIN is left out.  A

@@ -120,7 +120,7 @@ static void ApplyUp(const Fast *f, int ti, const double *x, double *y, double *Q
     const Cluster *t = &f->cl[ti];
     int n = t->i1 - t->i0;
     if (t->c1 < 0) {
-        Gemm(n, 1, n, 1.0, t->D, n, x, 1, y, 1);
+        LuProduct(f, t->lu, t->piv, n, x, y);
         if (Qx)
             Gemm(t->kc, 1, n, 1.0, t->Q, n, x, 1, Qx, 1);
         return;
@@ -185,10 +185,9 @@ void FactorCluster(Fast *f, int ti)
         int *it = Ints(f, CodeWork, n);
         for (int a = 0; a < n; a++)
             it[a] = t->i0 + a;
-        t->D = Reals(f, CodeBlock, (size_t)n * n), t->lu = Reals(f, CodeBlock, (size_t)n * n);
+        t->lu = Reals(f, CodeBlock, (size_t)n * n);
         t->piv = Ints(f, CodeBlock, n);
-        Block(f, it, n, it, n, t->D, n, 1);
-        std::memcpy(t->lu, t->D, sizeof(double) * n * n);
+        Block(f, it, n, it, n, t->lu, n, 1);
         if (!Factor(f, t->lu, n, t->piv, 0))
             t->fault = CodeLeaf;
         Drop(f, it);

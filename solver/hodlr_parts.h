@@ -74,7 +74,7 @@ struct Cluster {
     double *Z;             /* the cluster's inverse times its P: at a leaf
                               explicit, (i1 - i0) x kr, else over the
                               children's Z, ns x kr: Z = blockdiag(Z1, Z2) Z' */
-    double *D, *lu;        /* a leaf's block and its LU */
+    double *lu;            /* a leaf's block as its LU */
     int *piv;
     double *S12, *S21;     /* A(rs of c1, cs of c2), A(rs of c2, cs of c1) */
     double *S;             /* LU of I + V^T Z, ns x ns */
@@ -125,6 +125,7 @@ double Dot(const double *u, const double *v, int n);
 void Gemm(int m, int n, int k, double s, const double *A, int lda, const double *B, int ldb, double *C, int ldc);
 bool Factor(const Fast *fs, double *A, int n, int *piv, double rel);
 void LuSolve(const double *A, const int *piv, int n, double *Y, int m);
+void LuProduct(const Fast *fs, const double *A, const int *piv, int n, const double *x, double *y);
 int Decompose(const Fast *fs, double *W, int f, int n, double tol, int *perm, double *T);
 void Triangle(const Fast *fs, double *W, int f, int n, double *Rt);
 

@@ -208,7 +208,7 @@ void FreeFast(Fast *f)
 {
     for (int c = 0; c < f->ncl; c++) {
         Cluster *t = &f->cl[c];
-        void *b[] = {t->rs, t->cs, t->Pt, t->Q, t->QZ, t->Z, t->D, t->lu, t->piv, t->S12, t->S21, t->S, t->Spiv};
+        void *b[] = {t->rs, t->cs, t->Pt, t->Q, t->QZ, t->Z, t->lu, t->piv, t->S12, t->S21, t->S, t->Spiv};
         for (void *p : b)
             if (p)
                 Drop(f, p);
