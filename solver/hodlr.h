@@ -12,6 +12,12 @@
  * cluster by cluster from the leaves up.  The right-hand side comes through
  * the same row skeletons.  No matrix of the size of the system is formed.
  *
+ * The tree works in units of its own: the boundaries moved to their centre
+ * and scaled by a power of two to a fixed size, both exactly, with the
+ * kernel's logarithm of the scale as one more global unknown (the net
+ * flux), so that the units and the origin of the input change none of its
+ * numbers.
+ *
  * The tree holds the system in its tree form (solver/system.h): a kind T
  * node brings its tangential row with it, scaled by the square of its
  * element's length; the rows that no node's neighbourhood holds (a hole's

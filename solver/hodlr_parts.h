@@ -15,6 +15,7 @@
  *   hodlr_skeleton.cpp  the skeletons by proxy circles
  *   hodlr_factor.cpp    the factors, the sweeps and the correction
  *   hodlr_check.cpp     the refinement and the checks
+ *   hodlr_units.cpp     the system in the tree's own units
  *   hodlr.cpp           the solve, phase after phase
  */
 #ifndef KAVOR_HODLR_PARTS_H
