@@ -4,7 +4,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX} R
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "install failed: ${rc}")
 endif()
-foreach(f bin/kavor share/man/man1/kavor.1 share/doc/kavor/README.md share/doc/kavor/examples/channel.dat
+foreach(f bin/kavor share/man/man1/kavor.1.gz share/doc/kavor/README.md share/doc/kavor/examples/channel.dat
        share/doc/kavor/doc/channel-vectors.svg share/doc/kavor/doc/cylinders-contours.svg
        share/doc/kavor/doc/first-contours.png)
   if(NOT EXISTS ${PREFIX}/${f})

@@ -5,7 +5,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX} R
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "install failed: ${rc}")
 endif()
-foreach(f bin/kavor-mesh share/man/man1/kavor-mesh.1 share/doc/kavor/examples/cylinders.geo)
+foreach(f bin/kavor-mesh share/man/man1/kavor-mesh.1.gz share/doc/kavor/examples/cylinders.geo)
   if(NOT EXISTS ${PREFIX}/${f})
     message(FATAL_ERROR "not installed: ${f}")
   endif()
