@@ -114,9 +114,12 @@ static void SolveInUnits(const System *s, const FastLimits *lim, double *x, Fast
     F.s = s;
     F.run = s->run;
     F.lock = &lock;
-    F.tol = lim->tol;
     ProxyDirections(F.ux, F.uy);
     BuildTree(&F);
+    /* the entries' own rounding grows with the items a cluster's features
+       gather; a tolerance below it only makes the ranks grow (on a circle
+       at 1e-11: 79 at 148224 nodes, 115 at 296448, 659 at 10^6) */
+    F.tol = std::max(lim->tol, EntryNoise * F.nx);
     /* the skeletons, from the leaves up, a depth at a time: the clusters of
        one depth apart on the threads, each alone */
     Isa();

@@ -31,6 +31,9 @@
 namespace hodlr {
 
 enum { ArcNodes = 64, LeafItems = 128, Proxies = 128 };
+/* the rounding of the features' entries, relative to the largest, an item:
+   the skeletons' tolerance is at least this times the items */
+const double EntryNoise = 4e-16;
 const double ProxyRatio = 1.5; /* proxy circle over the cluster's radius */
 
 /* codes of the counted blocks and of the failures */
