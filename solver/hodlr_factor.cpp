@@ -53,10 +53,16 @@ static double *TakeSweep(const Fast *f, int m)
 
 /* y (items of t x m) += sign B_t c, B the bases P (z false) or the Z, where
    c (kr x m) is t's coefficients, NULL at the root; the parents' w in wb
-   are spent on the way down */
-static void Down(const Fast *f, int ti, double *y, int m, const double *c, double *wb, bool z)
+   are spent on the way down.  With at, the sweep stops at the clusters
+   where the threads' subtrees start and leaves each one's c in at */
+static void Down(const Fast *f, int ti, double *y, int m, const double *c, double *wb, bool z,
+                 const double **at = NULL)
 {
     const Cluster *t = &f->cl[ti];
+    if (at && SplitHere(t)) {
+        at[ti] = c;
+        return;
+    }
     const double *B = z ? t->Z : t->Pt;
     if (t->c1 < 0) {
         if (c)
@@ -67,17 +73,24 @@ static void Down(const Fast *f, int ti, double *y, int m, const double *c, doubl
     double *w = wb + t->wo * (size_t)m;
     if (c)
         Gemm(t->ns, m, t->kr, 1.0, B, t->kr, c, m, w, m);
-    Down(f, t->c1, y, m, w, wb, z);
-    Down(f, t->c2, y + (size_t)(p->i1 - p->i0) * m, m, w + (size_t)p->kr * m, wb, z);
+    Down(f, t->c1, y, m, w, wb, z, at);
+    Down(f, t->c2, y + (size_t)(p->i1 - p->i0) * m, m, w + (size_t)p->kr * m, wb, z, at);
 }
 
 /* up for the solve: Y (items of t x m) = the leaves' solves, the couplings'
    w into wb, and QY (kc x m, zero) = Q_t A_t^-1 Y unless it is NULL: each
    child's Q Y comes up from its own solve, and the skeleton's share of the
    coupling, Q Z w, is taken off it */
-static void SolveUp(const Fast *f, int ti, double *Y, int m, double *QY, double *wb)
+static void SolveUp(const Fast *f, int ti, double *Y, int m, double *QY, double *wb,
+                    double *const *done = NULL)
 {
     const Cluster *t = &f->cl[ti];
+    if (done && SplitHere(t)) {
+        /* its subtree solved on a thread: its Q Y is ready */
+        if (QY)
+            std::memcpy(QY, done[ti], sizeof(double) * t->kc * m);
+        return;
+    }
     if (t->c1 < 0) {
         LuSolve(t->lu, t->piv, t->i1 - t->i0, Y, m);
         if (QY)
@@ -87,8 +100,8 @@ static void SolveUp(const Fast *f, int ti, double *Y, int m, double *QY, double 
     const Cluster *p = &f->cl[t->c1], *q = &f->cl[t->c2];
     int n1 = p->i1 - p->i0;
     double *u = Reals(f, CodeWork, (size_t)(q->kc + p->kc) * m), *u1 = u + (size_t)q->kc * m;
-    SolveUp(f, t->c1, Y, m, u1, wb);                   /* Q1 A1^-1 Y1 */
-    SolveUp(f, t->c2, Y + (size_t)n1 * m, m, u, wb);   /* Q2 A2^-1 Y2 */
+    SolveUp(f, t->c1, Y, m, u1, wb, done);                 /* Q1 A1^-1 Y1 */
+    SolveUp(f, t->c2, Y + (size_t)n1 * m, m, u, wb, done); /* Q2 A2^-1 Y2 */
     double *w = wb + t->wo * (size_t)m, *w2 = w + (size_t)p->kr * m;
     std::fill(w, w + (size_t)t->ns * m, 0.0);
     Gemm(p->kr, m, q->kc, 1.0, t->S12, q->kc, u, m, w, m);   /* S12 Q2 A2^-1 Y2 */
@@ -104,12 +117,49 @@ static void SolveUp(const Fast *f, int ti, double *Y, int m, double *QY, double 
 
 /* Y (all items x m) = A~^-1 Y: A_t^-1 = D^-1 - blockdiag(Z1, Z2) S^-1 V^T D^-1
    at every cluster */
+/* a sweep's subtrees on the threads, each alone: the same operations in
+   the same order as one sweep over the whole tree, so the same bits */
+struct Subtrees {
+    const Fast *f;
+    double *Y, *wb;
+    int m;
+    double **qy;       /* up: each subtree's Q Y, by cluster */
+    const double **c;  /* down: each subtree's coefficients, by cluster */
+};
+
+static void UpChunk(void *ctx, long k, int)
+{
+    const Subtrees *s = (const Subtrees *)ctx;
+    int ti = s->f->split[k];
+    SolveUp(s->f, ti, s->Y + (size_t)s->f->cl[ti].i0 * s->m, s->m, s->qy[ti], s->wb);
+}
+
+static void DownChunk(void *ctx, long k, int)
+{
+    const Subtrees *s = (const Subtrees *)ctx;
+    int ti = s->f->split[k];
+    Down(s->f, ti, s->Y + (size_t)s->f->cl[ti].i0 * s->m, s->m, s->c[ti], s->wb, true);
+}
+
 static void SolveTree(const Fast *f, double *Y, int m)
 {
-    double *wb = TakeSweep(f, m);
-    SolveUp(f, 0, Y, m, NULL, wb);
-    Down(f, 0, Y, m, NULL, wb, true);
-    Drop(f, wb);
+    Subtrees s = {f, Y, TakeSweep(f, m), m, NULL, NULL};
+    s.qy = (double **)Take(f, CodeWork, (size_t)f->ncl, sizeof(double *));
+    s.c = (const double **)Take(f, CodeWork, (size_t)f->ncl, sizeof(double *));
+    for (int k = 0; k < f->nsplit; k++) {
+        const Cluster *t = &f->cl[f->split[k]];
+        s.qy[f->split[k]] = t->parent < 0 ? NULL : Reals(f, CodeWork, (size_t)t->kc * m);
+        if (t->parent >= 0)
+            std::fill(s.qy[f->split[k]], s.qy[f->split[k]] + (size_t)t->kc * m, 0.0);
+    }
+    RunChunks(f->nsplit, UpChunk, &s);
+    SolveUp(f, 0, Y, m, NULL, s.wb, s.qy);
+    Down(f, 0, Y, m, NULL, s.wb, true, s.c);
+    RunChunks(f->nsplit, DownChunk, &s);
+    for (int k = 0; k < f->nsplit; k++)
+        if (s.qy[f->split[k]])
+            Drop(f, s.qy[f->split[k]]);
+    Drop(f, s.qy), Drop(f, (void *)s.c), Drop(f, s.wb);
 }
 
 /* up for the product: y (items of t) += the leaves' blocks times x, the
@@ -220,20 +270,22 @@ void FactorCluster(Fast *f, int ti)
 void SweepPlaces(Fast *f)
 {
     f->nw = 0;
+    f->nsplit = 0;
     for (int c = 0; c < f->ncl; c++) {
         Cluster *t = &f->cl[c];
+        f->nsplit += SplitHere(t);
         if (t->c1 >= 0) {
             t->wo = f->nw;
             t->ns = f->cl[t->c1].kr + f->cl[t->c2].kr;
             f->nw += t->ns;
         }
     }
+    f->split = Ints(f, CodeTree, f->nsplit);
+    for (int c = 0, k = 0; c < f->ncl; c++)
+        if (SplitHere(&f->cl[c]))
+            f->split[k++] = c;
 }
 
-/* the right-hand side of the tree form in item order, then those of the
-   global equations: a leaf's own known nodes' shares exactly; those from
-   the sibling of each cluster at its skeleton rows, into its share of the
-   parent's w, which the sweep down takes to the items through the bases */
 /* the shares of the known nodes of the items e0..e1 at the rows, added
    into w */
 static void KnownShares(const Fast *f, const int *rows, int nr, int e0, int e1, double *w)
@@ -286,6 +338,10 @@ static void SharesChunk(void *ctx, long c, int)
     }
 }
 
+/* the right-hand side of the tree form in item order, then those of the
+   global equations: a leaf's own known nodes' shares exactly; those from
+   the sibling of each cluster at its skeleton rows, into its share of the
+   parent's w, which the sweep down takes to the items through the bases */
 void RightSide(const Fast *f, double *b)
 {
     const System *s = f->s;

@@ -107,9 +107,19 @@ struct Fast {
     Cluster *cl;
     int *order;        /* clusters, the deepest first */
     size_t nw;         /* the couplings' rows together: a sweep's buffer */
+    int *split, nsplit; /* the clusters where a solve's subtrees start, for
+                           the threads (SplitHere) */
     Correction cor;    /* the rows and columns the tree holds by stand-ins */
 };
 
+
+/* where a solve's sweeps share the tree out to the threads: the subtrees
+   under the clusters of depth SplitDepth, and the leaves above it */
+enum { SplitDepth = 4 };
+static inline bool SplitHere(const Cluster *t)
+{
+    return t->depth == SplitDepth || (t->c1 < 0 && t->depth < SplitDepth);
+}
 
 /* ---- the counted blocks (hodlr_tree.cpp): with the bytes the kept ones
    hold, the same at every thread count ---- */

@@ -214,7 +214,7 @@ void FreeFast(Fast *f)
                 Drop(f, p);
     }
     const Correction *k = &f->cor;
-    void *b[] = {f->inode, f->row, f->col, f->first, f->cof, f->cl, f->order,
+    void *b[] = {f->inode, f->row, f->col, f->first, f->cof, f->cl, f->order, f->split,
                  k->item, k->p0, k->p1, k->p2, k->at, k->coef, k->Y, k->K, k->piv};
     for (void *p : b)
         if (p)
