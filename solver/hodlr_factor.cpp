@@ -121,11 +121,38 @@ static void SolveUp(const Fast *f, int ti, double *Y, int m, double *QY, double 
    the same order as one sweep over the whole tree, so the same bits */
 struct Subtrees {
     const Fast *f;
-    double *Y, *wb;
+    const double *X;   /* a product's x */
+    double *Y, *wb;    /* the solve's Y or the product's y; the sweep's buffer */
     int m;
+    bool z;            /* down through the Z (a solve) or the P (a product) */
     double **qy;       /* up: each subtree's Q Y, by cluster */
     const double **c;  /* down: each subtree's coefficients, by cluster */
 };
+
+/* the subtrees' buffers for a sweep of m columns */
+static void OpenSubtrees(Subtrees *s, const Fast *f, const double *X, double *Y, int m, bool z)
+{
+    s->f = f, s->X = X, s->Y = Y, s->m = m, s->z = z;
+    s->wb = TakeSweep(f, m);
+    s->qy = (double **)Take(f, CodeWork, (size_t)f->ncl, sizeof(double *));
+    s->c = (const double **)Take(f, CodeWork, (size_t)f->ncl, sizeof(double *));
+    for (int k = 0; k < f->nsplit; k++) {
+        const Cluster *t = &f->cl[f->split[k]];
+        double *q = t->parent < 0 ? NULL : Reals(f, CodeWork, (size_t)t->kc * m);
+        if (q)
+            std::fill(q, q + (size_t)t->kc * m, 0.0);
+        s->qy[f->split[k]] = q;
+    }
+}
+
+static void CloseSubtrees(Subtrees *s)
+{
+    const Fast *f = s->f;
+    for (int k = 0; k < f->nsplit; k++)
+        if (s->qy[f->split[k]])
+            Drop(f, s->qy[f->split[k]]);
+    Drop(f, s->qy), Drop(f, (void *)s->c), Drop(f, s->wb);
+}
 
 static void UpChunk(void *ctx, long k, int)
 {
@@ -138,37 +165,34 @@ static void DownChunk(void *ctx, long k, int)
 {
     const Subtrees *s = (const Subtrees *)ctx;
     int ti = s->f->split[k];
-    Down(s->f, ti, s->Y + (size_t)s->f->cl[ti].i0 * s->m, s->m, s->c[ti], s->wb, true);
+    Down(s->f, ti, s->Y + (size_t)s->f->cl[ti].i0 * s->m, s->m, s->c[ti], s->wb, s->z);
 }
 
 static void SolveTree(const Fast *f, double *Y, int m)
 {
-    Subtrees s = {f, Y, TakeSweep(f, m), m, NULL, NULL};
-    s.qy = (double **)Take(f, CodeWork, (size_t)f->ncl, sizeof(double *));
-    s.c = (const double **)Take(f, CodeWork, (size_t)f->ncl, sizeof(double *));
-    for (int k = 0; k < f->nsplit; k++) {
-        const Cluster *t = &f->cl[f->split[k]];
-        s.qy[f->split[k]] = t->parent < 0 ? NULL : Reals(f, CodeWork, (size_t)t->kc * m);
-        if (t->parent >= 0)
-            std::fill(s.qy[f->split[k]], s.qy[f->split[k]] + (size_t)t->kc * m, 0.0);
-    }
+    Subtrees s;
+    OpenSubtrees(&s, f, NULL, Y, m, true);
     RunChunks(f->nsplit, UpChunk, &s);
     SolveUp(f, 0, Y, m, NULL, s.wb, s.qy);
     Down(f, 0, Y, m, NULL, s.wb, true, s.c);
     RunChunks(f->nsplit, DownChunk, &s);
-    for (int k = 0; k < f->nsplit; k++)
-        if (s.qy[f->split[k]])
-            Drop(f, s.qy[f->split[k]]);
-    Drop(f, s.qy), Drop(f, (void *)s.c), Drop(f, s.wb);
+    CloseSubtrees(&s);
 }
 
 /* up for the product: y (items of t) += the leaves' blocks times x, the
    couplings' S12 Q2 x2 and S21 Q1 x1 into wb, and Qx (kc, zero) = Q_t x
    unless it is NULL */
-static void ApplyUp(const Fast *f, int ti, const double *x, double *y, double *Qx, double *wb)
+static void ApplyUp(const Fast *f, int ti, const double *x, double *y, double *Qx, double *wb,
+                    double *const *done = NULL)
 {
     const Cluster *t = &f->cl[ti];
     int n = t->i1 - t->i0;
+    if (done && SplitHere(t)) {
+        /* its subtree's product made on a thread: its Q x is ready */
+        if (Qx)
+            std::memcpy(Qx, done[ti], sizeof(double) * t->kc);
+        return;
+    }
     if (t->c1 < 0) {
         LuProduct(f, t->lu, t->piv, n, x, y);
         if (Qx)
@@ -178,8 +202,8 @@ static void ApplyUp(const Fast *f, int ti, const double *x, double *y, double *Q
     const Cluster *p = &f->cl[t->c1], *q = &f->cl[t->c2];
     int n1 = p->i1 - p->i0;
     double *u = Reals(f, CodeWork, q->kc + p->kc), *w = wb + t->wo;
-    ApplyUp(f, t->c1, x, y, u + q->kc, wb);          /* Q1 x1 */
-    ApplyUp(f, t->c2, x + n1, y + n1, u, wb);        /* Q2 x2 */
+    ApplyUp(f, t->c1, x, y, u + q->kc, wb, done);     /* Q1 x1 */
+    ApplyUp(f, t->c2, x + n1, y + n1, u, wb, done);   /* Q2 x2 */
     if (Qx)
         UpQ(t, p, q, u + q->kc, u, 1, Qx);
     std::fill(w, w + t->ns, 0.0);
@@ -188,13 +212,23 @@ static void ApplyUp(const Fast *f, int ti, const double *x, double *y, double *Q
     Drop(f, u);
 }
 
+static void ApplyChunk(void *ctx, long k, int)
+{
+    const Subtrees *s = (const Subtrees *)ctx;
+    int ti = s->f->split[k], i0 = s->f->cl[ti].i0;
+    ApplyUp(s->f, ti, s->X + i0, s->Y + i0, s->qy[ti], s->wb);
+}
+
 /* y (all items) += A~ x */
 void ApplyTree(const Fast *f, const double *x, double *y)
 {
-    double *wb = TakeSweep(f, 1);
-    ApplyUp(f, 0, x, y, NULL, wb);
-    Down(f, 0, y, 1, NULL, wb, false);
-    Drop(f, wb);
+    Subtrees s;
+    OpenSubtrees(&s, f, x, y, 1, false);
+    RunChunks(f->nsplit, ApplyChunk, &s);
+    ApplyUp(f, 0, x, y, NULL, s.wb, s.qy);
+    Down(f, 0, y, 1, NULL, s.wb, false, s.c);
+    RunChunks(f->nsplit, DownChunk, &s);
+    CloseSubtrees(&s);
 }
 
 /* Z_t = A_t^-1 P_t and Q_t Z_t, for t below the root whose factors are
