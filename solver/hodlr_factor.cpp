@@ -115,8 +115,6 @@ static void SolveUp(const Fast *f, int ti, double *Y, int m, double *QY, double 
     Drop(f, u);
 }
 
-/* Y (all items x m) = A~^-1 Y: A_t^-1 = D^-1 - blockdiag(Z1, Z2) S^-1 V^T D^-1
-   at every cluster */
 /* a sweep's subtrees on the threads, each alone: the same operations in
    the same order as one sweep over the whole tree, so the same bits */
 struct Subtrees {
@@ -168,6 +166,8 @@ static void DownChunk(void *ctx, long k, int)
     Down(s->f, ti, s->Y + (size_t)s->f->cl[ti].i0 * s->m, s->m, s->c[ti], s->wb, s->z);
 }
 
+/* Y (all items x m) = A~^-1 Y: A_t^-1 = D^-1 - blockdiag(Z1, Z2) S^-1 V^T D^-1
+   at every cluster */
 static void SolveTree(const Fast *f, double *Y, int m)
 {
     Subtrees s;
