@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "base/check.h"
+#include "base/files.h"
 #include "model/model.h"
 
 /* the header before every counted block: 16 bytes, so that the block keeps
@@ -112,6 +113,7 @@ void FreeScratch(Run *R, void *p, size_t count, size_t size)
 
 void EndRun(Run *R)
 {
+    DropOutputs(R); /* a failed or stopped run's: their temporary files go */
     for (int i = 0; i < Run::MAXFILES; i++)
         if (R->Open[i]) {
             std::fclose(R->Open[i]);
@@ -174,26 +176,6 @@ void CloseFile(Run *R, FILE *f)
 {
     Forget(R, f);
     std::fclose(f);
-}
-
-FILE *CreateOutput(Run *R, const char *label, const char *name, int code)
-{
-    if (label) {
-        PrintLabel(R->Out, "%s", label);
-        Fprint(R->Out, "%s\n", name);
-    }
-    FILE *f = OpenFile(R, name, "wb");
-    if (!f)
-        Fail(R, code, "can't create output file");
-    return f;
-}
-
-void CloseOutput(Run *R, FILE *f, int code)
-{
-    bool bad = std::fflush(f) != 0 || std::ferror(f);
-    Forget(R, f);
-    if (std::fclose(f) != 0 || bad)
-        Fail(R, code, "can't write output file");
 }
 
 void OpenStandardStreams(void)

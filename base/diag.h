@@ -76,15 +76,6 @@ void PrintMemory(const Run *R);
 FILE *OpenFile(Run *R, const char *name, const char *mode);
 void CloseFile(Run *R, FILE *f);
 
-/* prints the label and the name of an output file (nothing for a NULL
-   label, a file the console does not list), then creates it;
-   Fail(code) when it cannot be created */
-FILE *CreateOutput(Run *R, const char *label, const char *name, int code);
-
-/* completes an output file; Fail(code) when any of its writes, the flush
-   or the close failed, so that a full disk is never taken for success */
-void CloseOutput(Run *R, FILE *f, int code);
-
 /* opens /dev/null on any of the descriptors 0, 1 and 2 that is closed, so
    that no file the run creates takes the place of a standard stream */
 void OpenStandardStreams(void);

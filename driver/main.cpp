@@ -1,6 +1,8 @@
 /* main.cpp: the run of one input file, phase after phase; a numbered
    error ends the run and comes back here to be shown */
 #include "base/diag.h"
+#include "base/files.h"
+#include "base/signals.h"
 #include "base/threads.h"
 #include "field/field.h"
 #include "input/input.h"
@@ -81,11 +83,17 @@ static int TakeSolverOption(int *argc, char ***argv)
     return SolverOf(std::getenv("KAVOR_SOLVER"));
 }
 
-/* the phases of one run, the files named as the program always names them */
+/* the result files of a run, every one it may write */
+static const char *const Results[] = {"KAVOR.OUT", "KAVOR.CSV", "KAVOR.P2D", "KAVOR.V2D",
+                                      "KAVOR.TRI", "KAV0R.QM4", "KAVOR.QM4"};
+
+/* the phases of one run, the files named as the program always names them;
+   as it starts writing, those of an earlier run go */
 static void RunPhases(Run *R, const char *input, int method)
 {
     ReadInput(R, input);
     AssembleAndSolve(R);
+    RemoveOutputs(R, Results, (int)(sizeof Results / sizeof *Results));
     WriteResults(R, "KAVOR.OUT");
     WriteTable(R, "KAVOR.CSV");
     WriteBoundaries(R, "KAVOR.P2D");
@@ -103,6 +111,7 @@ int main(int argc, char **argv)
     int method = TakeFieldOption(&argc, &argv), solver = TakeSolverOption(&argc, &argv);
     if (argc >= 3 && !std::strcmp(argv[1], "--field")) /* --solver came first */
         method = TakeFieldOption(&argc, &argv);
+    CatchStopSignals();
     LimitMemory("");
     Fprint(stdout, "KAVOR/%s: Boundary Element Method for Potential Fields\n", Version);
     Fprint(stdout, "  written by the KAVOR developers\n");
@@ -115,12 +124,17 @@ int main(int argc, char **argv)
     try {
         Run R;
         R.SolverAsked = solver;
+        R.Stop = StopAsked;
         RunPhases(&R, argv[1], method);
         grid = R.Nx != 0;
     } catch (const Failure &e) { /* the run has ended: its files are closed */
         std::fflush(stdout);
         PrintFailure(stderr, e);
         return 1;
+    } catch (const Stopped &) { /* by a signal: the run's temporary file is gone */
+        std::fflush(stdout);
+        Fprint(stderr, "\nstopped by %s\n", SignalName(StopSignal()));
+        EndBySignal(StopSignal());
     }
     Fprint(stderr, "for velocity vectors run QM4 KAVOR.QM4\n");
     if (grid)

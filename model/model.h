@@ -10,6 +10,7 @@
 #ifndef KAVOR_MODEL_H
 #define KAVOR_MODEL_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -108,6 +109,10 @@ struct Run {
     Block *Blocks = nullptr;
     enum { MAXFILES = 8 };
     FILE *Open[MAXFILES] = {};
+    /* of an output file open in the same slot, the counted block of its
+       names and the block's size (base/files.h); NULL for an input file */
+    char *Temp[MAXFILES] = {};
+    size_t TempSize[MAXFILES] = {};
     std::string Note;
 
     Run();

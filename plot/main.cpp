@@ -11,6 +11,7 @@
  */
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -262,6 +263,9 @@ static void Sums(const char *what, const Flux &f)
 
 int main(int argc, char **argv)
 {
+    /* a file beyond ulimit -f fails its write, which is reported, rather
+       than the signal ending the program with a temporary file left */
+    std::signal(SIGXFSZ, SIG_IGN);
     Opts op = Options(argc, argv);
     /* the input file where the command was given, the run's files in its
        directory */
@@ -270,6 +274,11 @@ int main(int argc, char **argv)
         LoadText(in, op.input, 1);
     if (chdir(op.dir) != 0)
         Fail("can't enter %s: %s", op.dir, std::strerror(errno));
+    /* kavor writes the vector command file last, and a run that fails or
+       is stopped leaves none of its own and none of an earlier run's */
+    struct stat st;
+    if (stat("KAVOR.QM4", &st) != 0 && errno == ENOENT && stat("KAVOR.OUT", &st) == 0)
+        Fail("no KAVOR.QM4 beside KAVOR.OUT: the run in %s did not complete", op.dir);
     std::vector<Ring> r = ReadOutline("KAVOR.P2D");
     int nb = (int)r.size();
     /* the vector command file must belong to the same run; the pictures

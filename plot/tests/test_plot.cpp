@@ -1229,8 +1229,9 @@ TEST(PlotFormats, AFullDiskLeavesThePreviousFilesAndNoOther)
         std::string old[3] = {d.Read(v), d.Read(c), d.Read("KAVOR.VTK")};
         size_t pic = std::max(old[0].size(), old[1].size());
         ASSERT_GT(old[2].size(), pic + 1024);
-        /* a file size limit (its signal ignored) that the first picture
-           passes, then one that both pictures pass but not the VTK file */
+        /* a file size limit that the first picture passes, then one that
+           both pictures pass but not the VTK file; kavor-plot ignores the
+           signal of the limit itself, so that the write fails and says so */
         struct Limit {
             size_t bytes;
             std::string err;
@@ -1240,7 +1241,7 @@ TEST(PlotFormats, AFullDiskLeavesThePreviousFilesAndNoOther)
             d.Write(v, "old");
             d.Write(c, "old");
             d.Write("KAVOR.VTK", "old");
-            Outcome o = Shell(d, "trap '' XFSZ; ulimit -f " + std::to_string(l.bytes / 512) + "; " +
+            Outcome o = Shell(d, "ulimit -f " + std::to_string(l.bytes / 512) + "; " +
                                      Quote(KAVOR_PLOT_EXE) + " " + args);
             EXPECT_EQ(o.rc, 1);
             EXPECT_EQ(o.err, l.err);
@@ -1562,6 +1563,28 @@ TEST(PlotRuns, FilesOlderThanTheResultsTableGiveAWarning)
                      "kavor-plot: warning: KAV0R.QM4 is older than KAVOR.OUT, left by an earlier run?\n"
                      "kavor-plot: warning: KAVOR.TRI is older than KAVOR.OUT, left by an earlier run?\n");
     EXPECT_TRUE(d.Exists("KAV0R.SVG"));
+}
+
+/* a run that fails while it writes leaves none of its later files and
+   none of the earlier run's: kavor-plot finds no KAVOR.QM4 and says that
+   the run did not complete, drawing nothing */
+TEST(PlotRuns, ARunThatDidNotCompleteIsSaidSo)
+{
+    Scratch d;
+    std::string run = Quote(KAVOR_EXE) + " " + Quote(KAVOR_EXAMPLES "/channel.dat");
+    ASSERT_EQ(Shell(d, run).rc, 0);
+    ASSERT_EQ(Plot(d).rc, 0);
+    /* the velocity file cannot be created: the run ends there */
+    ASSERT_EQ(unlink(d.Path("KAVOR.V2D").c_str()), 0);
+    ASSERT_EQ(mkdir(d.Path("KAVOR.V2D").c_str(), 0755), 0);
+    ASSERT_EQ(Shell(d, run).rc, 1);
+    EXPECT_FALSE(d.Exists("KAVOR.QM4") || d.Exists("KAV0R.QM4") || d.Exists("KAVOR.TRI"));
+    unlink(d.Path("KAVOR.SVG").c_str());
+    unlink(d.Path("KAV0R.SVG").c_str());
+    Outcome o = Plot(d);
+    EXPECT_EQ(o.rc, 1);
+    EXPECT_EQ(o.err, "kavor-plot: no KAVOR.QM4 beside KAVOR.OUT: the run in . did not complete\n");
+    EXPECT_FALSE(d.Exists("KAVOR.SVG") || d.Exists("KAV0R.SVG"));
 }
 
 TEST(PlotRuns, VelocityRowsOfAnotherRunGiveAWarning)
