@@ -69,8 +69,41 @@ static int MakeTemp(const char *p, char *t, size_t size)
     }
 }
 
-FILE *CreateOutput(Run *R, const char *label, const char *name, int code)
+/* the path of the result file name: in the run's folder when it has one */
+static void PathOf(const Run *R, const char *name, char *out, size_t size)
 {
+    if (R->Dir)
+        std::snprintf(out, size, "%s%s%s", R->Dir, R->Dir[std::strlen(R->Dir) - 1] == '/' ? "" : "/", name);
+    else
+        std::snprintf(out, size, "%s", name);
+}
+
+void MakeFolder(Run *R, const char *dir, int code)
+{
+    char p[PATH_MAX];
+    if (std::snprintf(p, sizeof p, "%s", dir) >= (int)sizeof p || !*p)
+        Fail(R, code, "can't create output folder %s: %s", dir, std::strerror(ENAMETOOLONG));
+    /* each folder of the path in turn, the parents first */
+    for (char *c = p + 1;; c++) {
+        if (*c != '/' && *c)
+            continue;
+        char keep = *c;
+        *c = 0;
+        struct stat st;
+        if (mkdir(p, 0777) != 0 && (errno != EEXIST || stat(p, &st) != 0 || !S_ISDIR(st.st_mode))) {
+            int e = errno == EEXIST ? ENOTDIR : errno;
+            Fail(R, code, "can't create output folder %s: %s", dir, std::strerror(e));
+        }
+        *c = keep;
+        if (!keep)
+            break;
+    }
+}
+
+FILE *CreateOutput(Run *R, const char *label, const char *given, int code)
+{
+    char name[PATH_MAX];
+    PathOf(R, given, name, sizeof name);
     if (label) {
         PrintLabel(R->Out, "%s", label);
         Fprint(R->Out, "%s\n", name);
@@ -188,11 +221,12 @@ void CloseOutput(Run *R, FILE *f, int code)
 
 void RemoveOutputs(Run *R, const char *const *names, int n)
 {
-    (void)R;
     for (int k = 0; k < n; k++) {
+        char p[PATH_MAX];
+        PathOf(R, names[k], p, sizeof p);
         struct stat st;
-        if (lstat(names[k], &st) == 0 && S_ISREG(st.st_mode))
-            unlink(names[k]);
+        if (lstat(p, &st) == 0 && S_ISREG(st.st_mode))
+            unlink(p);
     }
 }
 

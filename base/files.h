@@ -17,10 +17,16 @@
 
 struct Run;
 
+/* makes the folder dir, and those above it, where they are missing;
+   Fail(code, "can't create output folder DIR: reason") when one cannot be
+   made or a file stands in the way */
+void MakeFolder(Run *R, const char *dir, int code);
+
 /* prints the label and the name of an output file (nothing for a NULL
    label, a file the console does not list), then creates its temporary
    file; Fail(code, "can't create output file") when it cannot be created
-   or the name is a directory */
+   or the name is a directory.  The name is taken in the run's folder
+   (R->Dir) when it has one, and shown and named so. */
 FILE *CreateOutput(Run *R, const char *label, const char *name, int code);
 
 /* ends the run with the file's code when a write to f has failed so far:
@@ -34,8 +40,8 @@ void CheckOutput(Run *R, FILE *f, int code);
    removed */
 void CloseOutput(Run *R, FILE *f, int code);
 
-/* removes the result files of an earlier run, the n names that are
-   regular files (a link, a device, a directory stays): called once, when
+/* removes the result files of an earlier run in the run's folder, the n
+   names that are regular files (a link, a device, a directory stays): called once, when
    a run starts writing its own, so that a folder never holds this run's
    files beside an earlier run's */
 void RemoveOutputs(Run *R, const char *const *names, int n);

@@ -94,6 +94,9 @@ struct Run {
     ElementTable Elements;
     long Shown; /* last percentage of the field shown */
 
+    /* the folder of the result files, the current one when NULL */
+    const char *Dir = nullptr;
+
     /* the console: progress and reports go to Out and Err, nowhere when
        NULL */
     FILE *Out = stdout, *Err = stderr;

@@ -2412,7 +2412,8 @@ TEST(PlotFailures, NameTheFileAndLineAndWriteNoFile)
 static const char *UsageLine =
     "usage: kavor-plot [--arrows gradient|flux|velocity] [--arrow-scale S] [--levels N|A:STEP:B]\n"
     "                  [--labels] [--lines] [--all-arrows] [--window X0:X1:Y0:Y1] [--title TEXT]\n"
-    "                  [--format svg|png|pdf] [-o NAME] [--input FILE] [--vtk] [--csv] [DIRECTORY]\n";
+    "                  [--format svg|png|pdf] [-o NAME] [--input FILE] [--vtk] [--csv]\n"
+    "                  [--dir DIRECTORY | DIRECTORY]\n";
 
 TEST(PlotCommandLine, AWrongArgumentNamesItselfAndGivesTheUsage)
 {
@@ -2427,6 +2428,10 @@ TEST(PlotCommandLine, AWrongArgumentNamesItselfAndGivesTheUsage)
         {"--arrows speed", "kavor-plot: --arrows takes gradient, flux or velocity, not 'speed'\n"},
         {"--arrows flux --arrows flux", "kavor-plot: --arrows given twice\n"},
         {"a b", "kavor-plot: more than one directory: b\n"},
+        {"--dir", "kavor-plot: --dir takes a directory\n"},
+        {"--dir ''", "kavor-plot: --dir takes a directory\n"},
+        {"--dir a b", "kavor-plot: more than one directory: b\n"},
+        {"a --dir b", "kavor-plot: more than one directory: b\n"},
         {"--format", "kavor-plot: --format takes svg, png or pdf, not ''\n"},
         {"--format SVG", "kavor-plot: --format takes svg, png or pdf, not 'SVG'\n"},
         {"--format pdf --format png", "kavor-plot: --format given twice\n"},
@@ -2477,4 +2482,18 @@ TEST(PlotCommandLine, TheRunsDirectoryIsTheArgument)
     EXPECT_FALSE(d.Exists("KAVOR.SVG"));
     EXPECT_EQ(e.rc, 1);
     EXPECT_EQ(e.err, "kavor-plot: can't enter nowhere: No such file or directory\n");
+}
+
+/* kavor --dir DIR writes the run there, kavor-plot --dir DIR reads it
+   there and draws beside it, the current directory untouched */
+TEST(PlotCommandLine, TheRunsDirectoryByTheOptionBothProgramsTake)
+{
+    Scratch d;
+    ASSERT_EQ(Shell(d, Quote(KAVOR_EXE) + " --dir run/one " + Quote(KAVOR_EXAMPLES "/annulus.dat")).rc, 0);
+    Outcome o = Plot(d, "--dir run/one --format png");
+    ASSERT_EQ(o.rc, 0) << o.err;
+    EXPECT_TRUE(d.Exists("run/one/KAVOR.PNG"));
+    EXPECT_EQ(d.Files(), std::vector<std::string>{"run"});
+    Outcome a = Plot(d, "run/one --format png");
+    EXPECT_EQ(a.out, o.out);
 }
