@@ -14,6 +14,7 @@
 
 #include "base/check.h"
 #include "base/files.h"
+#include "base/threads.h"
 #include "model/model.h"
 
 /* the header before every counted block: 16 bytes, so that the block keeps
@@ -60,9 +61,32 @@ void SetErrorNote(Run *R, const char *fmt, const char *arg)
     R->Note = Format1(fmt, arg);
 }
 
+bool PollStop(const Run *R)
+{
+    if (R->Halted.load(std::memory_order_relaxed))
+        return true;
+    if (R->Stop && R->Stop(R->StopCtx))
+        R->Halted.store(true);
+    return R->Halted.load(std::memory_order_relaxed);
+}
+
 void CheckStop(const Run *R)
 {
-    if (R->Stop && R->Stop(R->StopCtx))
+    if (PollStop(R))
+        throw Stopped();
+}
+
+void StopHere(void)
+{
+    if (const Run *R = (const Run *)WorkOwner())
+        StopPoint(R);
+}
+
+void StopPoint(const Run *R)
+{
+    if (R->Halted.load(std::memory_order_relaxed))
+        throw Stopped();
+    if (R->Stop && (R->StopAnyThread || !OnWorker()) && PollStop(R))
         throw Stopped();
 }
 

@@ -44,6 +44,22 @@ void SetErrorNote(Run *R, const char *fmt, const char *arg);
    on the caller's thread */
 void CheckStop(const Run *R);
 
+/* ends the run with Stopped when it has been asked to stop: called inside
+   the long phases, on any thread, in a chunk of a job or not.  It costs a
+   load and, where the hook may be asked on this thread, the hook (which
+   keeps itself cheap); so a point may stand in a loop whose steps take a
+   millisecond or more */
+void StopPoint(const Run *R);
+
+/* StopPoint of the run the calling thread works for (base/threads.h,
+   WorkOwner), if any: for the kernels that are not given the run */
+void StopHere(void);
+
+/* asks the run's hook, on the run's own thread, without ending the run:
+   whether it has been asked to stop (the waiting caller's poll, which sets
+   Halted for the workers) */
+bool PollStop(const Run *R);
+
 /* count*size zero bytes, counted in R->Nbytes and held by the run;
    Fail(code) if they don't fit.  Called on the run's own thread. */
 void *AllocArray(Run *R, int code, size_t count, size_t size);

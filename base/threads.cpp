@@ -20,6 +20,7 @@
 #include <cassert>
 #include <cerrno>
 #include <climits>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -134,6 +135,7 @@ struct PoolState {
     long gen = 0, next = 0, nchunk = 0;
     ChunkFn fn = NULL;
     void *ctx = NULL;
+    const void *owner = NULL;   /* the caller's owner of its work */
     long failed = -1;           /* the lowest chunk that failed, -1 none */
     std::exception_ptr error;   /* and its error */
 };
@@ -159,9 +161,40 @@ static void TakeChunks(std::unique_lock<std::mutex> &lk, int t)
     }
 }
 
+/* set on the pool's workers; the calling thread's poll while it waits;
+   the owner of its work */
+static thread_local bool Worker = false;
+static thread_local WaitPoll Poll = {NULL, NULL};
+static thread_local const void *Owner = NULL;
+
+const void *SetWorkOwner(const void *owner)
+{
+    const void *old = Owner;
+    Owner = owner;
+    return old;
+}
+
+const void *WorkOwner(void)
+{
+    return Owner;
+}
+
+bool OnWorker(void)
+{
+    return Worker;
+}
+
+WaitPoll SetWaitPoll(WaitPoll p)
+{
+    WaitPoll old = Poll;
+    Poll = p;
+    return old;
+}
+
 /* a worker: sleeps until a new job or the stop, and helps with each job */
 static void Work(int t, long seen)
 {
+    Worker = true;
     std::unique_lock<std::mutex> lk(Pool.m);
     for (;;) {
         Pool.work.wait(lk, [&] { return Pool.stop || Pool.gen != seen; });
@@ -169,7 +202,9 @@ static void Work(int t, long seen)
             return;
         seen = Pool.gen;
         Pool.busy++;
+        Owner = Pool.owner;
         TakeChunks(lk, t);
+        Owner = NULL;
         if (--Pool.busy == 0)
             Pool.done.notify_all();
     }
@@ -240,6 +275,7 @@ void RunChunks(long nchunk, ChunkFn fn, void *ctx)
     assert(Pool.busy == 0 && (Pool.next >= Pool.nchunk || Pool.failed >= 0)); /* one job at a time */
     Pool.fn = fn, Pool.ctx = ctx, Pool.nchunk = nchunk, Pool.next = 0;
     Pool.failed = -1, Pool.error = nullptr;
+    Pool.owner = Owner;
     Pool.gen++;
     Pool.busy++;
     lk.unlock();
@@ -247,6 +283,12 @@ void RunChunks(long nchunk, ChunkFn fn, void *ctx)
     lk.lock();
     TakeChunks(lk, 0);
     Pool.busy--;
+    /* the caller's poll while the last chunks run on the workers */
+    while (Poll.fn && !Pool.done.wait_for(lk, std::chrono::milliseconds(20), [] { return Pool.busy == 0; })) {
+        lk.unlock();
+        Poll.fn(Poll.ctx);
+        lk.lock();
+    }
     Pool.done.wait(lk, [] { return Pool.busy == 0; });
     if (Pool.failed >= 0) {
         std::exception_ptr e = Pool.error;

@@ -139,10 +139,13 @@ int main(int argc, char **argv)
         Run R;
         R.SolverAsked = o.solver;
         R.Stop = StopAsked;
+        R.StopAnyThread = true; /* a flag the signal's handler sets */
+        SetWorkOwner(&R);
         R.Dir = o.dir;
         if (o.dir) /* at once, not after a long solve */
             MakeFolder(&R, o.dir, 705);
         RunPhases(&R, argv[1], o.method);
+        SetWorkOwner(NULL);
         grid = R.Nx != 0;
     } catch (const Failure &e) { /* the run has ended: its files are closed */
         std::fflush(stdout);

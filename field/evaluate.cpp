@@ -303,6 +303,7 @@ static void CheckFastField(Run *R, long m, const double *x, const double *y, con
     long k = m < (long)Checked ? m : (long)Checked;
     int W = LaneWidth();
     for (long c0 = 0; c0 < k; c0 += W) {
+        StopPoint(R);
         double px[MaxLanes], py[MaxLanes], u[MaxLanes], ux[MaxLanes], uy[MaxLanes];
         for (long l = 0; l < MaxLanes; l++) { /* padded with copies of the last */
             long i = (c0 + l < k ? c0 + l : k - 1) * m / k;

@@ -10,6 +10,7 @@
 #ifndef KAVOR_MODEL_H
 #define KAVOR_MODEL_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -101,10 +102,16 @@ struct Run {
        NULL */
     FILE *Out = stdout, *Err = stderr;
 
-    /* asked between rows on the caller's thread; a true answer ends the
-       run with Stopped */
+    /* asked between rows and inside the long phases (base/diag.h,
+       CheckStop and StopPoint); a true answer ends the run with Stopped.
+       The hook is asked on the run's own thread only, or on the workers'
+       too when StopAnyThread is set (a hook that reads a flag); once it
+       has said stop, Halted tells every thread of the run to stop at its
+       next point. */
     StopFn Stop = nullptr;
     void *StopCtx = nullptr;
+    bool StopAnyThread = false;
+    mutable std::atomic<bool> Halted{false};
 
     /* bytes obtained through counted allocations, the blocks held, the
        files open, and the line that follows the message of an error */

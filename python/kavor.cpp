@@ -4,7 +4,10 @@
  * the program's own phases on a run of its own (the console silent, the
  * interpreter's lock released) and keeps the run for the field.  A
  * numbered error ends the run and comes back as kavor.Error; a Ctrl-C
- * stops a run between rows.  The values are the program's, bit for bit.
+ * stops a run within its long phases: the interpreter's thread asks its
+ * signal handlers between rows, inside the solvers' and the fast field's
+ * loops and, every 20 ms, while it waits for the workers, which then stop
+ * at their next point.  The values are the program's, bit for bit.
  */
 #include <pybind11/numpy.h>
 #include <pybind11/eval.h>
@@ -89,6 +92,12 @@ template <class F> static void Phases(Run *R, F fn)
     bool onmain = main.attr("ident").cast<unsigned long>() == PyThread_get_thread_ident();
     R->Stop = onmain ? Interrupted : nullptr;
     R->StopCtx = &w;
+    R->Halted = false;
+    /* the interpreter's handlers run on this thread alone: it asks while it
+       waits for the workers too, and they stop at their next point */
+    WaitPoll poll = {[](void *r) { PollStop((const Run *)r); }, R};
+    WaitPoll before = SetWaitPoll(onmain ? poll : WaitPoll{NULL, NULL});
+    const void *owner = SetWorkOwner(R);
     Failure e{0, ""};
     bool stopped = false;
     {
@@ -101,6 +110,8 @@ template <class F> static void Phases(Run *R, F fn)
             stopped = true;
         }
     }
+    SetWaitPoll(before);
+    SetWorkOwner(owner);
     R->Stop = nullptr;
     if (stopped)
         throw py::error_already_set();
@@ -463,7 +474,7 @@ class Error(Exception):
           "every count.  solver names the solver of the boundary system, one of kavor.SOLVERS (default:\n"
           "KAVOR_SOLVER, else the dense one up to the size the command line's --help gives, the\n"
           "hierarchical beyond).  The interpreter's lock is released while it computes; Ctrl-C stops it\n"
-          "between rows.");
+          "within a second or so at any size.");
     {
         py::tuple names((size_t)SolverKinds);
         for (int k = 0; k < SolverKinds; k++)

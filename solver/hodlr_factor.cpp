@@ -55,6 +55,7 @@ static double *TakeSweep(const Fast *f, int m)
    are spent on the way down */
 static void Down(const Fast *f, int ti, double *y, int m, const double *c, double *wb, bool z)
 {
+    StopPoint(f->run);
     const Cluster *t = &f->cl[ti];
     const double *B = z ? t->Z : t->Pt;
     if (t->c1 < 0) {
@@ -76,6 +77,7 @@ static void Down(const Fast *f, int ti, double *y, int m, const double *c, doubl
    coupling, Q Z w, is taken off it */
 static void SolveUp(const Fast *f, int ti, double *Y, int m, double *QY, double *wb)
 {
+    StopPoint(f->run);
     const Cluster *t = &f->cl[ti];
     if (t->c1 < 0) {
         LuSolve(t->lu, t->piv, t->i1 - t->i0, Y, m);
@@ -116,6 +118,7 @@ static void SolveTree(const Fast *f, double *Y, int m)
    unless it is NULL */
 static void ApplyUp(const Fast *f, int ti, const double *x, double *y, double *Qx, double *wb)
 {
+    StopPoint(f->run);
     const Cluster *t = &f->cl[ti];
     int n = t->i1 - t->i0;
     if (t->c1 < 0) {
@@ -246,6 +249,7 @@ void RightSide(const Fast *f, double *b)
             int l = f->inode[e];
             if (e != f->first[l] || !KnownInRows(s, l))
                 continue;
+            StopPoint(f->run);
             NodeColumn(s, l, sr, nr, &cw);
             for (int a = 0; a < nr; a++)
                 w[a] += KnownShare(s, l, cw.g[a], cw.h[a]);
@@ -382,11 +386,13 @@ void OpenCorrection(Fast *f)
     /* I + V^T Y */
     k->K = Reals(f, CodeBlock, (size_t)k->nk * k->nk);
     k->piv = Ints(f, CodeBlock, k->nk);
-    for (t = 0; t < k->nk; t++)
+    for (t = 0; t < k->nk; t++) {
+        StopPoint(f->run);
         for (int c = 0; c < k->nk; c++) {
             k->K[(size_t)t * k->nk + c] = k->item[t] >= 0 ? TermDot(k, t, t == c, k->Y, k->nk, c)
                                                           : (t == c) + k->Y[(size_t)(f->nit - 1 - k->item[t]) * k->nk + c];
         }
+    }
     /* its entries are sums over whole rows of Y, which is good to the
        skeletons' tolerance, and so is the floor of its pivots */
     if (!Factor(k->K, k->nk, k->piv, f->tol))

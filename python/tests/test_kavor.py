@@ -260,6 +260,44 @@ def test_ctrl_c_stops_a_long_run():
     assert np.array_equal(kavor.solve(small, threads=2).U, kavor.solve(small, threads=1).U)
 
 
+def plate(side, holes, per_hole):
+    """a square plate, U = x given left and right and dU/dN = 0 above and
+    below, with holes x holes round insulated holes"""
+    b = []
+    for k in range(side):
+        b.append((holes * k / side, 0.0, 1, 0.0))
+    for k in range(side):
+        b.append((float(holes), holes * k / side, 0, float(holes)))
+    for k in range(side):
+        b.append((holes - holes * k / side, float(holes), 1, 0.0))
+    for k in range(side):
+        b.append((0.0, holes - holes * k / side, 0, 0.0))
+    b[-1] = b[-1][:2] + (3, 0.0)
+    for i in range(holes):
+        for j in range(holes):
+            for k in range(per_hole):
+                t = -2 * np.pi * k / per_hole
+                b.append((i + 0.5 + 0.3 * np.cos(t), j + 0.5 + 0.3 * np.sin(t), 4 if k == per_hole - 1 else 1, 0.0))
+    return b
+
+
+@pytest.mark.parametrize("threads", [1, 2])
+def test_ctrl_c_stops_the_hierarchical_solver(threads):
+    """a SIGINT while the hierarchical solver compresses, factorises or
+    refines, with the interpreter's thread computing or waiting for a
+    worker, raises KeyboardInterrupt from within the solve; the module
+    then solves the next problem whole"""
+    big = kavor.Problem(plate(500, 6, 160))
+    for delay in (0.2, 0.6, 1.0):
+        timer = threading.Timer(delay, lambda: os.kill(os.getpid(), signal.SIGINT))
+        timer.start()
+        with pytest.raises(KeyboardInterrupt):
+            kavor.solve(big, threads=threads, solver="fast")
+        timer.join()
+    small = kavor.Problem(ring(40))
+    assert np.array_equal(kavor.solve(small, threads=2).U, kavor.solve(small, threads=1).U)
+
+
 @pytest.mark.parametrize("solver", kavor.SOLVERS)
 def test_each_solver_as_the_command_line(solver, tmp_path):
     """every solver of the program's table, named as the command line names
