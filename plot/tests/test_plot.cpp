@@ -862,6 +862,104 @@ TEST(PlotVectors, ArrowsStayInsideTheRegionsExtent)
     }
 }
 
+/* a plate 26 by 13 with 338 round holes of radius 0.3 at unit spacing, U
+   = x: its grid of spacing 0.1 inside, velocity rows (0, -1), and the
+   number of rows */
+static const double HoleR = 0.3;
+static size_t PlateOfHolesRun(const Scratch &d)
+{
+    std::vector<Poly> b = {Rect(0, 0, 26, 13)};
+    for (int i = 0; i < 26; i++)
+        for (int j = 0; j < 13; j++) {
+            Poly h;
+            for (int k = 0; k < 16; k++)
+                h.push_back({i + 0.5 + HoleR * std::cos(-2 * M_PI * k / 16), j + 0.5 + HoleR * std::sin(-2 * M_PI * k / 16)});
+            b.push_back(h);
+        }
+    Outline(d, b, "\r\n", [](double x, double) { return x; });
+    d.Write("KAVOR.QM4", VectorFile(-1, 27, -1, 14, (int)b.size()));
+    d.Write("KAV0R.QM4", ContourFile(0, 26, 26, 13));
+    std::string v;
+    size_t n = 0;
+    for (int r = 1; r < 130; r++)
+        for (int c = 1; c < 260; c++) {
+            double x = c * 0.1, y = r * 0.1, dx = x - std::floor(x) - 0.5, dy = y - std::floor(y) - 0.5;
+            if (std::hypot(dx, dy) > HoleR + 0.01)
+                v += Num(x) + " " + Num(y) + " 0 -1 " + Num(x) + "\r\n", n++;
+        }
+    d.Write("KAVOR.V2D", v);
+    return n;
+}
+
+/* Every point of that plate lies within 0.41 of a hole, nearer than half
+   the arrows' spacing of 0.94 (30 across 26 units), which drew no arrow at
+   all and called the vectors zero.  The arrows now stand in the gaps
+   between the holes, all over the plate, each clear of every hole by half
+   its length: no arrow's ink inside a hole; the caption names the vector */
+TEST(PlotVectors, ArrowsStandInTheGapsBetweenManyHoles)
+{
+    NEED_PDFTOTEXT();
+    Scratch d;
+    size_t rows = PlateOfHolesRun(d);
+    Outcome o = Plot(d, "--format pdf");
+    ASSERT_EQ(o.rc, 0) << o.err;
+    std::string head = "KAVOR.PDF: 339 boundaries, ", p = Pictures(o.out);
+    ASSERT_EQ(p.substr(0, head.size()), head) << p;
+    int arrows = std::atoi(p.c_str() + head.size());
+    EXPECT_EQ(p.substr(p.find(" arrows of "), p.find('\n') + 1 - p.find(" arrows of ")),
+              " arrows of " + std::to_string(rows) + " velocity rows\n");
+    EXPECT_GE(arrows, 100) << p;
+    Map m = MapOf(0, 26, 0, 13);
+    std::string legend = Joined(TextLines(Words(d, "KAVOR.PDF"), 0, 1e9, m.Y(-0.6) + 26, 1e9));
+    EXPECT_NE(legend.find("grad U, this arrow 1"), std::string::npos) << legend;
+    EXPECT_EQ(legend.find("zero"), std::string::npos) << legend;
+    if (!OnPath("pdftoppm") || !PngReadable())
+        GTEST_SKIP() << "pdftoppm or zlib missing: the picture's pixels not checked";
+    Image im = Render(d, "KAVOR.PDF");
+    int inHoles = 0, quarter[4] = {0, 0, 0, 0};
+    for (int y = (int)m.Y(13); y < (int)m.Y(0); y++)
+        for (int x = (int)m.X(0); x < (int)m.X(26); x++) {
+            if (!Ink(im.At(x, y)))
+                continue;
+            double ux = (x + 0.5 - 64) / m.k + m.x0, uy = m.y1 - (y + 0.5 - m.top) / m.k;
+            double dx = ux - std::floor(ux) - 0.5, dy = uy - std::floor(uy) - 0.5;
+            inHoles += std::hypot(dx, dy) < HoleR - 1.5 / m.k;
+            quarter[(ux > 13) + 2 * (uy > 6.5)]++;
+        }
+    EXPECT_EQ(inHoles, 0) << "arrows' pixels inside the holes";
+    for (int q = 0; q < 4; q++)
+        EXPECT_GT(quarter[q], 0) << "no arrow in quarter " << q;
+}
+
+/* The caption says "zero" only when every vector is: on the dense grid
+   whose sub-grid takes every 9th column from the 3rd, a flow along y
+   everywhere but on those columns has no arrow to draw there, and says so
+   and how to draw every row; with no flow at all, all vectors are zero */
+TEST(PlotVectors, TheCaptionSaysZeroOnlyWhenTheVectorsAre)
+{
+    NEED_PDFTOTEXT();
+    const struct {
+        Dir (*f)(double, double);
+        const char *caption;
+    } Cases[] = {
+        {[](double x, double) { return (long)std::lround(x / 0.05) % 9 == 3 ? Dir{0, 0} : Dir{0, 1}; },
+         "no arrow: the vectors at the arrows' points are zero (--all-arrows draws every row)"},
+        {[](double, double) { return Dir{0, 0}; }, "all vectors zero"},
+    };
+    for (auto &c : Cases) {
+        SCOPED_TRACE(c.caption);
+        Scratch d;
+        DenseGridRun(d, c.f);
+        Outcome o = Plot(d, "--format pdf --arrows velocity");
+        ASSERT_EQ(o.rc, 0) << o.err;
+        EXPECT_EQ(Pictures(o.out).substr(0, Pictures(o.out).find('\n') + 1),
+                  "KAVOR.PDF: 1 boundary, 0 arrows of 19521 velocity rows\n");
+        Map m = MapOf(0, 12, 0, 4);
+        EXPECT_EQ(Joined(TextLines(Words(d, "KAVOR.PDF"), 0, 1e9, m.Y(-0.6) + 26, 1e9)),
+                  std::string("exterior boundary ") + c.caption);
+    }
+}
+
 TEST(PlotVectors, ArrowsAcrossANarrowRegionAreShortenedToFit)
 {
     /* the strip 0..10 by 0..0.05 with points 0.5 apart along its middle,
