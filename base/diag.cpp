@@ -47,18 +47,17 @@ void PrintFailure(FILE *f, const Failure &e)
     Fprint(f, "\nFatal Error Code: %i\n%s\n", e.code, e.msg.c_str());
 }
 
-static std::string Format1(const char *fmt, ...)
+void SetErrorNote(Run *R, const char *fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
-    std::string s = Text(fmt, ap);
+    R->Note = Text(fmt, ap);
     va_end(ap);
-    return s;
 }
 
-void SetErrorNote(Run *R, const char *fmt, const char *arg)
+void ClearErrorNote(Run *R)
 {
-    R->Note = Format1(fmt, arg);
+    R->Note.clear();
 }
 
 bool PollStop(const Run *R)

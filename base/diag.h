@@ -36,9 +36,12 @@ struct Stopped {};
    the code, the message and a line end */
 void PrintFailure(FILE *f, const Failure &e);
 
-/* a line shown after the message of the run's next error, fmt taking the
-   one string arg: the advice that follows one particular failure */
-void SetErrorNote(Run *R, const char *fmt, const char *arg);
+/* a line shown after the message of the run's next error, printf-style:
+   the advice that follows one particular failure */
+void SetErrorNote(Run *R, const char *fmt, ...) KAVOR_PRINTF(2, 3);
+
+/* no line after the next error's message */
+void ClearErrorNote(Run *R);
 
 /* ends the run with Stopped when its Stop hook asks: called between rows,
    on the caller's thread */

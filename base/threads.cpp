@@ -1,6 +1,8 @@
 /* threads.cpp: the thread count and the pool of workers.
  *
- * The pool is std::thread workers around one mutex and two condition
+ * The pool is POSIX threads with stacks of their own size (the chunks
+ * need little, and a thousand threads of the system's default 8 MB would
+ * take the address space a run needs) around one mutex and two condition
  * variables: a job is published with a generation number, each worker
  * takes chunks by a shared counter under the mutex until none is left, and
  * the last to finish wakes the caller.  Which thread runs a chunk varies;
@@ -29,8 +31,7 @@
 #include <mutex>
 #include <new>
 #include <sched.h>
-#include <system_error>
-#include <thread>
+#include <pthread.h>
 
 #include "base/cgroup.h"
 #include "base/diag.h"
@@ -128,7 +129,7 @@ int ThreadCount(const char *root, const char *env)
 struct PoolState {
     std::mutex m, caller;
     std::condition_variable work, done;
-    std::thread worker[MAXTHREADS - 1]; /* n - 1 of them once started */
+    pthread_t worker[MAXTHREADS - 1]; /* n - 1 of them once started */
     std::atomic<int> n{1}; /* threads, the caller counted: set between jobs */
     int busy = 0;
     bool started = false, stop = false;
@@ -221,7 +222,7 @@ static void StopWorkers(void)
     }
     Pool.work.notify_all();
     for (int t = 1; t < Pool.n; t++)
-        Pool.worker[t - 1].join();
+        pthread_join(Pool.worker[t - 1], NULL);
     Pool.started = false;
 }
 
@@ -237,17 +238,46 @@ void StartPool(int n)
    many processes) is no error: the pool goes on with those that started,
    the caller alone when none did, and as every count gives the same bytes
    nothing is said */
+/* the stack of a worker: its chunks take some tens of KB at most, a
+   sanitizer's some times more */
+#if KAVOR_SANITIZE
+static const size_t WorkerStack = (size_t)8 << 20;
+#else
+static const size_t WorkerStack = (size_t)512 << 10;
+#endif
+
+/* a worker's start: its number, and the generation it has seen */
+struct WorkerStart {
+    int t;
+    long seen;
+};
+static WorkerStart Starts[MAXTHREADS];
+
+static void *StartWorker(void *arg)
+{
+    const WorkerStart *w = (const WorkerStart *)arg;
+    Work(w->t, w->seen);
+    return NULL;
+}
+
 static void StartWorkers(void)
 {
     Pool.stop = false;
+    pthread_attr_t a;
+    bool sized = pthread_attr_init(&a) == 0;
+    if (sized && pthread_attr_setstacksize(&a, WorkerStack) != 0) {
+        pthread_attr_destroy(&a);
+        sized = false;
+    }
     for (int t = 1; t < Pool.n; t++) {
-        try {
-            Pool.worker[t - 1] = std::thread(Work, t, Pool.gen);
-        } catch (const std::system_error &) {
+        Starts[t] = WorkerStart{t, Pool.gen};
+        if (pthread_create(&Pool.worker[t - 1], sized ? &a : NULL, StartWorker, &Starts[t]) != 0) {
             Pool.n = t;
             break;
         }
     }
+    if (sized)
+        pthread_attr_destroy(&a);
     Pool.started = true;
 }
 
