@@ -6,7 +6,8 @@
  * file names, then writes the vector picture KAVOR.SVG, after a grid run
  * the contour picture KAV0R.SVG over the region's own triangulation (or
  * both as PNG or PDF, or under names of the user's), and on request the
- * VTK file KAVOR.VTK and the field's table KAVORV2D.CSV.  Every file is
+ * VTK files KAVOR.VTK (legacy) and KAVOR.VTU (XML, which meshio reads)
+ * and the field's table KAVORV2D.CSV.  Every file is
  * read before one is written, so a bad file leaves none.
  */
 #include <algorithm>
@@ -23,7 +24,7 @@
 static const char *Usage =
     "usage: kavor-plot [--arrows gradient|flux|velocity] [--arrow-scale S] [--levels N|A:STEP:B]\n"
     "                  [--labels] [--lines] [--all-arrows] [--window X0:X1:Y0:Y1] [--title TEXT]\n"
-    "                  [--format svg|png|pdf] [-o NAME] [--input FILE] [--vtk] [--csv]\n"
+    "                  [--format svg|png|pdf] [-o NAME] [--input FILE] [--vtk] [--vtu] [--csv]\n"
     "                  [--dir DIRECTORY | DIRECTORY]\n"
     "       kavor-plot --help | --version\n"
     "Reads the result files of the KAVOR run in DIRECTORY (the current one by\n"
@@ -55,13 +56,15 @@ static const char *Usage =
     "  --input FILE  the run's input file: prints the length, net flux and\n"
     "                range of U of each boundary group kavor-mesh names in it\n"
     "  --vtk         also write KAVOR.VTK (legacy VTK) for ParaView or VisIt\n"
+    "  --vtu         also write KAVOR.VTU (VTK XML), which meshio reads as well,\n"
+    "                the boundaries as line cells\n"
     "  --csv         also write KAVORV2D.CSV, the field x,y,U,dU/dx,dU/dy\n"    "  --dir DIRECTORY  the run's directory, as the argument DIRECTORY\n"
     "  --help        print this and exit\n"
     "  --version     print the version and exit\n";
 
 /* the settings of the command line */
 struct Opts {
-    int fill, all, vtk, kind, labels, fmt, csv, zoom;
+    int fill, all, vtk, vtu, kind, labels, fmt, csv, zoom;
     LevelAsk ask;
     const char *dir, *title, *name, *input;
     double scale;
@@ -163,7 +166,7 @@ static Win WindowOf(const char *a)
    on a bad one */
 static Opts Options(int argc, char **argv)
 {
-    Opts o{1, 0, 0, Gradient, 0, FmtSvg, 0, 0, LevelAsk{12, 0, 0, 0}, ".", nullptr, nullptr, nullptr, 0, Win{}};
+    Opts o{1, 0, 0, 0, Gradient, 0, FmtSvg, 0, 0, LevelAsk{12, 0, 0, 0}, ".", nullptr, nullptr, nullptr, 0, Win{}};
     int lines = 0, arrows = 0, dir = 0, levels = 0, title = 0, format = 0, scale = 0, name = 0, input = 0;
     int dirs = 0; /* the directory given as --dir DIR or as the argument: once */
     for (int i = 1; i < argc; i++) {
@@ -182,6 +185,7 @@ static Opts Options(int argc, char **argv)
         int *f = !std::strcmp(a, "--lines")        ? &lines
                  : !std::strcmp(a, "--all-arrows") ? &o.all
                  : !std::strcmp(a, "--vtk")        ? &o.vtk
+                 : !std::strcmp(a, "--vtu")        ? &o.vtu
                  : !std::strcmp(a, "--arrows")     ? &arrows
                  : !std::strcmp(a, "--levels")     ? &levels
                  : !std::strcmp(a, "--labels")     ? &o.labels
@@ -353,6 +357,14 @@ int main(int argc, char **argv)
     if (op.vtk) {
         VtkCounts c = WriteVtk("KAVOR.VTK", r, v, t);
         std::printf("KAVOR.VTK: ");
+        Count(c.points, "point", "points");
+        std::printf(", ");
+        Count(c.cells, "cell", "cells");
+        std::printf("\n");
+    }
+    if (op.vtu) {
+        VtkCounts c = WriteVtu("KAVOR.VTU", r, v, t);
+        std::printf("KAVOR.VTU: ");
         Count(c.points, "point", "points");
         std::printf(", ");
         Count(c.cells, "cell", "cells");

@@ -1550,6 +1550,108 @@ TEST(PlotVtk, TheVtkLibraryReadsTheChannelRun)
     }
 }
 
+/* KAVOR.VTU read by meshio and by VTK's XML reader: what each finds, the
+   points' coordinates and data in one line each as the same hash, then
+   the data at the points asked (x y pairs) */
+static const char *ReadVtu = R"(import hashlib, sys
+import numpy as np
+import meshio
+from vtkmodules.vtkIOXML import vtkXMLUnstructuredGridReader
+from vtkmodules.util.numpy_support import vtk_to_numpy
+m = meshio.read("KAVOR.VTU")
+kinds = {c.type: len(c.data) for c in m.cells}
+print("meshio points", len(m.points), "triangle", kinds.get("triangle", 0), "vertex", kinds.get("vertex", 0),
+      "line", kinds.get("line", 0), "arrays", " ".join(sorted(m.point_data)), "cells", " ".join(sorted(m.cell_data)))
+lines = [c for c in m.cells if c.type == "line"][0].data
+where = [i for i, c in enumerate(m.cells) if c.type == "line"][0]
+bnd = m.cell_data["boundary"][where]
+print("meshio lines", " ".join("%d-%d:%d" % (a, b, k) for (a, b), k in zip(lines[:3], bnd[:3])),
+      "boundaries", " ".join(str(int((bnd == k).sum())) for k in range(int(bnd.max()) + 1)))
+r = vtkXMLUnstructuredGridReader()
+r.SetFileName("KAVOR.VTU")
+r.Update()
+g = r.GetOutput()
+t = [g.GetCellType(i) for i in range(g.GetNumberOfCells())]
+print("vtk points", g.GetNumberOfPoints(), "triangle", t.count(5), "vertex", t.count(1), "line", t.count(3),
+      "scalars", g.GetPointData().GetScalars().GetName(), "vectors", g.GetPointData().GetVectors().GetName())
+def digest(*a):
+    h = hashlib.sha1()
+    for x in a:
+        h.update(np.ascontiguousarray(x, dtype=float).tobytes())
+    return h.hexdigest()
+P = vtk_to_numpy(g.GetPoints().GetData())
+arr = lambda n: vtk_to_numpy(g.GetPointData().GetArray(n))
+print("same", digest(m.points, m.point_data["U"].ravel(), m.point_data["grad U"], m.point_data["velocity"]) ==
+      digest(P, arr("U"), arr("grad U"), arr("velocity")))
+a = [float(x) for x in sys.argv[1:]]
+for k in range(0, len(a), 2):
+    i = int(np.argmin((m.points[:, 0] - a[k]) ** 2 + (m.points[:, 1] - a[k + 1]) ** 2))
+    print("at", repr(float(m.point_data["U"][i][0])), " ".join(repr(float(v)) for v in m.point_data["grad U"][i]),
+          " ".join(repr(float(v)) for v in m.point_data["velocity"][i]))
+)";
+
+static bool HaveMeshio()
+{
+    return std::system("/usr/bin/python3 -c 'import meshio, vtkmodules.vtkIOXML' >/dev/null 2>&1") == 0;
+}
+
+/* The XML file of the channel run: meshio (which refuses the legacy file's
+   polylines) and VTK's reader find the same grid, the triangles, a vertex
+   a velocity row and a line cell an element, each line with its
+   boundary's index, and the same coordinates and data; a velocity row's
+   U, grad U and velocity are the row's, a boundary node's U the table's */
+TEST(PlotVtk, MeshioAndVtkReadTheVtu)
+{
+    Scratch d;
+    ASSERT_EQ(Shell(d, Quote(KAVOR_EXE) + " " + Quote(KAVOR_EXAMPLES "/channel.dat")).rc, 0);
+    Outcome o = Plot(d, "--vtk --vtu");
+    ASSERT_EQ(o.rc, 0) << o.err;
+    std::vector<std::vector<double>> v = Table(d, "KAVOR.V2D"), b = Table(d, "KAVOR.P2D"), res = Csv(d);
+    size_t nt = std::stoul(o.out.substr(o.out.find("KAV0R.SVG: ") + 11));
+    /* the outline repeats each boundary's first point: 52 nodes, 52 lines */
+    size_t np = v.size() + b.size() - 2, nl = b.size() - 2;
+    EXPECT_EQ(o.out.substr(o.out.rfind("KAVOR.VTU")),
+              "KAVOR.VTU: " + std::to_string(np) + " points, " + std::to_string(nt + v.size() + nl) + " cells\n");
+    if (!HaveMeshio())
+        GTEST_SKIP() << "meshio or VTK for /usr/bin/python3 is not installed (Debian packages python3-meshio, "
+                        "python3-vtk9)";
+    d.Write("read.py", ReadVtu);
+    const std::vector<double> &r = v[7];
+    Outcome p = Shell(d, "/usr/bin/python3 read.py " + Num(r[0]) + " " + Num(r[1]) + " 4 4");
+    ASSERT_EQ(p.rc, 0) << p.err;
+    std::istringstream in(p.out);
+    std::vector<std::string> L;
+    for (std::string l; std::getline(in, l);)
+        L.push_back(l);
+    ASSERT_EQ(L.size(), 6u) << p.out;
+    std::string counts = " points " + std::to_string(np) + " triangle " + std::to_string(nt) + " vertex " +
+                         std::to_string(v.size()) + " line " + std::to_string(nl);
+    EXPECT_EQ(L[0], "meshio" + counts + " arrays U grad U velocity cells boundary");
+    long n0 = std::count_if(b.begin(), b.end(), [](const std::vector<double> &a) { return a[2] == 0; }) - 1;
+    EXPECT_EQ(L[1].substr(L[1].find(" boundaries ")), " boundaries " + std::to_string(n0) + " " +
+                                                         std::to_string(nl - n0));
+    EXPECT_EQ(L[2], "vtk" + counts + " scalars U vectors grad U");
+    EXPECT_EQ(L[3], "same True");
+    /* the row: U, grad U = (-(-dU/dx), dU/dy, 0), the velocity as it is */
+    double U, gx, gy, gz, u, w, z;
+    std::string at;
+    std::istringstream(L[4]) >> at >> U >> gx >> gy >> gz >> u >> w >> z;
+    EXPECT_EQ(U, r[4]);
+    EXPECT_EQ(gx, -r[3]);
+    EXPECT_EQ(gy, r[2]);
+    EXPECT_EQ(gz, 0);
+    EXPECT_EQ(u, r[2]);
+    EXPECT_EQ(w, r[3]);
+    EXPECT_EQ(z, 0);
+    /* the hole's corner (4, 4): the table's U in full, no vectors */
+    ASSERT_TRUE(res[40][2] == 4 && res[40][3] == 4);
+    std::istringstream h(L[5]);
+    std::string Us;
+    h >> at >> Us;
+    EXPECT_EQ(std::strtod(Us.c_str(), nullptr), res[40][4]);
+    EXPECT_EQ(L[5].substr(L[5].find(' ', 3)), " nan nan nan nan nan nan");
+}
+
 /* the table matched to hand-made outlines: the exterior boundary in the
    outline's order, the hole in the reverse order, as kavor lists a
    boundary it turned round, and a boundary written without its closing
@@ -2510,7 +2612,7 @@ TEST(PlotFailures, NameTheFileAndLineAndWriteNoFile)
 static const char *UsageLine =
     "usage: kavor-plot [--arrows gradient|flux|velocity] [--arrow-scale S] [--levels N|A:STEP:B]\n"
     "                  [--labels] [--lines] [--all-arrows] [--window X0:X1:Y0:Y1] [--title TEXT]\n"
-    "                  [--format svg|png|pdf] [-o NAME] [--input FILE] [--vtk] [--csv]\n"
+    "                  [--format svg|png|pdf] [-o NAME] [--input FILE] [--vtk] [--vtu] [--csv]\n"
     "                  [--dir DIRECTORY | DIRECTORY]\n";
 
 TEST(PlotCommandLine, AWrongArgumentNamesItselfAndGivesTheUsage)
