@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include "base/check.h"
+#include "base/files.h"
+#include "base/threads.h"
 #include "model/model.h"
 
 /* the header before every counted block: 16 bytes, so that the block keeps
@@ -45,23 +47,45 @@ void PrintFailure(FILE *f, const Failure &e)
     Fprint(f, "\nFatal Error Code: %i\n%s\n", e.code, e.msg.c_str());
 }
 
-static std::string Format1(const char *fmt, ...)
+void SetErrorNote(Run *R, const char *fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
-    std::string s = Text(fmt, ap);
+    R->Note = Text(fmt, ap);
     va_end(ap);
-    return s;
 }
 
-void SetErrorNote(Run *R, const char *fmt, const char *arg)
+void ClearErrorNote(Run *R)
 {
-    R->Note = Format1(fmt, arg);
+    R->Note.clear();
+}
+
+bool PollStop(const Run *R)
+{
+    if (R->Halted.load(std::memory_order_relaxed))
+        return true;
+    if (R->Stop && R->Stop(R->StopCtx))
+        R->Halted.store(true);
+    return R->Halted.load(std::memory_order_relaxed);
 }
 
 void CheckStop(const Run *R)
 {
-    if (R->Stop && R->Stop(R->StopCtx))
+    if (PollStop(R))
+        throw Stopped();
+}
+
+void StopHere(void)
+{
+    if (const Run *R = (const Run *)WorkOwner())
+        StopPoint(R);
+}
+
+void StopPoint(const Run *R)
+{
+    if (R->Halted.load(std::memory_order_relaxed))
+        throw Stopped();
+    if (R->Stop && (R->StopAnyThread || !OnWorker()) && PollStop(R))
         throw Stopped();
 }
 
@@ -112,6 +136,7 @@ void FreeScratch(Run *R, void *p, size_t count, size_t size)
 
 void EndRun(Run *R)
 {
+    DropOutputs(R); /* a failed or stopped run's: their temporary files go */
     for (int i = 0; i < Run::MAXFILES; i++)
         if (R->Open[i]) {
             std::fclose(R->Open[i]);
@@ -174,26 +199,6 @@ void CloseFile(Run *R, FILE *f)
 {
     Forget(R, f);
     std::fclose(f);
-}
-
-FILE *CreateOutput(Run *R, const char *label, const char *name, int code)
-{
-    if (label) {
-        PrintLabel(R->Out, "%s", label);
-        Fprint(R->Out, "%s\n", name);
-    }
-    FILE *f = OpenFile(R, name, "wb");
-    if (!f)
-        Fail(R, code, "can't create output file");
-    return f;
-}
-
-void CloseOutput(Run *R, FILE *f, int code)
-{
-    bool bad = std::fflush(f) != 0 || std::ferror(f);
-    Forget(R, f);
-    if (std::fclose(f) != 0 || bad)
-        Fail(R, code, "can't write output file");
 }
 
 void OpenStandardStreams(void)

@@ -36,13 +36,32 @@ struct Stopped {};
    the code, the message and a line end */
 void PrintFailure(FILE *f, const Failure &e);
 
-/* a line shown after the message of the run's next error, fmt taking the
-   one string arg: the advice that follows one particular failure */
-void SetErrorNote(Run *R, const char *fmt, const char *arg);
+/* a line shown after the message of the run's next error, printf-style:
+   the advice that follows one particular failure */
+void SetErrorNote(Run *R, const char *fmt, ...) KAVOR_PRINTF(2, 3);
+
+/* no line after the next error's message */
+void ClearErrorNote(Run *R);
 
 /* ends the run with Stopped when its Stop hook asks: called between rows,
    on the caller's thread */
 void CheckStop(const Run *R);
+
+/* ends the run with Stopped when it has been asked to stop: called inside
+   the long phases, on any thread, in a chunk of a job or not.  It costs a
+   load and, where the hook may be asked on this thread, the hook (which
+   keeps itself cheap); so a point may stand in a loop whose steps take a
+   millisecond or more */
+void StopPoint(const Run *R);
+
+/* StopPoint of the run the calling thread works for (base/threads.h,
+   WorkOwner), if any: for the kernels that are not given the run */
+void StopHere(void);
+
+/* asks the run's hook, on the run's own thread, without ending the run:
+   whether it has been asked to stop (the waiting caller's poll, which sets
+   Halted for the workers) */
+bool PollStop(const Run *R);
 
 /* count*size zero bytes, counted in R->Nbytes and held by the run;
    Fail(code) if they don't fit.  Called on the run's own thread. */
@@ -75,15 +94,6 @@ void PrintMemory(const Run *R);
 /* opens a file that the run's end will close; NULL on failure */
 FILE *OpenFile(Run *R, const char *name, const char *mode);
 void CloseFile(Run *R, FILE *f);
-
-/* prints the label and the name of an output file (nothing for a NULL
-   label, a file the console does not list), then creates it;
-   Fail(code) when it cannot be created */
-FILE *CreateOutput(Run *R, const char *label, const char *name, int code);
-
-/* completes an output file; Fail(code) when any of its writes, the flush
-   or the close failed, so that a full disk is never taken for success */
-void CloseOutput(Run *R, FILE *f, int code);
 
 /* opens /dev/null on any of the descriptors 0, 1 and 2 that is closed, so
    that no file the run creates takes the place of a standard stream */

@@ -1,6 +1,8 @@
 /* threads.cpp: the thread count and the pool of workers.
  *
- * The pool is std::thread workers around one mutex and two condition
+ * The pool is POSIX threads with stacks of their own size (the chunks
+ * need little, and a thousand threads of the system's default 8 MB would
+ * take the address space a run needs) around one mutex and two condition
  * variables: a job is published with a generation number, each worker
  * takes chunks by a shared counter under the mutex until none is left, and
  * the last to finish wakes the caller.  Which thread runs a chunk varies;
@@ -20,6 +22,7 @@
 #include <cassert>
 #include <cerrno>
 #include <climits>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -28,8 +31,7 @@
 #include <mutex>
 #include <new>
 #include <sched.h>
-#include <system_error>
-#include <thread>
+#include <pthread.h>
 
 #include "base/cgroup.h"
 #include "base/diag.h"
@@ -127,13 +129,14 @@ int ThreadCount(const char *root, const char *env)
 struct PoolState {
     std::mutex m, caller;
     std::condition_variable work, done;
-    std::thread worker[MAXTHREADS - 1]; /* n - 1 of them once started */
+    pthread_t worker[MAXTHREADS - 1]; /* n - 1 of them once started */
     std::atomic<int> n{1}; /* threads, the caller counted: set between jobs */
     int busy = 0;
     bool started = false, stop = false;
     long gen = 0, next = 0, nchunk = 0;
     ChunkFn fn = NULL;
     void *ctx = NULL;
+    const void *owner = NULL;   /* the caller's owner of its work */
     long failed = -1;           /* the lowest chunk that failed, -1 none */
     std::exception_ptr error;   /* and its error */
 };
@@ -159,9 +162,40 @@ static void TakeChunks(std::unique_lock<std::mutex> &lk, int t)
     }
 }
 
+/* set on the pool's workers; the calling thread's poll while it waits;
+   the owner of its work */
+static thread_local bool Worker = false;
+static thread_local WaitPoll Poll = {NULL, NULL};
+static thread_local const void *Owner = NULL;
+
+const void *SetWorkOwner(const void *owner)
+{
+    const void *old = Owner;
+    Owner = owner;
+    return old;
+}
+
+const void *WorkOwner(void)
+{
+    return Owner;
+}
+
+bool OnWorker(void)
+{
+    return Worker;
+}
+
+WaitPoll SetWaitPoll(WaitPoll p)
+{
+    WaitPoll old = Poll;
+    Poll = p;
+    return old;
+}
+
 /* a worker: sleeps until a new job or the stop, and helps with each job */
 static void Work(int t, long seen)
 {
+    Worker = true;
     std::unique_lock<std::mutex> lk(Pool.m);
     for (;;) {
         Pool.work.wait(lk, [&] { return Pool.stop || Pool.gen != seen; });
@@ -169,7 +203,9 @@ static void Work(int t, long seen)
             return;
         seen = Pool.gen;
         Pool.busy++;
+        Owner = Pool.owner;
         TakeChunks(lk, t);
+        Owner = NULL;
         if (--Pool.busy == 0)
             Pool.done.notify_all();
     }
@@ -186,7 +222,7 @@ static void StopWorkers(void)
     }
     Pool.work.notify_all();
     for (int t = 1; t < Pool.n; t++)
-        Pool.worker[t - 1].join();
+        pthread_join(Pool.worker[t - 1], NULL);
     Pool.started = false;
 }
 
@@ -202,17 +238,46 @@ void StartPool(int n)
    many processes) is no error: the pool goes on with those that started,
    the caller alone when none did, and as every count gives the same bytes
    nothing is said */
+/* the stack of a worker: its chunks take some tens of KB at most, a
+   sanitizer's some times more */
+#if KAVOR_SANITIZE
+static const size_t WorkerStack = (size_t)8 << 20;
+#else
+static const size_t WorkerStack = (size_t)512 << 10;
+#endif
+
+/* a worker's start: its number, and the generation it has seen */
+struct WorkerStart {
+    int t;
+    long seen;
+};
+static WorkerStart Starts[MAXTHREADS];
+
+static void *StartWorker(void *arg)
+{
+    const WorkerStart *w = (const WorkerStart *)arg;
+    Work(w->t, w->seen);
+    return NULL;
+}
+
 static void StartWorkers(void)
 {
     Pool.stop = false;
+    pthread_attr_t a;
+    bool sized = pthread_attr_init(&a) == 0;
+    if (sized && pthread_attr_setstacksize(&a, WorkerStack) != 0) {
+        pthread_attr_destroy(&a);
+        sized = false;
+    }
     for (int t = 1; t < Pool.n; t++) {
-        try {
-            Pool.worker[t - 1] = std::thread(Work, t, Pool.gen);
-        } catch (const std::system_error &) {
+        Starts[t] = WorkerStart{t, Pool.gen};
+        if (pthread_create(&Pool.worker[t - 1], sized ? &a : NULL, StartWorker, &Starts[t]) != 0) {
             Pool.n = t;
             break;
         }
     }
+    if (sized)
+        pthread_attr_destroy(&a);
     Pool.started = true;
 }
 
@@ -240,6 +305,7 @@ void RunChunks(long nchunk, ChunkFn fn, void *ctx)
     assert(Pool.busy == 0 && (Pool.next >= Pool.nchunk || Pool.failed >= 0)); /* one job at a time */
     Pool.fn = fn, Pool.ctx = ctx, Pool.nchunk = nchunk, Pool.next = 0;
     Pool.failed = -1, Pool.error = nullptr;
+    Pool.owner = Owner;
     Pool.gen++;
     Pool.busy++;
     lk.unlock();
@@ -247,6 +313,12 @@ void RunChunks(long nchunk, ChunkFn fn, void *ctx)
     lk.lock();
     TakeChunks(lk, 0);
     Pool.busy--;
+    /* the caller's poll while the last chunks run on the workers */
+    while (Poll.fn && !Pool.done.wait_for(lk, std::chrono::milliseconds(20), [] { return Pool.busy == 0; })) {
+        lk.unlock();
+        Poll.fn(Poll.ctx);
+        lk.lock();
+    }
     Pool.done.wait(lk, [] { return Pool.busy == 0; });
     if (Pool.failed >= 0) {
         std::exception_ptr e = Pool.error;

@@ -63,4 +63,24 @@ long WaveChunks(void);
 /* ends the workers and waits for them */
 void StopPool(void);
 
+/* whether the calling thread is one of the pool's workers */
+bool OnWorker(void);
+
+/* the owner of the calling thread's work (a run), NULL none: a caller sets
+   its own, and a job's chunks run with their caller's on every thread, so
+   that a routine deep in a chunk finds the run it works for.  Returns the
+   owner it replaces. */
+const void *SetWorkOwner(const void *owner);
+const void *WorkOwner(void);
+
+/* the poll of the calling thread: while it waits for the workers of its
+   job it calls fn(ctx) every 20 ms (a run's stop check that only this
+   thread may make, which lets the workers stop at their next point);
+   fn NULL none.  Returns the poll it replaces. */
+struct WaitPoll {
+    void (*fn)(void *ctx);
+    void *ctx;
+};
+WaitPoll SetWaitPoll(WaitPoll p);
+
 #endif

@@ -92,6 +92,7 @@
 
 #include "bench/yardstick.h"
 #include "base/diag.h"
+#include "base/files.h"
 #include "base/format.h"
 #include "field/field.h"
 #include "solver/fmm.h"

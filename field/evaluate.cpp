@@ -22,6 +22,7 @@
 
 #include "base/check.h"
 #include "base/diag.h"
+#include "base/files.h"
 #include "solver/fmm.h"
 #include "solver/kernelsum.h"
 #include "field/region.h"
@@ -214,8 +215,10 @@ static void FieldDone(void *ctx, long k)
     const FieldJob *J = (const FieldJob *)ctx;
     Run *R = J->R;
     CheckStop(R);
-    if (J->f)
+    if (J->f) {
         std::fwrite(J->text + (size_t)(k % J->wave) * J->cap, 1, J->len[k % J->wave], J->f);
+        CheckOutput(R, J->f, CodeVelocity);
+    }
     long v1 = (k + 1) * J->chunk < J->n ? (k + 1) * J->chunk : J->n;
     for (long v = k * J->chunk; v < v1; v++)
         Progress(R, v, (double)J->n);
@@ -300,6 +303,7 @@ static void CheckFastField(Run *R, long m, const double *x, const double *y, con
     long k = m < (long)Checked ? m : (long)Checked;
     int W = LaneWidth();
     for (long c0 = 0; c0 < k; c0 += W) {
+        StopPoint(R);
         double px[MaxLanes], py[MaxLanes], u[MaxLanes], ux[MaxLanes], uy[MaxLanes];
         for (long l = 0; l < MaxLanes; l++) { /* padded with copies of the last */
             long i = (c0 + l < k ? c0 + l : k - 1) * m / k;
@@ -368,6 +372,7 @@ static void EvaluateFast(Run *R, FieldJob &J, long n)
                 if (++i % 1024 == 0) {
                     CheckStop(R);
                     std::fwrite(text, 1, (size_t)(p - text), J.f), p = text;
+                    CheckOutput(R, J.f, CodeVelocity);
                 }
             }
             Progress(R, v, (double)n);

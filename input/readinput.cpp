@@ -99,8 +99,10 @@ static void AllocModel(Run *R)
     R->Xb = (double *)AllocArray(R, 1082, n, sizeof(double));
     R->Yb = (double *)AllocArray(R, 1083, n, sizeof(double));
     if (Solvers[R->Solver].dense) {
+        NoteDenseNeed(R, R->Nb);
         R->G = AllocSquare(R, 1084, 1086, n);
         R->H = AllocSquare(R, 1087, 1089, n);
+        ClearErrorNote(R);
     }
     if (R->Ni > 0) {
         R->Xi = (double *)AllocArray(R, 1092, (size_t)R->Ni, sizeof(double));

@@ -396,6 +396,9 @@ static void Save(const char *name, const std::string &s)
 
 int main(int argc, char **argv)
 {
+    /* a file beyond ulimit -f fails its write, which is reported, rather
+       than the signal ending the program with a temporary file left */
+    std::signal(SIGXFSZ, SIG_IGN);
     Options o = Parse(argc, argv);
     std::string title = Title(o);
     Mesh m;

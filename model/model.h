@@ -10,6 +10,8 @@
 #ifndef KAVOR_MODEL_H
 #define KAVOR_MODEL_H
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -93,14 +95,23 @@ struct Run {
     ElementTable Elements;
     long Shown; /* last percentage of the field shown */
 
+    /* the folder of the result files, the current one when NULL */
+    const char *Dir = nullptr;
+
     /* the console: progress and reports go to Out and Err, nowhere when
        NULL */
     FILE *Out = stdout, *Err = stderr;
 
-    /* asked between rows on the caller's thread; a true answer ends the
-       run with Stopped */
+    /* asked between rows and inside the long phases (base/diag.h,
+       CheckStop and StopPoint); a true answer ends the run with Stopped.
+       The hook is asked on the run's own thread only, or on the workers'
+       too when StopAnyThread is set (a hook that reads a flag); once it
+       has said stop, Halted tells every thread of the run to stop at its
+       next point. */
     StopFn Stop = nullptr;
     void *StopCtx = nullptr;
+    bool StopAnyThread = false;
+    mutable std::atomic<bool> Halted{false};
 
     /* bytes obtained through counted allocations, the blocks held, the
        files open, and the line that follows the message of an error */
@@ -108,6 +119,10 @@ struct Run {
     Block *Blocks = nullptr;
     enum { MAXFILES = 8 };
     FILE *Open[MAXFILES] = {};
+    /* of an output file open in the same slot, the counted block of its
+       names and the block's size (base/files.h); NULL for an input file */
+    char *Temp[MAXFILES] = {};
+    size_t TempSize[MAXFILES] = {};
     std::string Note;
 
     Run();

@@ -10,6 +10,7 @@
 
 #include "base/check.h"
 #include "base/diag.h"
+#include "base/files.h"
 #include "model/model.h"
 #include "output/plots.h"
 #include "base/rows.h"
@@ -125,6 +126,7 @@ static void CellDone(void *ctx, long k)
     const Tris *t = &J->t[k % J->wave];
     const char *p0 = J->text + (size_t)(k % J->wave) * J->cap;
     std::fwrite(p0, 1, (size_t)(t->p - p0), J->f);
+    CheckOutput(R, J->f, 907);
     double *lo[3] = {&R->Umin, &R->Xpmin, &R->Ypmin}, *hi[3] = {&R->Umax, &R->Xpmax, &R->Ypmax};
     for (int i = 0; i < 3; i++) {
         if (t->e[2 * i] < *lo[i]) *lo[i] = t->e[2 * i];

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "base/diag.h"
+#include "base/files.h"
 #include "model/kinds.h"
 #include "model/model.h"
 #include "output/output.h"

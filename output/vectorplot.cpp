@@ -2,6 +2,7 @@
  * boundary outline in a window fitted to the boundaries
  */
 #include "base/diag.h"
+#include "base/files.h"
 #include "model/model.h"
 #include "output/plots.h"
 

@@ -6,11 +6,13 @@
  * file names, then writes the vector picture KAVOR.SVG, after a grid run
  * the contour picture KAV0R.SVG over the region's own triangulation (or
  * both as PNG or PDF, or under names of the user's), and on request the
- * VTK file KAVOR.VTK and the field's table KAVORV2D.CSV.  Every file is
+ * VTK files KAVOR.VTK (legacy) and KAVOR.VTU (XML, which meshio reads)
+ * and the field's table KAVORV2D.CSV.  Every file is
  * read before one is written, so a bad file leaves none.
  */
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -22,14 +24,15 @@
 static const char *Usage =
     "usage: kavor-plot [--arrows gradient|flux|velocity] [--arrow-scale S] [--levels N|A:STEP:B]\n"
     "                  [--labels] [--lines] [--all-arrows] [--window X0:X1:Y0:Y1] [--title TEXT]\n"
-    "                  [--format svg|png|pdf] [-o NAME] [--input FILE] [--vtk] [--csv] [DIRECTORY]\n"
+    "                  [--format svg|png|pdf] [-o NAME] [--input FILE] [--vtk] [--vtu] [--csv]\n"
+    "                  [--dir DIRECTORY | DIRECTORY]\n"
     "       kavor-plot --help | --version\n"
     "Reads the result files of the KAVOR run in DIRECTORY (the current one by\n"
-    "default): KAVOR.P2D, KAVOR.CSV, KAVOR.QM4 and, when they are there,\n"
-    "KAVOR.V2D and KAV0R.QM4. Prints the length, net flux and range\n"
-    "of U of every boundary, and writes there the vector picture KAVOR.SVG and,\n"
-    "after a grid run, the contour picture KAV0R.SVG (both .PNG or .PDF with\n"
-    "--format).\n"
+    "default; kavor --dir DIRECTORY writes them there): KAVOR.P2D, KAVOR.CSV,\n"
+    "KAVOR.QM4 and, when they are there, KAVOR.V2D and KAV0R.QM4. Prints the\n"
+    "length, net flux and range of U of every boundary, and writes there the\n"
+    "vector picture KAVOR.SVG and, after a grid run, the contour picture\n"
+    "KAV0R.SVG (both .PNG or .PDF with --format).\n"
     "  --arrows A    the arrows show grad U (gradient, the default), the flux\n"
     "                -grad U (flux) or the velocity (dU/dy, -dU/dx) of the flow\n"
     "                whose stream function is U (velocity)\n"
@@ -53,13 +56,15 @@ static const char *Usage =
     "  --input FILE  the run's input file: prints the length, net flux and\n"
     "                range of U of each boundary group kavor-mesh names in it\n"
     "  --vtk         also write KAVOR.VTK (legacy VTK) for ParaView or VisIt\n"
-    "  --csv         also write KAVORV2D.CSV, the field x,y,U,dU/dx,dU/dy\n"
+    "  --vtu         also write KAVOR.VTU (VTK XML), which meshio reads as well,\n"
+    "                the boundaries as line cells\n"
+    "  --csv         also write KAVORV2D.CSV, the field x,y,U,dU/dx,dU/dy\n"    "  --dir DIRECTORY  the run's directory, as the argument DIRECTORY\n"
     "  --help        print this and exit\n"
     "  --version     print the version and exit\n";
 
 /* the settings of the command line */
 struct Opts {
-    int fill, all, vtk, kind, labels, fmt, csv, zoom;
+    int fill, all, vtk, vtu, kind, labels, fmt, csv, zoom;
     LevelAsk ask;
     const char *dir, *title, *name, *input;
     double scale;
@@ -161,8 +166,9 @@ static Win WindowOf(const char *a)
    on a bad one */
 static Opts Options(int argc, char **argv)
 {
-    Opts o{1, 0, 0, Gradient, 0, FmtSvg, 0, 0, LevelAsk{12, 0, 0, 0}, ".", nullptr, nullptr, nullptr, 0, Win{}};
+    Opts o{1, 0, 0, 0, Gradient, 0, FmtSvg, 0, 0, LevelAsk{12, 0, 0, 0}, ".", nullptr, nullptr, nullptr, 0, Win{}};
     int lines = 0, arrows = 0, dir = 0, levels = 0, title = 0, format = 0, scale = 0, name = 0, input = 0;
+    int dirs = 0; /* the directory given as --dir DIR or as the argument: once */
     for (int i = 1; i < argc; i++) {
         const char *a = argv[i];
         if (!std::strcmp(a, "--help")) {
@@ -179,6 +185,7 @@ static Opts Options(int argc, char **argv)
         int *f = !std::strcmp(a, "--lines")        ? &lines
                  : !std::strcmp(a, "--all-arrows") ? &o.all
                  : !std::strcmp(a, "--vtk")        ? &o.vtk
+                 : !std::strcmp(a, "--vtu")        ? &o.vtu
                  : !std::strcmp(a, "--arrows")     ? &arrows
                  : !std::strcmp(a, "--levels")     ? &levels
                  : !std::strcmp(a, "--labels")     ? &o.labels
@@ -189,16 +196,25 @@ static Opts Options(int argc, char **argv)
                  : !std::strcmp(a, "-o")           ? &name
                  : !std::strcmp(a, "--input")      ? &input
                  : !std::strcmp(a, "--csv")        ? &o.csv
+                 : !std::strcmp(a, "--dir")        ? &dirs
                  : a[0] != '-'                     ? &dir
                                                    : nullptr;
         if (!f)
             Misuse("unknown option %s", a);
-        if (*f)
-            Misuse(f == &dir ? "more than one directory: %s" : "%s given twice", a);
-        *f = 1;
         int takes = f == &arrows || f == &levels || f == &title || f == &format || f == &scale || f == &o.zoom ||
-                    f == &name || f == &input;
-        const char *val = takes ? (++i < argc ? argv[i] : nullptr) : nullptr;
+                    f == &name || f == &input || f == &dirs;
+        const char *val = takes ? (i + 1 < argc ? argv[i + 1] : nullptr) : nullptr;
+        if (f == &dirs || f == &dir) {
+            const char *d = f == &dir ? a : val;
+            if (!d || !*d)
+                Misuse("--dir takes a directory%s", "");
+            if (dir || dirs)
+                Misuse("more than one directory: %s", d);
+            o.dir = d;
+        } else if (*f)
+            Misuse("%s given twice", a);
+        *f = 1;
+        i += takes;
         if (f == &arrows)
             o.kind = OneOf(val, a, ArrowName);
         if (f == &format)
@@ -211,8 +227,6 @@ static Opts Options(int argc, char **argv)
             Misuse("%s takes UTF-8 text", a);
         if (f == &title)
             o.title = val;
-        if (f == &dir)
-            o.dir = a;
         if (f == &o.zoom)
             o.w = WindowOf(val);
         if (f == &scale) {
@@ -262,6 +276,9 @@ static void Sums(const char *what, const Flux &f)
 
 int main(int argc, char **argv)
 {
+    /* a file beyond ulimit -f fails its write, which is reported, rather
+       than the signal ending the program with a temporary file left */
+    std::signal(SIGXFSZ, SIG_IGN);
     Opts op = Options(argc, argv);
     /* the input file where the command was given, the run's files in its
        directory */
@@ -270,6 +287,11 @@ int main(int argc, char **argv)
         LoadText(in, op.input, 1);
     if (chdir(op.dir) != 0)
         Fail("can't enter %s: %s", op.dir, std::strerror(errno));
+    /* kavor writes the vector command file last, and a run that fails or
+       is stopped leaves none of its own and none of an earlier run's */
+    struct stat st;
+    if (stat("KAVOR.QM4", &st) != 0 && errno == ENOENT && stat("KAVOR.OUT", &st) == 0)
+        Fail("no KAVOR.QM4 beside KAVOR.OUT: the run in %s did not complete", op.dir);
     std::vector<Ring> r = ReadOutline("KAVOR.P2D");
     int nb = (int)r.size();
     /* the vector command file must belong to the same run; the pictures
@@ -335,6 +357,14 @@ int main(int argc, char **argv)
     if (op.vtk) {
         VtkCounts c = WriteVtk("KAVOR.VTK", r, v, t);
         std::printf("KAVOR.VTK: ");
+        Count(c.points, "point", "points");
+        std::printf(", ");
+        Count(c.cells, "cell", "cells");
+        std::printf("\n");
+    }
+    if (op.vtu) {
+        VtkCounts c = WriteVtu("KAVOR.VTU", r, v, t);
+        std::printf("KAVOR.VTU: ");
         Count(c.points, "point", "points");
         std::printf(", ");
         Count(c.cells, "cell", "cells");

@@ -333,6 +333,11 @@ struct VtkCounts {
    VTK unstructured grid */
 VtkCounts WriteVtk(const char *name, const std::vector<Ring> &r, const std::vector<Vel> &v, const std::vector<Tri> &t);
 
+/* writes the same grid as a VTK XML unstructured grid (.vtu), each
+   boundary element a line cell carrying its boundary's index, which
+   meshio reads as well as ParaView */
+VtkCounts WriteVtu(const char *name, const std::vector<Ring> &r, const std::vector<Vel> &v, const std::vector<Tri> &t);
+
 /* writes the velocity rows as the table "x,y,U,dU/dx,dU/dy", each number
    with the fewest digits that give it back exactly */
 void WriteFieldCsv(const char *name, const std::vector<Vel> &v);

@@ -11,7 +11,12 @@
  * do not shrink all others to dots; with a fixed scale an arrow of speed 1
  * is that many units long.  An arrow longer than 0.9 of the spacing is cut
  * to that length and drawn in another colour.  The key shows an arrow of a round speed.  In a grid
- * run no arrow starts closer than half a spacing to a boundary.
+ * run no arrow starts closer than half a spacing to a boundary; where the
+ * sub-grid leaves gaps because the boundaries stand closer together than
+ * the spacing (a plate of many holes), arrows stand in the gaps instead,
+ * each clear of the boundaries by half its length, the arrows' length and
+ * scale then set by the gaps.  Without an arrow, the key says why, and
+ * "zero" only when every vector is.
  */
 #include <algorithm>
 #include <cmath>
@@ -140,9 +145,13 @@ static double Spacing(const std::vector<Vel> &v, const std::vector<int> &k)
 
 /* the rows of a grid run on a sub-grid of every m-th column and row, with
    m such that at most Across columns and rows remain, centred on the grid;
-   the grid's spacing is the points' typical spacing */
-static std::vector<int> SubGrid(const std::vector<Vel> &v, const std::vector<int> &all, double across)
+   the grid's spacing is the points' typical spacing.  Into fine, the rows
+   of the sub-grid of every third of that, the places where arrows may
+   stand in the gaps that the coarse one leaves */
+static std::vector<int> SubGrid(const std::vector<Vel> &v, const std::vector<int> &all, double across,
+                                std::vector<int> &fine)
 {
+    fine = all;
     double h = Spacing(v, all);
     if (!(h > 0))
         return all;
@@ -164,10 +173,15 @@ static std::vector<int> SubGrid(const std::vector<Vel> &v, const std::vector<int
     if (m <= 1)
         return all;
     double oc = std::floor(std::fmod(nc - 1, m) / 2), orow = std::floor(std::fmod(nr - 1, m) / 2);
+    double q = std::floor(m / 3) > 1 ? std::floor(m / 3) : 1;
     std::vector<int> k;
-    for (size_t j = 0; j < all.size(); j++)
+    fine.clear();
+    for (size_t j = 0; j < all.size(); j++) {
         if (c[j] >= oc && r[j] >= orow && std::fmod(c[j] - oc, m) == 0 && std::fmod(r[j] - orow, m) == 0)
             k.push_back(all[j]);
+        if (std::fmod(c[j], q) == 0 && std::fmod(r[j], q) == 0)
+            fine.push_back(all[j]);
+    }
     return k;
 }
 
@@ -187,9 +201,11 @@ static double ToBoundary(const std::vector<Ring> &r, Pt p)
 }
 
 /* the rows to draw among those in the window e (all rows unless zoom is
-   set): all of them, the sub-grid of a grid run, or of a list of points at
-   most Cap spread evenly over the list */
-static std::vector<int> Choose(const std::vector<Vel> &v, const Win &e, Pick pk, const Frame &fr)
+   set): all of them, the sub-grid of a grid run (and into fine the places
+   for arrows in its gaps), or of a list of points at most Cap spread
+   evenly over the list */
+static std::vector<int> Choose(const std::vector<Vel> &v, const Win &e, Pick pk, const Frame &fr,
+                               std::vector<int> &fine)
 {
     std::vector<int> all;
     for (size_t i = 0; i < v.size(); i++)
@@ -198,7 +214,7 @@ static std::vector<int> Choose(const std::vector<Vel> &v, const Win &e, Pick pk,
     if (pk.all)
         return all;
     if (pk.grid)
-        return SubGrid(v, all, Across * std::max(fr.pw, fr.ph) / 800);
+        return SubGrid(v, all, Across * std::max(fr.pw, fr.ph) / 800, fine);
     if (all.size() <= (size_t)Cap)
         return all;
     std::vector<int> k;
@@ -215,6 +231,84 @@ static std::vector<int> Clear(const std::vector<Vel> &v, const std::vector<int> 
     for (int i : k)
         if (ToBoundary(r, Pt{v[i].x, v[i].y}) >= d)
             o.push_back(i);
+    return o;
+}
+
+/* rows in square cells of side s (at most 4096 across), to find those
+   within s of a place */
+struct Near {
+    const std::vector<Vel> &v;
+    double x0, y0, s, side;
+    long nx, ny;
+    std::vector<std::vector<int>> cell;
+    Near(const std::vector<Vel> &rows, const std::vector<int> &k, double d) : v(rows), s(d)
+    {
+        double x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+        x0 = y0 = HUGE_VAL;
+        for (int i : k) {
+            x0 = std::min(x0, v[i].x), x1 = std::max(x1, v[i].x);
+            y0 = std::min(y0, v[i].y), y1 = std::max(y1, v[i].y);
+        }
+        side = std::max({s, (x1 - x0) / 4095, (y1 - y0) / 4095});
+        nx = k.empty() ? 1 : (long)((x1 - x0) / side) + 1;
+        ny = k.empty() ? 1 : (long)((y1 - y0) / side) + 1;
+        cell.resize((size_t)(nx * ny));
+    }
+    void Add(int i) { cell[(size_t)(CellOf(v[i].y, y0, side, ny) * nx + CellOf(v[i].x, x0, side, nx))].push_back(i); }
+    /* calls fn(j) for each row j held within s of row i, until it returns
+       true; whether one did */
+    template <class F> bool Any(int i, F fn) const
+    {
+        long cx = CellOf(v[i].x, x0, side, nx), cy = CellOf(v[i].y, y0, side, ny);
+        for (long y = std::max(0L, cy - 1); y <= std::min(ny - 1, cy + 1); y++)
+            for (long x = std::max(0L, cx - 1); x <= std::min(nx - 1, cx + 1); x++)
+                for (int j : cell[(size_t)(y * nx + x)])
+                    if (std::hypot(v[j].x - v[i].x, v[j].y - v[i].y) <= s && fn(j))
+                        return true;
+        return false;
+    }
+};
+
+/* Arrows in the gaps that the sub-grid's arrows leave where no point stands
+   half a spacing clear of the boundaries, as between holes closer together
+   than the arrows' spacing s: of the places fine, those farther than s
+   from every arrow kept and with no place within 1.5 s that is half a
+   spacing clear (the sub-grid's own part of the region: along a wall, a
+   step from a clear place, say), whose
+   own arrows stand clear of the boundaries (an arrow f units long for a
+   speed of 1, l at most, centred on its point, lies within half its length
+   of it, and its stroke within a pixel, px units, more); the clearest
+   first, each farther than s from those taken before */
+static std::vector<int> Fill(const std::vector<Vel> &v, const std::vector<int> &fine, const std::vector<int> &kept,
+                             const std::vector<Ring> &r, double f, double l, double s, double px)
+{
+    Near taken(v, fine, s), places(v, fine, 1.5 * s);
+    for (int i : kept)
+        taken.Add(i);
+    for (int i : fine)
+        places.Add(i);
+    std::vector<double> room(v.size(), NAN); /* the clearance of a place, once known */
+    auto clearance = [&](int i) {
+        if (std::isnan(room[i]))
+            room[i] = ToBoundary(r, Pt{v[i].x, v[i].y});
+        return room[i];
+    };
+    auto any = [](int) { return true; };
+    std::vector<std::pair<double, int>> gap;
+    for (int i : fine) {
+        if (taken.Any(i, any) || places.Any(i, [&](int j) { return clearance(j) >= s / 2; }))
+            continue;
+        double len = std::min(l, f * std::hypot(v[i].u, v[i].v)), spare = clearance(i) - (len / 2 + px);
+        if (spare >= 0)
+            gap.push_back({-spare, i});
+    }
+    std::sort(gap.begin(), gap.end());
+    std::vector<int> o;
+    for (const auto &g : gap)
+        if (!taken.Any(g.second, any)) {
+            taken.Add(g.second);
+            o.push_back(g.second);
+        }
     return o;
 }
 
@@ -340,7 +434,7 @@ static int PutArrows(cairo_t *c, const Frame &fr, const Win &e, const std::vecto
    arrow of a round speed at the scale of f pixels for a speed of 1 (its
    speed at most ref), and the number cut to length with the largest
    speed */
-static void PutArrowLegend(cairo_t *c, double x, double y, int hasv, size_t rows, double top, int kind, double f,
+static void PutArrowLegend(cairo_t *c, double x, double y, int hasv, const char *none, double top, int kind, double f,
                            double ref, int cut)
 {
     const Rgb black = {0, 0, 0};
@@ -348,8 +442,8 @@ static void PutArrowLegend(cairo_t *c, double x, double y, int hasv, size_t rows
         Text(c, x, y, "no velocity file KAVOR.V2D", 0, black);
         return;
     }
-    if (top == 0) {
-        Text(c, x, y, rows ? "all vectors zero" : "no velocity rows", 0, black);
+    if (none) {
+        Text(c, x, y, none, 0, black);
         return;
     }
     double s = RoundDown(ref), l = s * f;
@@ -374,27 +468,72 @@ int DrawVectors(const char *name, const Win &e, const std::vector<Ring> &r, cons
     OpenPic(p, name, pk.fmt, std::max(w2, 560.0), h2 + Strip, pk.title);
     cairo_t *c = p.c;
     PutRegion(c, fr, r);
-    std::vector<int> k = Choose(v, e, pk, fr);
+    std::vector<int> fine;
+    std::vector<int> k = Choose(v, e, pk, fr, fine);
     /* a few scattered points would give arrows across the picture: the
        spacing counts as a tenth of the extent at most */
     double big = std::max(e.x1 - e.x0, e.y1 - e.y0), sp = Spacing(v, k);
     if (!(sp > 0) || sp > big / 10)
         sp = big / 10;
-    if (pk.grid && !pk.all)
-        k = Clear(v, k, r, sp / 2);
-    double top, ref = Robust(v, k, top);
+    /* after a grid run, the sub-grid's points clear of the boundaries by
+       half a spacing, where any arrow fits; they set the scale, or all of
+       the sub-grid where none is (gaps narrower than the spacing, between
+       many holes) */
+    std::vector<int> clear = pk.grid && !pk.all ? Clear(v, k, r, sp / 2) : k;
+    /* The arrows' length: 0.9 of their spacing at most, for a speed that
+       the points where arrows fit reach.  Where no point stands half a
+       spacing clear (gaps narrower than the spacing), the places of the
+       gaps set both: the arrows' length twice the clearance (less a pixel)
+       that a tenth of the places have, and the speed from those places, so
+       that an arrow of that speed fits in the widest tenth of the gaps and
+       slower ones in narrower gaps. */
+    double unit = sp, px = 1 / fr.k;
+    std::vector<int> scaled = clear.empty() ? k : clear;
+    if (pk.grid && !pk.all && clear.empty() && !fine.empty()) {
+        std::vector<double> room, order;
+        for (int i : fine)
+            room.push_back(ToBoundary(r, Pt{v[i].x, v[i].y}));
+        order = room;
+        size_t at = (size_t)(0.9 * (double)(order.size() - 1));
+        std::nth_element(order.begin(), order.begin() + at, order.end());
+        if (order[at] - px > 0) {
+            unit = std::min(sp, 2 * (order[at] - px));
+            scaled.clear();
+            for (size_t j = 0; j < fine.size(); j++)
+                if (room[j] >= order[at])
+                    scaled.push_back(fine[j]);
+        }
+    }
+    double top, ref = Robust(v, scaled, top);
     /* units of length for a speed of 1 */
     ref = std::min(top, 1.5 * ref);
-    double f = pk.scale > 0 ? pk.scale : ref > 0 ? 0.9 * sp / ref : 0;
+    double f = pk.scale > 0 ? pk.scale : ref > 0 ? 0.9 * unit / ref : 0;
+    k = clear;
+    if (pk.grid && !pk.all && f > 0) {
+        std::vector<int> more = Fill(v, fine, clear, r, f, 0.9 * unit, sp * (1 + 1e-9), px);
+        k.insert(k.end(), more.begin(), more.end());
+        Robust(v, k, top); /* the largest speed drawn, for the caption */
+    }
     int cut = 0;
     cairo_rectangle(c, fr.ox, fr.oy, fr.pw, fr.ph);
     cairo_clip(c);
-    int n = top > 0 ? PutArrows(c, fr, e, v, k, f, 0.9 * sp, pk.kind, cut) : 0;
+    int n = top > 0 ? PutArrows(c, fr, e, v, k, f, 0.9 * unit, pk.kind, cut) : 0;
     cairo_reset_clip(c);
     PutOutlines(c, fr, r);
     PutAxes(c, fr, pk.title);
     double x = PutOutlineLegend(c, r, h2 + 17);
-    PutArrowLegend(c, x, h2 + 17, hasv, v.size(), top, pk.kind, f * fr.k, 0.9 * sp / f, cut);
+    /* without an arrow, why: "zero" only when every vector shown is */
+    size_t shown = 0, moving = 0;
+    for (const Vel &a : v)
+        if (!pk.zoom || (a.x >= e.x0 && a.x <= e.x1 && a.y >= e.y0 && a.y <= e.y1))
+            shown++, moving += a.u != 0 || a.v != 0;
+    const char *none = !shown    ? "no velocity rows"
+                       : !moving ? "all vectors zero"
+                       : k.empty() ? "no arrow: no point stands clear of the boundaries (--all-arrows draws every row)"
+                       : top == 0 ? "no arrow: the vectors at the arrows' points are zero (--all-arrows draws every row)"
+                       : n == 0  ? "no arrow: every one shorter than a tenth of a pixel at this scale"
+                                 : nullptr;
+    PutArrowLegend(c, x, h2 + 17, hasv, none, top, pk.kind, f * fr.k, 0.9 * unit / f, cut);
     ClosePic(p);
     return n;
 }

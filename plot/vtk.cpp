@@ -1,5 +1,6 @@
 /* vtk.cpp: the results of a run as one legacy VTK file, an unstructured
- * grid that ParaView and VisIt open.
+ * grid that ParaView and VisIt open, and as a VTK XML file of the same
+ * grid with each boundary element a line cell, which meshio reads too.
  *
  * Its points are those of the triangles, of the velocity rows and of the
  * outlines, each coordinate pair once.  Its cells are the triangles, one
@@ -11,7 +12,10 @@
  * is not a number.  U is the active scalars and the gradient grad U the
  * active vectors, which a viewer shows first; the velocity is a second
  * vector array.  The legacy text form cannot carry not-a-number, so the
- * file is in the legacy binary form: big-endian numbers.
+ * file is in the legacy binary form: big-endian numbers.  The XML file
+ * (.VTU) carries its arrays in base64 of little-endian numbers, each behind
+ * its byte count; its boundaries are line cells, one an element, since
+ * meshio takes no polyline.
  *
  * The field's rows also go to a comma-separated table with a header,
  * x,y,U,dU/dx,dU/dy, for spreadsheets and numpy.
@@ -66,10 +70,19 @@ static void Real(FILE *f, double x)
     Big(f, b, 8);
 }
 
-VtkCounts WriteVtk(const char *name, const std::vector<Ring> &r, const std::vector<Vel> &vel, const std::vector<Tri> &t)
-{
+/* the grid: its points with their data, the corners of each triangle, the
+   point of each velocity row and the closed list of each boundary's
+   points */
+struct Grid {
     Mesh m;
     std::vector<int> tri, vert;
+    std::vector<std::vector<int>> line;
+};
+
+static void MakeGrid(Grid &G, const std::vector<Ring> &r, const std::vector<Vel> &vel, const std::vector<Tri> &t)
+{
+    Mesh &m = G.m;
+    std::vector<int> &tri = G.tri, &vert = G.vert;
     for (const Tri &g : t)
         for (int k = 0; k < 3; k++) {
             int i = Point(m, g.p[k].x, g.p[k].y);
@@ -83,7 +96,6 @@ VtkCounts WriteVtk(const char *name, const std::vector<Ring> &r, const std::vect
         m.v[i] = a.v;
         vert.push_back(i);
     }
-    std::vector<std::vector<int>> line;
     /* a boundary node that is also a triangle corner or a velocity row
        keeps their U */
     for (const Ring &g : r) {
@@ -96,8 +108,17 @@ VtkCounts WriteVtk(const char *name, const std::vector<Ring> &r, const std::vect
         }
         if (l.front() != l.back())
             l.push_back(l.front());
-        line.push_back(l);
+        G.line.push_back(l);
     }
+}
+
+VtkCounts WriteVtk(const char *name, const std::vector<Ring> &r, const std::vector<Vel> &vel, const std::vector<Tri> &t)
+{
+    Grid G;
+    MakeGrid(G, r, vel, t);
+    const Mesh &m = G.m;
+    const std::vector<int> &tri = G.tri, &vert = G.vert;
+    const std::vector<std::vector<int>> &line = G.line;
     VtkCounts c;
     c.points = (long)m.p.size();
     c.cells = (long)(t.size() + vert.size() + line.size());
@@ -164,6 +185,117 @@ VtkCounts WriteVtk(const char *name, const std::vector<Ring> &r, const std::vect
         Real(f, std::isnan(m.u[i]) ? NAN : 0);
     }
     std::fprintf(f, "\n");
+    if (!CloseOut(out, 1))
+        Fail("error writing %s", name);
+    return c;
+}
+
+/* the base64 text of a binary array of the XML file: its bytes behind
+   their count (4 bytes), each number little-endian */
+struct Base64 {
+    std::string bytes;
+    void Raw(uint64_t b, int n)
+    {
+        for (int i = 0; i < n; i++)
+            bytes.push_back((char)(unsigned char)(b >> (8 * i)));
+    }
+    void Int(long i) { Raw((uint32_t)(int32_t)i, 4); }
+    void Real(double x)
+    {
+        uint64_t b;
+        std::memcpy(&b, &x, 8);
+        Raw(b, 8);
+    }
+    void Byte(int c) { Raw((unsigned)c, 1); }
+    /* writes the count and the bytes in base64 */
+    void Put(FILE *f) const
+    {
+        static const char A[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::string all;
+        uint32_t n = (uint32_t)bytes.size();
+        for (int i = 0; i < 4; i++)
+            all.push_back((char)(unsigned char)(n >> (8 * i)));
+        all += bytes;
+        std::string o;
+        for (size_t i = 0; i < all.size(); i += 3) {
+            unsigned a = (unsigned char)all[i], b = i + 1 < all.size() ? (unsigned char)all[i + 1] : 0,
+                     c = i + 2 < all.size() ? (unsigned char)all[i + 2] : 0;
+            unsigned w = a << 16 | b << 8 | c;
+            o.push_back(A[w >> 18 & 63]);
+            o.push_back(A[w >> 12 & 63]);
+            o.push_back(i + 1 < all.size() ? A[w >> 6 & 63] : '=');
+            o.push_back(i + 2 < all.size() ? A[w & 63] : '=');
+        }
+        std::fwrite(o.data(), 1, o.size(), f);
+    }
+};
+
+/* one data array of the XML file */
+static void Array(FILE *f, const char *type, const char *name, int comps, const Base64 &b)
+{
+    std::fprintf(f, "        <DataArray type=\"%s\" Name=\"%s\" NumberOfComponents=\"%d\" format=\"binary\">\n          ",
+                 type, name, comps);
+    b.Put(f);
+    std::fprintf(f, "\n        </DataArray>\n");
+}
+
+VtkCounts WriteVtu(const char *name, const std::vector<Ring> &r, const std::vector<Vel> &vel, const std::vector<Tri> &t)
+{
+    Grid G;
+    MakeGrid(G, r, vel, t);
+    const Mesh &m = G.m;
+    long lines = 0;
+    for (const std::vector<int> &l : G.line)
+        lines += (long)l.size() - 1;
+    VtkCounts c;
+    c.points = (long)m.p.size();
+    c.cells = (long)(G.tri.size() / 3 + G.vert.size()) + lines;
+    if (3 * c.cells > INT32_MAX || c.points > INT32_MAX)
+        Fail("too many cells for %s", name);
+    /* the cells: triangles (type 5), vertices (1), lines (3); the boundary
+       index of each line, -1 for the other cells */
+    Base64 conn, offs, types, bnd;
+    long at = 0;
+    for (size_t j = 0; j < G.tri.size(); j += 3) {
+        for (int k = 0; k < 3; k++)
+            conn.Int(G.tri[j + k]);
+        offs.Int(at += 3), types.Byte(5), bnd.Int(-1);
+    }
+    for (int i : G.vert)
+        conn.Int(i), offs.Int(at += 1), types.Byte(1), bnd.Int(-1);
+    for (size_t b = 0; b < G.line.size(); b++)
+        for (size_t j = 0; j + 1 < G.line[b].size(); j++) {
+            conn.Int(G.line[b][j]), conn.Int(G.line[b][j + 1]);
+            offs.Int(at += 2), types.Byte(3), bnd.Int(r[b].b);
+        }
+    /* the points and their data: U, grad U = (-v, u), the velocity (u, v) */
+    Base64 pts, U, grad, velo;
+    for (size_t i = 0; i < m.p.size(); i++) {
+        pts.Real(m.p[i].x), pts.Real(m.p[i].y), pts.Real(0);
+        U.Real(m.U[i]);
+        double z = std::isnan(m.u[i]) ? NAN : 0;
+        grad.Real(-m.v[i]), grad.Real(m.u[i]), grad.Real(z);
+        velo.Real(m.u[i]), velo.Real(m.v[i]), velo.Real(z);
+    }
+    Out out;
+    FILE *f = OpenOut(out, name);
+    std::fprintf(f, "<?xml version=\"1.0\"?>\n<VTKFile type=\"UnstructuredGrid\" version=\"0.1\" "
+                    "byte_order=\"LittleEndian\" header_type=\"UInt32\">\n  <UnstructuredGrid>\n"
+                    "    <Piece NumberOfPoints=\"%ld\" NumberOfCells=\"%ld\">\n",
+                 c.points, c.cells);
+    std::fprintf(f, "      <PointData Scalars=\"U\" Vectors=\"grad U\">\n");
+    Array(f, "Float64", "U", 1, U);
+    Array(f, "Float64", "grad U", 3, grad);
+    Array(f, "Float64", "velocity", 3, velo);
+    std::fprintf(f, "      </PointData>\n      <CellData Scalars=\"boundary\">\n");
+    Array(f, "Int32", "boundary", 1, bnd);
+    std::fprintf(f, "      </CellData>\n      <Points>\n");
+    Array(f, "Float64", "Points", 3, pts);
+    std::fprintf(f, "      </Points>\n      <Cells>\n");
+    Array(f, "Int32", "connectivity", 1, conn);
+    Array(f, "Int32", "offsets", 1, offs);
+    Array(f, "UInt8", "types", 1, types);
+    std::fprintf(f, "      </Cells>\n    </Piece>\n  </UnstructuredGrid>\n</VTKFile>\n");
     if (!CloseOut(out, 1))
         Fail("error writing %s", name);
     return c;

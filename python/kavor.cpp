@@ -4,7 +4,10 @@
  * the program's own phases on a run of its own (the console silent, the
  * interpreter's lock released) and keeps the run for the field.  A
  * numbered error ends the run and comes back as kavor.Error; a Ctrl-C
- * stops a run between rows.  The values are the program's, bit for bit.
+ * stops a run within its long phases: the interpreter's thread asks its
+ * signal handlers between rows, inside the solvers' and the fast field's
+ * loops and, every 20 ms, while it waits for the workers, which then stop
+ * at their next point.  The values are the program's, bit for bit.
  */
 #include <pybind11/numpy.h>
 #include <pybind11/eval.h>
@@ -89,6 +92,12 @@ template <class F> static void Phases(Run *R, F fn)
     bool onmain = main.attr("ident").cast<unsigned long>() == PyThread_get_thread_ident();
     R->Stop = onmain ? Interrupted : nullptr;
     R->StopCtx = &w;
+    R->Halted = false;
+    /* the interpreter's handlers run on this thread alone: it asks while it
+       waits for the workers too, and they stop at their next point */
+    WaitPoll poll = {[](void *r) { PollStop((const Run *)r); }, R};
+    WaitPoll before = SetWaitPoll(onmain ? poll : WaitPoll{NULL, NULL});
+    const void *owner = SetWorkOwner(R);
     Failure e{0, ""};
     bool stopped = false;
     {
@@ -101,11 +110,75 @@ template <class F> static void Phases(Run *R, F fn)
             stopped = true;
         }
     }
+    SetWaitPoll(before);
+    SetWorkOwner(owner);
     R->Stop = nullptr;
     if (stopped)
         throw py::error_already_set();
     if (e.code)
         Raise(e);
+}
+
+/* ---- arguments ---- */
+
+/* the name of o's type, for a message */
+static std::string TypeName(py::handle o)
+{
+    return py::str(py::type::handle_of(o).attr("__name__"));
+}
+
+/* the whole number o (an int, or anything with __index__, as numpy's
+   integers); a TypeError naming the argument arg and the type expected
+   otherwise: a str or a float is never taken for a count */
+static long WholeOf(py::handle o, const char *arg, const char *what)
+{
+    PyObject *i = PyNumber_Index(o.ptr());
+    if (!i) {
+        PyErr_Clear();
+        throw py::type_error(std::string(arg) + " is " + what + ", an int, not " + TypeName(o));
+    }
+    long v = PyLong_AsLong(i);
+    Py_DECREF(i);
+    if (v == -1 && PyErr_Occurred()) {
+        PyErr_Clear();
+        throw py::value_error(std::string(arg) + " is " + what + ", out of range");
+    }
+    return v;
+}
+
+/* the path of a str or an os.PathLike (bytes as the file system encodes
+   them), refusing a NUL inside, which the system would take for its end */
+static std::string PathOf(py::handle o)
+{
+    PyObject *f = PyOS_FSPath(o.ptr());
+    if (!f)
+        throw py::error_already_set();
+    py::object fs = py::reinterpret_steal<py::object>(f);
+    std::string p;
+    if (PyBytes_Check(f))
+        p = std::string(PyBytes_AS_STRING(f), (size_t)PyBytes_GET_SIZE(f));
+    else {
+        PyObject *b = PyUnicode_EncodeFSDefault(f);
+        if (!b)
+            throw py::error_already_set();
+        p = std::string(PyBytes_AS_STRING(b), (size_t)PyBytes_GET_SIZE(b));
+        Py_DECREF(b);
+    }
+    if (p.find('\0') != std::string::npos)
+        throw py::value_error("path has a NUL character: " + std::string(py::repr(fs)));
+    return p;
+}
+
+/* each number of an argument's rows in the window of the input file's
+   numbers (zero, or a magnitude from 1E-100 to 1E+100), else kavor.Error
+   with the file's code, naming the argument, the row, the column and the
+   value: arg[row] (col = value) */
+static void CheckWindow(const char *arg, py::ssize_t row, const char *col, double v, int code)
+{
+    if (RealInWindow(v))
+        return;
+    Raise(Failure{code, std::string(arg) + "[" + std::to_string(row) + "]: " + col + " = " + std::string(py::str(py::float_(v))) +
+                            " is not zero and not of magnitude 1E-100 to 1E+100"});
 }
 
 /* ---- problems ---- */
@@ -161,6 +234,9 @@ static PyProblem MakeProblem(py::object boundaries, py::object points, py::objec
         throw py::value_error("too many boundary points");
     auto bv = b.unchecked<2>();
     for (py::ssize_t i = 0; i < b.shape(0); i++) {
+        CheckWindow("boundaries", i, "x", bv(i, 0), 1102);
+        CheckWindow("boundaries", i, "y", bv(i, 1), 1102);
+        CheckWindow("boundaries", i, "value", bv(i, 3), 1102);
         p.x.push_back(bv(i, 0)), p.y.push_back(bv(i, 1));
         p.type.push_back(Kind(bv(i, 2))), p.u.push_back(bv(i, 3));
     }
@@ -171,12 +247,15 @@ static PyProblem MakeProblem(py::object boundaries, py::object points, py::objec
         if (!q || q.ndim() != 2 || q.shape(1) != 2 || q.shape(0) < 1 || q.shape(0) > 2147483647)
             throw py::value_error("points are rows (x, y), at least one");
         auto qv = q.unchecked<2>();
-        for (py::ssize_t i = 0; i < q.shape(0); i++)
+        for (py::ssize_t i = 0; i < q.shape(0); i++) {
+            CheckWindow("points", i, "x", qv(i, 0), 1259);
+            CheckWindow("points", i, "y", qv(i, 1), 1259);
             p.xi.push_back(qv(i, 0)), p.yi.push_back(qv(i, 1));
+        }
         p.points = true;
     }
     if (!grid.is_none()) {
-        long n = grid.cast<long>();
+        long n = WholeOf(grid, "grid", "the number of grid points wanted");
         if (n < 1 || n > 2147483647)
             throw py::value_error("grid is the number of grid points wanted, 1 to 2147483647");
         p.grid = (int)n;
@@ -185,8 +264,9 @@ static PyProblem MakeProblem(py::object boundaries, py::object points, py::objec
     return p;
 }
 
-static PyProblem Read(const std::string &path)
+static PyProblem Read(py::object where)
 {
+    std::string path = PathOf(where);
     std::unique_ptr<Run> R = NewRun();
     Run *r = R.get();
     try {
@@ -210,8 +290,9 @@ static PyProblem Read(const std::string &path)
 
 /* writes the problem as an input file, whole or not at all: a temporary
    file beside it, then renamed */
-static void Write(const PyProblem &p, const std::string &path)
+static void Write(const PyProblem &p, py::object where)
 {
+    std::string path = PathOf(where);
     std::string tmp = path + ".kavor-tmp";
     FILE *f = std::fopen(tmp.c_str(), "wb");
     if (!f)
@@ -254,7 +335,7 @@ static void Threads(py::object threads)
         if (!set)
             n = ThreadCount("", std::getenv("KAVOR_THREADS"));
     } else {
-        long k = threads.cast<long>();
+        long k = WholeOf(threads, "threads", "a count of threads from 1 to 1024");
         if (k < 1 || k > 1024)
             throw py::value_error("threads is a count from 1 to 1024");
         if (!set || k != PoolThreads())
@@ -273,6 +354,9 @@ static int SolverAsked(py::object solver)
 {
     if (solver.is_none())
         return SolverOf(std::getenv("KAVOR_SOLVER"));
+    if (!py::isinstance<py::str>(solver))
+        throw py::type_error(std::string("solver is one of ") + SolverNames() + ", a str, or None, not " +
+                             TypeName(solver));
     std::string name = solver.cast<std::string>();
     int k = SolverOf(name.c_str());
     if (k < 0)
@@ -336,8 +420,9 @@ static py::tuple FieldOf(Solution &s, py::object points)
     return Field(s, px, py_, {q.shape(0)});
 }
 
-static py::tuple GridOf(Solution &s, long n)
+static py::tuple GridOf(Solution &s, py::object count)
 {
+    long n = WholeOf(count, "n", "the number of grid points wanted");
     if (n < 1 || n > 2147483647)
         throw py::value_error("n is the number of grid points wanted, 1 to 2147483647");
     std::vector<double> X, Y;
@@ -463,7 +548,7 @@ class Error(Exception):
           "every count.  solver names the solver of the boundary system, one of kavor.SOLVERS (default:\n"
           "KAVOR_SOLVER, else the dense one up to the size the command line's --help gives, the\n"
           "hierarchical beyond).  The interpreter's lock is released while it computes; Ctrl-C stops it\n"
-          "between rows.");
+          "within a second or so at any size.");
     {
         py::tuple names((size_t)SolverKinds);
         for (int k = 0; k < SolverKinds; k++)

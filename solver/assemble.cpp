@@ -18,6 +18,7 @@
 #include "solver/isa.h"
 #include "solver/elements.h"
 #include "solver/solve.h"
+#include "solver/solvers.h"
 #include "solver/system.h"
 
 void AllocSystem(Run *R, bool dense)
@@ -30,8 +31,11 @@ void AllocSystem(Run *R, bool dense)
     R->Col = (int *)AllocArray(R, 356, n, sizeof(int));
     R->Bvec = (double *)AllocArray(R, 357, n, sizeof(double));
     R->Svec = (double *)AllocArray(R, 358, n, sizeof(double));
-    if (dense)
+    if (dense) {
+        NoteDenseNeed(R, R->Nb);
         R->Amat = AllocSquare(R, 359, 361, n);
+        ClearErrorNote(R);
+    }
     PrintMemory(R);
 }
 

@@ -521,8 +521,10 @@ static void PassChunk(void *ctx, long k, int)
 {
     const Pass *p = (const Pass *)ctx;
     int b0 = p->b0 + (int)k * BoxesPerChunk, b1 = b0 + BoxesPerChunk < p->b1 ? b0 + BoxesPerChunk : p->b1;
-    for (int b = b0; b < b1; b++)
+    for (int b = b0; b < b1; b++) {
+        StopPoint(p->F->B->R);
         p->op(p->F, b, p->W);
+    }
 }
 
 static void RunPass(Fmm *F, int b0, int b1, int W, void (*op)(Fmm *, int, int))

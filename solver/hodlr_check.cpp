@@ -118,6 +118,7 @@ double SampledResidual(const Fast *f, const System *s, const double *x)
     double worst = 0;
     int last = -1;
     for (int q = 0; q < 32; q++) {
+        StopPoint(f->run);
         int r = (int)(((long)(2 * q + 1) * s->neq) / 64);
         if (r == last)
             continue;
@@ -162,6 +163,7 @@ double Condition(const Fast *f)
             v[i] = (i % 3 == 0 ? 1.0 : i % 3 == 1 ? -0.5 : 0.25);
         double nv = Norm(v, n);
         for (int step = 0; step < 4; step++) {
+            StopPoint(f->run);
             for (int i = 0; i < n; i++)
                 v[i] /= nv;
             if (pass == 0) {

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/diag.h"
+#include "model/model.h"
 #include "solver/isa.h"
 #include "solver/rowkernels.h"
 
@@ -72,7 +74,10 @@ void Gemm(int m, int n, int k, double s, const double *A, int lda, const double 
     }
     const RowKernels *K = Kernels();
     double F[4 * BlockSteps];
+    bool big = (size_t)m * n >= 16384; /* a step of a millisecond or so */
     for (int q0 = 0; q0 < k; q0 += BlockSteps) {
+        if (big)
+            StopHere();
         int st = std::min((int)BlockSteps, k - q0);
         for (int i = 0; i < m; i += 4) {
             int nr = std::min(4, m - i);
@@ -105,6 +110,8 @@ bool Factor(const Fast *fs, double *A, int n, int *piv, double rel)
         floor[c] *= level;
     const RowKernels *K = Kernels();
     for (int k = 0; k < n; k++) {
+        if (k % 16 == 0)
+            StopHere();
         int p = k;
         for (int r = k + 1; r < n; r++)
             if (std::fabs(A[(size_t)r * n + k]) > std::fabs(A[(size_t)p * n + k]))
@@ -167,11 +174,15 @@ void LuSolve(const double *A, const int *piv, int n, double *Y, int m)
         return;
     }
     for (int r = 1; r < n; r++) {
+        if (r % 64 == 0)
+            StopHere();
         double *y = Y + (size_t)r * m;
         for (int k0 = 0; k0 < r; k0 += BlockSteps)
             K->block(&y, 1, A + (size_t)r * n + k0, 1, Y + (size_t)k0 * m, m, std::min((int)BlockSteps, r - k0), 0, m);
     }
     for (int r = n - 1; r >= 0; r--) {
+        if (r % 64 == 0)
+            StopHere();
         double *y = Y + (size_t)r * m;
         for (int k0 = r + 1; k0 < n; k0 += BlockSteps)
             K->block(&y, 1, A + (size_t)r * n + k0, 1, Y + (size_t)k0 * m, m, std::min((int)BlockSteps, n - k0), 0, m);
@@ -202,6 +213,7 @@ int Decompose(const Fast *fs, double *W, int f, int n, double tol, int *perm, do
     int k = 0;
     double first = 0;
     for (; k < std::min(f, n); k++) {
+        StopPoint(fs->run);
         int p = k;
         for (int c = k + 1; c < n; c++)
             if (norm[c] > norm[p])
@@ -282,6 +294,7 @@ void Triangle(const Fast *fs, double *W, int f, int n, double *Rt)
            *Y = Reals(fs, CodeWork, (size_t)n * Panel);
     const RowKernels *K = Kernels();
     for (int k0 = 0; k0 < r; k0 += Panel) {
+        StopPoint(fs->run);
         int nb = std::min((int)Panel, r - k0), fr = f - k0, rest = n - k0 - nb;
         for (int j = 0; j < nb; j++) {
             int k = k0 + j;

@@ -58,6 +58,7 @@ static double *TakeSweep(const Fast *f, int m)
 static void Down(const Fast *f, int ti, double *y, int m, const double *c, double *wb, bool z,
                  const double **at = NULL)
 {
+    StopPoint(f->run);
     const Cluster *t = &f->cl[ti];
     if (at && SplitHere(t)) {
         at[ti] = c;
@@ -84,6 +85,7 @@ static void Down(const Fast *f, int ti, double *y, int m, const double *c, doubl
 static void SolveUp(const Fast *f, int ti, double *Y, int m, double *QY, double *wb,
                     double *const *done = NULL)
 {
+    StopPoint(f->run);
     const Cluster *t = &f->cl[ti];
     if (done && SplitHere(t)) {
         /* its subtree solved on a thread: its Q Y is ready */
@@ -185,6 +187,7 @@ static void SolveTree(const Fast *f, double *Y, int m)
 static void ApplyUp(const Fast *f, int ti, const double *x, double *y, double *Qx, double *wb,
                     double *const *done = NULL)
 {
+    StopPoint(f->run);
     const Cluster *t = &f->cl[ti];
     int n = t->i1 - t->i0;
     if (done && SplitHere(t)) {
@@ -332,6 +335,7 @@ static void KnownShares(const Fast *f, const int *rows, int nr, int e0, int e1, 
         int l = f->inode[e];
         if (e != f->first[l] || !KnownInRows(s, l))
             continue;
+        StopPoint(f->run);
         NodeColumn(s, l, sr, nr, &cw);
         for (int a = 0; a < nr; a++)
             w[a] += KnownShare(s, l, cw.g[a], cw.h[a]);
@@ -494,11 +498,13 @@ void OpenCorrection(Fast *f)
     /* I + V^T Y */
     k->K = Reals(f, CodeBlock, (size_t)k->nk * k->nk);
     k->piv = Ints(f, CodeBlock, k->nk);
-    for (t = 0; t < k->nk; t++)
+    for (t = 0; t < k->nk; t++) {
+        StopPoint(f->run);
         for (int c = 0; c < k->nk; c++) {
             k->K[(size_t)t * k->nk + c] = k->item[t] >= 0 ? TermDot(k, t, t == c, k->Y, k->nk, c)
                                                           : (t == c) + k->Y[(size_t)(f->nit - 1 - k->item[t]) * k->nk + c];
         }
+    }
     /* its entries are sums over whole rows of Y, which is good to the
        skeletons' tolerance, and so is the floor of its pivots */
     if (!Factor(f, k->K, k->nk, k->piv, f->tol))

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/diag.h"
+#include "model/model.h"
 #include "solver/isa.h"
 
 namespace hodlr {
@@ -131,6 +133,7 @@ static void ProxyFeatures(const Fast *f, const Cluster *t, bool rows, const int 
     for (int k = 0; k < Proxies; k++)
         px[k] = t->cx + R * f->ux[k], py[k] = t->cy + R * f->uy[k];
     for (int c = 0; c < nc; c++) {
+        StopPoint(f->run);
         double *pv = W + (size_t)c * nf;
         int a = cand[c], j = f->inode[a];
         if (rows) {
@@ -171,6 +174,7 @@ static void RowFeatures(const Fast *f, const Cluster *t, const int *cand, int nc
     TakeWork(f, &cw, nc);
     int done = -1; /* the node whose column cw holds */
     for (int e = 0; e < nn; e++) {
+        StopPoint(f->run);
         int b = near[e], l = f->inode[b];
         bool known = groups && b == f->first[l] && KnownInRows(s, l);
         if (pos[e] < 0 && !known)

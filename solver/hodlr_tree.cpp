@@ -58,6 +58,7 @@ void Block(const Fast *f, const int *rows, int nr, const int *cols, int nc, doub
     ColumnWork w;
     TakeWork(f, &w, nr);
     for (int b = 0; b < nc; b++) {
+        StopPoint(f->run);
         int l = f->inode[cols[b]];
         if (b == 0 || f->inode[cols[b - 1]] != l)
             NodeColumn(s, l, sr, nr, &w);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <sys/resource.h>
 
+#include "base/diag.h"
 #include "model/model.h"
 #include "solver/assemble.h"
 #include "solver/system.h"
@@ -48,6 +49,32 @@ void AssembleAndSolve(Run *R)
     FreeSystem(&s);
 }
 
+/* the address-space limit in bytes, 0 when there is none */
+static double SpaceLimit(void)
+{
+    struct rlimit r;
+    return getrlimit(RLIMIT_AS, &r) != 0 || r.rlim_cur == RLIM_INFINITY ? 0 : (double)r.rlim_cur;
+}
+
+/* the storage of the hierarchical solver, a bound from its runs: some 5
+   KB a node on curves, 35 KB on plates of a thousand holes */
+static const double FastBytesPerNode = 40e3;
+
+void NoteDenseNeed(Run *R, int n)
+{
+    double need = 24.0 * n * (double)n, fast = FastBytesPerNode * R->Nb, limit = SpaceLimit();
+    if (limit > 0)
+        SetErrorNote(R,
+                     "the dense solver needs 24 Nb^2 bytes, %.3lG GB for %li nodes (the memory limit: %.3lG GB); the "
+                     "hierarchical solver (--solver fast) needs some %.2lG GB%s",
+                     need / 1e9, (long)n, limit / 1e9, fast / 1e9, fast < 0.9 * limit ? ", which fits" : "");
+    else
+        SetErrorNote(R,
+                     "the dense solver needs 24 Nb^2 bytes, %.3lG GB for %li nodes; the hierarchical solver (--solver "
+                     "fast) needs some %.2lG GB",
+                     need / 1e9, (long)n, fast / 1e9);
+}
+
 void ChooseSolver(Run *R)
 {
     if (R->SolverAsked >= 0) {
@@ -55,8 +82,7 @@ void ChooseSolver(Run *R)
         return;
     }
     /* G, H and the arranged matrix: three squares of reals */
-    double need = 24.0 * R->Nb * (double)R->Nb;
-    struct rlimit r;
-    bool fits = getrlimit(RLIMIT_AS, &r) != 0 || r.rlim_cur == RLIM_INFINITY || need < 0.9 * (double)r.rlim_cur;
+    double need = 24.0 * R->Nb * (double)R->Nb, limit = SpaceLimit();
+    bool fits = limit == 0 || need < 0.9 * limit;
     R->Solver = R->Nb <= DenseNodes && fits ? SolverDense : SolverFast;
 }

@@ -36,6 +36,11 @@ const char *SolverNames(void);
    dUdN and dUdT */
 void AssembleAndSolve(Run *R);
 
+/* the line that follows a failure to allocate the dense solver's squares
+   of n x n reals: the whole need, and the hierarchical solver's, against
+   the address-space limit; set before they are allocated, cleared after */
+void NoteDenseNeed(Run *R, int n);
+
 /* sets R->Solver: the one asked, else the dense solver up to DenseNodes
    nodes where its three squares of reals fit the address-space limit, the
    hierarchical one beyond or where they would not fit */

@@ -231,7 +231,10 @@ TEST(Assemble, SystemThatDoesNotFit)
     d.Write("in.dat", in);
     Outcome r = d.Kavor({"--solver", "dense", "in.dat"}, "ulimit -v 520000;");
     EXPECT_EQ(r.rc, 1);
-    EXPECT_EQ(r.err, "\nFatal Error Code: 361\ncan't allocate memory [5000x8=40000]\n");
+    /* the row that did not fit, then the whole need and the other solver's */
+    EXPECT_EQ(r.err, "\nFatal Error Code: 361\ncan't allocate memory [5000x8=40000]\n"
+                     "the dense solver needs 24 Nb^2 bytes, 0.6 GB for 5000 nodes (the memory limit: 0.532 GB); the "
+                     "hierarchical solver (--solver fast) needs some 0.2 GB, which fits\n");
     std::string tail = Lbl("number of simultaneous equations") + "5000\n" + Lbl("allocating memory");
     EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
     /* with no solver asked, a problem small enough for the dense path but

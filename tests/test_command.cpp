@@ -3,6 +3,7 @@
  */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -11,11 +12,11 @@
 
 /* the usage written out apart from the program's own, so that any change to its bytes fails here; the
    dense solver's limit is the model's own */
-static const std::string Usage = "usage: kavor [--field direct|fast] [--solver dense|fast] INPUTFILE\n"
+static const std::string Usage = "usage: kavor [--field direct|fast] [--solver dense|fast] [--dir DIR] INPUTFILE\n"
                                  "Solves the potential problem of INPUTFILE by boundary elements and writes\n"
                                  "KAVOR.OUT, KAVOR.CSV, KAVOR.P2D, KAVOR.QM4 and, when the input asks for\n"
                                  "points or a grid, KAVOR.V2D, KAVOR.TRI and KAV0R.QM4 into the current\n"
-                                 "directory.\n"
+                                 "directory, or DIR.\n"
                                  "kavor-mesh makes INPUTFILE from a Gmsh mesh; kavor-plot draws the results.\n"
                                  "  --field direct|fast\n"
                                  "             sum the field at the points or the grid directly, or by the\n"
@@ -27,6 +28,9 @@ static const std::string Usage = "usage: kavor [--field direct|fast] [--solver d
                                  "             one up to " +
                                  std::to_string(DenseNodes) +
                                  " nodes, the hierarchical beyond\n"
+                                 "  --dir DIR  write the result files into the directory DIR, made when\n"
+                                 "             missing (with the directories above it); kavor-plot --dir\n"
+                                 "             DIR reads them there\n"
                                  "  --help     print this text and exit\n"
                                  "  --version  print the version and exit\n";
 
@@ -66,7 +70,9 @@ TEST(Options, AnyOtherArgumentIsTheInputFile)
     /* --field takes a method's name and the input file */
     for (auto args : {std::vector<std::string>{"--field", "quick", "in.dat"}, std::vector<std::string>{"--field", "fast"},
                       std::vector<std::string>{"--field", "direct", "in.dat", "x"},
-                      std::vector<std::string>{"in.dat", "--field", "fast"}}) {
+                      std::vector<std::string>{"in.dat", "--field", "fast"},
+                      std::vector<std::string>{"--dir", "", "in.dat"}, std::vector<std::string>{"--dir", "out"},
+                      std::vector<std::string>{"in.dat", "--dir", "out"}}) {
         Outcome r = d.Kavor(args);
         EXPECT_EQ(r.rc, 1) << args[1];
         EXPECT_EQ(r.out, Banner());
@@ -154,5 +160,61 @@ TEST(GmshHint, MeshesOfGmshItself)
         EXPECT_EQ(r.rc, 1);
         EXPECT_EQ(r.out, Banner() + "input file: " + mesh + "\ntitle: $MeshFormat\n");
         EXPECT_EQ(r.err, Fatal(1063, "scan error reading Nb,Ni") + MeshHint(mesh));
+    }
+}
+
+/* --dir DIR: every result file in DIR, made with the directories above it
+   when missing, the same bytes as in the current directory; the console
+   names the files there and the hints the directory; the options in any
+   order; the earlier run's files in DIR go, those of the current
+   directory stay */
+TEST(Options, TheOutputDirectory)
+{
+    static const char *Grid = "square\n4 -50\n0 0 0 0\n1 0 0 1\n1 1 0 1\n0 1 3 0\n";
+    Scratch here;
+    Outcome plain = here.KavorOn(Grid);
+    ASSERT_EQ(plain.rc, 0) << plain.err;
+    std::vector<std::string> files = here.Files();
+    files.erase(std::find(files.begin(), files.end(), "in.dat"));
+    ASSERT_EQ(files.size(), 7u);
+    for (auto args : {std::vector<std::string>{"--dir", "a/b/c", "in.dat"},
+                      std::vector<std::string>{"--field", "direct", "--dir", "a/b/c", "--solver", "dense", "in.dat"},
+                      std::vector<std::string>{"--dir", "a/b/c/", "in.dat"}}) {
+        SCOPED_TRACE(args[1]);
+        Scratch d;
+        d.Write("in.dat", Grid);
+        d.Write("KAVOR.V2D", "the current directory's\n");
+        Shell(d, "mkdir -p a/b/c && echo old > a/b/c/KAVOR.TRI && echo old > a/b/c/KAVOR.V2D");
+        Outcome r = d.Kavor(args);
+        ASSERT_EQ(r.rc, 0) << r.err;
+        EXPECT_EQ(DirFiles(d.Path("a/b/c")), files);
+        for (const std::string &f : files)
+            EXPECT_EQ(d.Read("a/b/c/" + f), here.Read(f)) << f;
+        EXPECT_EQ(d.Files(), (std::vector<std::string>{"KAVOR.V2D", "a", "in.dat"}));
+        EXPECT_EQ(d.Read("KAVOR.V2D"), "the current directory's\n");
+        /* the console: each file's line names it in the directory, with
+           one slash between them */
+        std::string out = plain.out;
+        for (const std::string &f : files) {
+            size_t at = out.find(" " + f + "\n");
+            if (at != std::string::npos)
+                out.insert(at + 1, "a/b/c/");
+        }
+        EXPECT_EQ(r.out, out);
+        std::string shown = args[0] == "--dir" ? args[1] : args[3];
+        std::string tail = "for velocity vectors run QM4 KAVOR.QM4 in " + shown +
+                           "\nfor potential contours run QM4 KAV0R.QM4 in " + shown + "\n";
+        EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail);
+    }
+    /* a file where a directory must be: error 705, nothing written */
+    Scratch d;
+    d.Write("in.dat", Grid);
+    d.Write("a", "a file\n");
+    for (const char *dir : {"a", "a/b"}) {
+        Outcome r = d.Kavor({"--dir", dir, "in.dat"});
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_EQ(r.out, Banner());
+        EXPECT_EQ(r.err, Fatal(705, std::string("can't create output folder ") + dir + ": Not a directory")) << dir;
+        EXPECT_EQ(d.Files(), (std::vector<std::string>{"a", "in.dat"}));
     }
 }

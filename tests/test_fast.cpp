@@ -7,12 +7,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "harness.h"
+#include "base/threads.h"
+#include "field/field.h"
 #include "model/model.h"
 #include "solver/assemble.h"
 #include "solver/hodlr.h"
@@ -20,6 +24,7 @@
 #include "solver/solvers.h"
 #include "solver/system.h"
 #include "uselanes.h"
+#include "usethreads.h"
 
 namespace {
 
@@ -688,5 +693,85 @@ TEST(FastSolver, AnyUnitsAndOriginTheSameAnswer)
                                               Format("%.2e", Relative(tr[k], tf[k])));
             }
         }
+    }
+}
+
+/* The stop hook's consultations through a whole hierarchical solve and a
+   fast field: the process's CPU seconds at each, the longest stretch
+   between two of them, and the progress line on standard error it ended
+   after.  A stop takes effect within such a stretch, so it must be a small
+   part of the run at any size: no phase may go long without a check. */
+struct Consulted {
+    std::mutex m;
+    double last = 0, worst = 0;
+    std::string where;
+    FILE *err = nullptr;
+    char *text = nullptr;
+    size_t len = 0;
+};
+
+static double CpuSeconds()
+{
+    struct timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + 1e-9 * t.tv_nsec;
+}
+
+static bool Consult(void *ctx)
+{
+    Consulted *c = (Consulted *)ctx;
+    std::lock_guard<std::mutex> g(c->m);
+    double t = CpuSeconds();
+    if (t - c->last > c->worst) {
+        std::fflush(c->err);
+        /* the last progress line shown that is not blanked out */
+        std::string e(c->text, c->len), w;
+        for (size_t end = e.size(); w.empty() && end > 0;) {
+            size_t cr = e.rfind('\r', end - 1);
+            size_t from = cr == std::string::npos ? 0 : cr + 1;
+            if (e.find_first_not_of(" \r", from) < end)
+                w = e.substr(from, end - from);
+            end = cr == std::string::npos ? 0 : cr;
+        }
+        c->worst = t - c->last, c->where = w;
+    }
+    c->last = t;
+    return false;
+}
+
+/* the longest stretch between checks, against the whole run's CPU time,
+   on a plate of 8000 nodes with a grid by the fast field: asked on any
+   thread, as the command line's flag is, at one thread; and asked on the
+   run's own thread alone, as the interpreter's handlers are, while its
+   workers run at two threads and the waiting caller polls */
+TEST(FastSolver, EveryLongPhaseChecksForAStop)
+{
+    std::string input = Plate(1000, 250);
+    input.replace(input.find(" 0\n"), 3, " -20000\n");
+    for (bool anyThread : {true, false}) {
+        SCOPED_TRACE(anyThread ? "any thread, one thread" : "the run's own thread, two threads");
+        Pooled pool(anyThread ? 1 : 2);
+        LoadModel(input, SolverFast);
+        ::Run *R = TheRun;
+        Consulted c;
+        c.err = open_memstream(&c.text, &c.len);
+        R->Err = c.err;
+        R->Out = NULL;
+        R->Stop = Consult, R->StopCtx = &c, R->StopAnyThread = anyThread;
+        const void *owner = SetWorkOwner(R);
+        WaitPoll poll = SetWaitPoll(anyThread ? WaitPoll{NULL, NULL}
+                                              : WaitPoll{[](void *r) { PollStop((const ::Run *)r); }, R});
+        Scratch d;
+        double t0 = c.last = CpuSeconds();
+        AssembleAndSolve(R);
+        EvaluateField(R, d.Path("KAVOR.V2D").c_str(), FieldFast);
+        Consult(&c);
+        double total = CpuSeconds() - t0;
+        SetWaitPoll(poll);
+        SetWorkOwner(owner);
+        R->Err = stderr;
+        std::fclose(c.err);
+        std::free(c.text);
+        EXPECT_LT(c.worst, 0.02 * total) << "after \"" << c.where << "\" of a run of " << total << " s";
     }
 }

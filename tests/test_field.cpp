@@ -80,10 +80,12 @@ TEST(Field, ListedPointsInInputOrder)
 TEST(Field, NoPointsNoVelocityFile)
 {
     Scratch d;
+    /* an earlier run's velocity file goes as this run starts writing:
+       it would be taken for this run's */
     d.Write("KAVOR.V2D", "old\r\n");
     Outcome r = d.KavorOn(Holed(0));
     ASSERT_EQ(r.rc, 0) << r.err;
-    EXPECT_EQ(d.Read("KAVOR.V2D"), "old\r\n");
+    EXPECT_FALSE(d.Exists("KAVOR.V2D"));
     EXPECT_EQ(r.out.find("velocity output file"), std::string::npos);
     EXPECT_EQ(r.err.substr(r.err.rfind('\r') + 1), "for velocity vectors run QM4 KAVOR.QM4\n");
     EXPECT_FALSE(d.Exists("KAVOR.TRI"));
@@ -171,9 +173,10 @@ TEST(Field, GridThatCannotBeCounted)
         EXPECT_EQ(r.err.substr(r.err.find("\nFatal")),
                   "\nFatal Error Code: 820\ngrid too fine (spacing does not advance or too many grid points)\n")
             << c.name;
-        EXPECT_TRUE(d.Exists("KAVOR.V2D")) << c.name;
-        EXPECT_EQ(d.Read("KAVOR.V2D"), "") << c.name;
+        /* the velocity file being written is dropped, not left empty */
+        EXPECT_FALSE(d.Exists("KAVOR.V2D")) << c.name;
         EXPECT_FALSE(d.Exists("KAVOR.TRI")) << c.name;
+        EXPECT_EQ(d.Files(), (std::vector<std::string>{"KAVOR.CSV", "KAVOR.OUT", "KAVOR.P2D", "in.dat"})) << c.name;
     }
 }
 
@@ -215,5 +218,5 @@ TEST(Field, GridArraysThatDoNotFit)
     Outcome r = d.KavorOn("big grid\n4 -200000000\n0 0 0 0\n1 0 0 1\n1 1 0 1\n0 1 3 0\n", "ulimit -v 1200000;");
     EXPECT_EQ(r.rc, 1);
     EXPECT_NE(r.err.find("\nFatal Error Code: 825\ncan't allocate memory ["), std::string::npos) << r.err;
-    EXPECT_TRUE(d.Exists("KAVOR.V2D"));
+    EXPECT_FALSE(d.Exists("KAVOR.V2D"));
 }

@@ -235,7 +235,9 @@ TEST(Memory, ProblemLargerThanTheMachine)
     d.Write("in.dat", "huge\n100000 0\n");
     Outcome r = d.Kavor({"--solver", "dense", "in.dat"}, "ulimit -v 4000000;");
     EXPECT_EQ(r.rc, 1);
-    EXPECT_EQ(r.err, Fatal(1086, "can't allocate memory [100000x8=800000]"));
+    EXPECT_EQ(r.err, Fatal(1086, "can't allocate memory [100000x8=800000]\nthe dense solver needs 24 Nb^2 bytes, 240 "
+                                 "GB for 100000 nodes (the memory limit: 4.1 GB); the hierarchical solver (--solver "
+                                 "fast) needs some 4 GB"));
     EXPECT_EQ(r.out, Head("huge", 100000, 0));
 }
 
@@ -246,5 +248,7 @@ TEST(Memory, LowerLimitOfTheUserIsKept)
     d.Write("in.dat", "big\n20000 0\n");
     Outcome r = d.Kavor({"--solver", "dense", "in.dat"}, "ulimit -v 200000;");
     EXPECT_EQ(r.rc, 1);
-    EXPECT_EQ(r.err, Fatal(1086, "can't allocate memory [20000x8=160000]"));
+    EXPECT_EQ(r.err, Fatal(1086, "can't allocate memory [20000x8=160000]\nthe dense solver needs 24 Nb^2 bytes, 9.6 "
+                                 "GB for 20000 nodes (the memory limit: 0.205 GB); the hierarchical solver (--solver "
+                                 "fast) needs some 0.8 GB"));
 }

@@ -69,11 +69,24 @@ TEST(ThreadRuns, ManyChunksAsAtOneThread)
 TEST(ThreadRuns, ThreadsThatCannotStartAreDoneWithout)
 {
     SKIP_IF_SANITIZED();
-    /* the address space holds some of the 1024 threads' stacks of 8 MB,
-       then none of two stacks of 1 GB: the run goes on with the threads
-       that started, or alone, silently */
+    /* the address space holds some of the 1023 workers' stacks of 512 KB:
+       the run goes on with the threads that started, silently; the stack
+       size the shell gives (ulimit -s, the system's default for a thread)
+       is not theirs, so a limit of 1 GB a stack starts three all the same */
     std::string in = "holed square\n16 -20000\n" + std::string(HOLED_SQUARE);
     std::vector<std::string> want = ::Run(in, 1);
     EXPECT_TRUE(::Run(in, 1024, "ulimit -s 8192; ulimit -v 400000; ") == want) << "some threads";
-    EXPECT_TRUE(::Run(in, 3, "ulimit -s 1000000; ulimit -v 600000; ") == want) << "no thread";
+    EXPECT_TRUE(::Run(in, 3, "ulimit -s 1000000; ulimit -v 600000; ") == want) << "stacks of their own size";
+}
+
+TEST(ThreadRuns, AThousandThreadsUnderTwoGigabytesAsOne)
+{
+    SKIP_IF_SANITIZED();
+    /* 1024 threads of the system's 8 MB stacks took the 2 GB of address
+       space, the field's rows then failing with error 829; their own small
+       stacks leave it to the run, which completes as at one thread */
+    std::ifstream f(std::string(KAVOR_EXAMPLES) + "/cylinders.dat", std::ios::binary);
+    std::string in((std::istreambuf_iterator<char>(f)), {});
+    std::vector<std::string> want = ::Run(in, 1);
+    EXPECT_TRUE(::Run(in, 1024, "ulimit -s 8192; ulimit -v 2000000; ") == want);
 }

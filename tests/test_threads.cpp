@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <sched.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/diag.h"
 #include "base/threads.h"
+#include "model/model.h"
 #include "harness.h"
 #include "tests/usethreads.h"
 
@@ -223,5 +226,58 @@ TEST(Threads, AChunksErrorReachesTheCaller)
             RunChunks(100, [](void *ctx, long, int) { ((Job *)ctx)->ran++; }, &all);
             EXPECT_EQ(all.ran.load(), 100) << n << " threads";
         }
+    }
+}
+
+/* a run whose stop hook may be asked on its own thread alone (the
+   interpreter's handlers): while the caller waits for a worker's long
+   chunk it asks its poll, the hook says stop, and the worker stops at its
+   next point; the job ends with Stopped instead of running on.  The same
+   with the work's owner: a kernel that is not given the run stops too */
+TEST(Threads, AWaitingCallerPollsAndTheWorkersStop)
+{
+    Pooled p(2);
+    for (bool kernel : {false, true}) {
+        SCOPED_TRACE(kernel ? "StopHere" : "StopPoint");
+        struct Job {
+            ::Run R;
+            bool kernel;
+            std::atomic<int> asked{0}, longRuns{0};
+            std::atomic<bool> timedOut{false};
+        } j;
+        j.kernel = kernel;
+        j.R.Out = j.R.Err = NULL;
+        j.R.Stop = [](void *ctx) { return ++((Job *)ctx)->asked >= 3; };
+        j.R.StopCtx = &j;
+        const void *owner = SetWorkOwner(&j.R);
+        WaitPoll before = SetWaitPoll({[](void *r) { PollStop((const ::Run *)r); }, &j.R});
+        bool stopped = false;
+        try {
+            RunChunks(
+                8,
+                [](void *ctx, long, int t) {
+                    Job *j = (Job *)ctx;
+                    if (t == 0) { /* the caller's chunks are short: it soon waits */
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                        return;
+                    }
+                    j->longRuns++;
+                    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                    while (std::chrono::steady_clock::now() < end) {
+                        j->kernel ? StopHere() : StopPoint(&j->R);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    }
+                    j->timedOut = true;
+                },
+                &j);
+        } catch (const Stopped &) {
+            stopped = true;
+        }
+        SetWaitPoll(before);
+        SetWorkOwner(owner);
+        EXPECT_GE(j.longRuns.load(), 1) << "no chunk ran on the worker";
+        EXPECT_TRUE(stopped);
+        EXPECT_FALSE(j.timedOut.load());
+        EXPECT_GE(j.asked.load(), 3);
     }
 }

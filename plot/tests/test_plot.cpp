@@ -862,6 +862,104 @@ TEST(PlotVectors, ArrowsStayInsideTheRegionsExtent)
     }
 }
 
+/* a plate 26 by 13 with 338 round holes of radius 0.3 at unit spacing, U
+   = x: its grid of spacing 0.1 inside, velocity rows (0, -1), and the
+   number of rows */
+static const double HoleR = 0.3;
+static size_t PlateOfHolesRun(const Scratch &d)
+{
+    std::vector<Poly> b = {Rect(0, 0, 26, 13)};
+    for (int i = 0; i < 26; i++)
+        for (int j = 0; j < 13; j++) {
+            Poly h;
+            for (int k = 0; k < 16; k++)
+                h.push_back({i + 0.5 + HoleR * std::cos(-2 * M_PI * k / 16), j + 0.5 + HoleR * std::sin(-2 * M_PI * k / 16)});
+            b.push_back(h);
+        }
+    Outline(d, b, "\r\n", [](double x, double) { return x; });
+    d.Write("KAVOR.QM4", VectorFile(-1, 27, -1, 14, (int)b.size()));
+    d.Write("KAV0R.QM4", ContourFile(0, 26, 26, 13));
+    std::string v;
+    size_t n = 0;
+    for (int r = 1; r < 130; r++)
+        for (int c = 1; c < 260; c++) {
+            double x = c * 0.1, y = r * 0.1, dx = x - std::floor(x) - 0.5, dy = y - std::floor(y) - 0.5;
+            if (std::hypot(dx, dy) > HoleR + 0.01)
+                v += Num(x) + " " + Num(y) + " 0 -1 " + Num(x) + "\r\n", n++;
+        }
+    d.Write("KAVOR.V2D", v);
+    return n;
+}
+
+/* Every point of that plate lies within 0.41 of a hole, nearer than half
+   the arrows' spacing of 0.94 (30 across 26 units), which drew no arrow at
+   all and called the vectors zero.  The arrows now stand in the gaps
+   between the holes, all over the plate, each clear of every hole by half
+   its length: no arrow's ink inside a hole; the caption names the vector */
+TEST(PlotVectors, ArrowsStandInTheGapsBetweenManyHoles)
+{
+    NEED_PDFTOTEXT();
+    Scratch d;
+    size_t rows = PlateOfHolesRun(d);
+    Outcome o = Plot(d, "--format pdf");
+    ASSERT_EQ(o.rc, 0) << o.err;
+    std::string head = "KAVOR.PDF: 339 boundaries, ", p = Pictures(o.out);
+    ASSERT_EQ(p.substr(0, head.size()), head) << p;
+    int arrows = std::atoi(p.c_str() + head.size());
+    EXPECT_EQ(p.substr(p.find(" arrows of "), p.find('\n') + 1 - p.find(" arrows of ")),
+              " arrows of " + std::to_string(rows) + " velocity rows\n");
+    EXPECT_GE(arrows, 100) << p;
+    Map m = MapOf(0, 26, 0, 13);
+    std::string legend = Joined(TextLines(Words(d, "KAVOR.PDF"), 0, 1e9, m.Y(-0.6) + 26, 1e9));
+    EXPECT_NE(legend.find("grad U, this arrow 1"), std::string::npos) << legend;
+    EXPECT_EQ(legend.find("zero"), std::string::npos) << legend;
+    if (!OnPath("pdftoppm") || !PngReadable())
+        GTEST_SKIP() << "pdftoppm or zlib missing: the picture's pixels not checked";
+    Image im = Render(d, "KAVOR.PDF");
+    int inHoles = 0, quarter[4] = {0, 0, 0, 0};
+    for (int y = (int)m.Y(13); y < (int)m.Y(0); y++)
+        for (int x = (int)m.X(0); x < (int)m.X(26); x++) {
+            if (!Ink(im.At(x, y)))
+                continue;
+            double ux = (x + 0.5 - 64) / m.k + m.x0, uy = m.y1 - (y + 0.5 - m.top) / m.k;
+            double dx = ux - std::floor(ux) - 0.5, dy = uy - std::floor(uy) - 0.5;
+            inHoles += std::hypot(dx, dy) < HoleR - 1.5 / m.k;
+            quarter[(ux > 13) + 2 * (uy > 6.5)]++;
+        }
+    EXPECT_EQ(inHoles, 0) << "arrows' pixels inside the holes";
+    for (int q = 0; q < 4; q++)
+        EXPECT_GT(quarter[q], 0) << "no arrow in quarter " << q;
+}
+
+/* The caption says "zero" only when every vector is: on the dense grid
+   whose sub-grid takes every 9th column from the 3rd, a flow along y
+   everywhere but on those columns has no arrow to draw there, and says so
+   and how to draw every row; with no flow at all, all vectors are zero */
+TEST(PlotVectors, TheCaptionSaysZeroOnlyWhenTheVectorsAre)
+{
+    NEED_PDFTOTEXT();
+    const struct {
+        Dir (*f)(double, double);
+        const char *caption;
+    } Cases[] = {
+        {[](double x, double) { return (long)std::lround(x / 0.05) % 9 == 3 ? Dir{0, 0} : Dir{0, 1}; },
+         "no arrow: the vectors at the arrows' points are zero (--all-arrows draws every row)"},
+        {[](double, double) { return Dir{0, 0}; }, "all vectors zero"},
+    };
+    for (auto &c : Cases) {
+        SCOPED_TRACE(c.caption);
+        Scratch d;
+        DenseGridRun(d, c.f);
+        Outcome o = Plot(d, "--format pdf --arrows velocity");
+        ASSERT_EQ(o.rc, 0) << o.err;
+        EXPECT_EQ(Pictures(o.out).substr(0, Pictures(o.out).find('\n') + 1),
+                  "KAVOR.PDF: 1 boundary, 0 arrows of 19521 velocity rows\n");
+        Map m = MapOf(0, 12, 0, 4);
+        EXPECT_EQ(Joined(TextLines(Words(d, "KAVOR.PDF"), 0, 1e9, m.Y(-0.6) + 26, 1e9)),
+                  std::string("exterior boundary ") + c.caption);
+    }
+}
+
 TEST(PlotVectors, ArrowsAcrossANarrowRegionAreShortenedToFit)
 {
     /* the strip 0..10 by 0..0.05 with points 0.5 apart along its middle,
@@ -1229,8 +1327,9 @@ TEST(PlotFormats, AFullDiskLeavesThePreviousFilesAndNoOther)
         std::string old[3] = {d.Read(v), d.Read(c), d.Read("KAVOR.VTK")};
         size_t pic = std::max(old[0].size(), old[1].size());
         ASSERT_GT(old[2].size(), pic + 1024);
-        /* a file size limit (its signal ignored) that the first picture
-           passes, then one that both pictures pass but not the VTK file */
+        /* a file size limit that the first picture passes, then one that
+           both pictures pass but not the VTK file; kavor-plot ignores the
+           signal of the limit itself, so that the write fails and says so */
         struct Limit {
             size_t bytes;
             std::string err;
@@ -1240,7 +1339,7 @@ TEST(PlotFormats, AFullDiskLeavesThePreviousFilesAndNoOther)
             d.Write(v, "old");
             d.Write(c, "old");
             d.Write("KAVOR.VTK", "old");
-            Outcome o = Shell(d, "trap '' XFSZ; ulimit -f " + std::to_string(l.bytes / 512) + "; " +
+            Outcome o = Shell(d, "ulimit -f " + std::to_string(l.bytes / 512) + "; " +
                                      Quote(KAVOR_PLOT_EXE) + " " + args);
             EXPECT_EQ(o.rc, 1);
             EXPECT_EQ(o.err, l.err);
@@ -1451,6 +1550,108 @@ TEST(PlotVtk, TheVtkLibraryReadsTheChannelRun)
     }
 }
 
+/* KAVOR.VTU read by meshio and by VTK's XML reader: what each finds, the
+   points' coordinates and data in one line each as the same hash, then
+   the data at the points asked (x y pairs) */
+static const char *ReadVtu = R"(import hashlib, sys
+import numpy as np
+import meshio
+from vtkmodules.vtkIOXML import vtkXMLUnstructuredGridReader
+from vtkmodules.util.numpy_support import vtk_to_numpy
+m = meshio.read("KAVOR.VTU")
+kinds = {c.type: len(c.data) for c in m.cells}
+print("meshio points", len(m.points), "triangle", kinds.get("triangle", 0), "vertex", kinds.get("vertex", 0),
+      "line", kinds.get("line", 0), "arrays", " ".join(sorted(m.point_data)), "cells", " ".join(sorted(m.cell_data)))
+lines = [c for c in m.cells if c.type == "line"][0].data
+where = [i for i, c in enumerate(m.cells) if c.type == "line"][0]
+bnd = m.cell_data["boundary"][where]
+print("meshio lines", " ".join("%d-%d:%d" % (a, b, k) for (a, b), k in zip(lines[:3], bnd[:3])),
+      "boundaries", " ".join(str(int((bnd == k).sum())) for k in range(int(bnd.max()) + 1)))
+r = vtkXMLUnstructuredGridReader()
+r.SetFileName("KAVOR.VTU")
+r.Update()
+g = r.GetOutput()
+t = [g.GetCellType(i) for i in range(g.GetNumberOfCells())]
+print("vtk points", g.GetNumberOfPoints(), "triangle", t.count(5), "vertex", t.count(1), "line", t.count(3),
+      "scalars", g.GetPointData().GetScalars().GetName(), "vectors", g.GetPointData().GetVectors().GetName())
+def digest(*a):
+    h = hashlib.sha1()
+    for x in a:
+        h.update(np.ascontiguousarray(x, dtype=float).tobytes())
+    return h.hexdigest()
+P = vtk_to_numpy(g.GetPoints().GetData())
+arr = lambda n: vtk_to_numpy(g.GetPointData().GetArray(n))
+print("same", digest(m.points, m.point_data["U"].ravel(), m.point_data["grad U"], m.point_data["velocity"]) ==
+      digest(P, arr("U"), arr("grad U"), arr("velocity")))
+a = [float(x) for x in sys.argv[1:]]
+for k in range(0, len(a), 2):
+    i = int(np.argmin((m.points[:, 0] - a[k]) ** 2 + (m.points[:, 1] - a[k + 1]) ** 2))
+    print("at", repr(float(m.point_data["U"][i][0])), " ".join(repr(float(v)) for v in m.point_data["grad U"][i]),
+          " ".join(repr(float(v)) for v in m.point_data["velocity"][i]))
+)";
+
+static bool HaveMeshio()
+{
+    return std::system("/usr/bin/python3 -c 'import meshio, vtkmodules.vtkIOXML' >/dev/null 2>&1") == 0;
+}
+
+/* The XML file of the channel run: meshio (which refuses the legacy file's
+   polylines) and VTK's reader find the same grid, the triangles, a vertex
+   a velocity row and a line cell an element, each line with its
+   boundary's index, and the same coordinates and data; a velocity row's
+   U, grad U and velocity are the row's, a boundary node's U the table's */
+TEST(PlotVtk, MeshioAndVtkReadTheVtu)
+{
+    Scratch d;
+    ASSERT_EQ(Shell(d, Quote(KAVOR_EXE) + " " + Quote(KAVOR_EXAMPLES "/channel.dat")).rc, 0);
+    Outcome o = Plot(d, "--vtk --vtu");
+    ASSERT_EQ(o.rc, 0) << o.err;
+    std::vector<std::vector<double>> v = Table(d, "KAVOR.V2D"), b = Table(d, "KAVOR.P2D"), res = Csv(d);
+    size_t nt = std::stoul(o.out.substr(o.out.find("KAV0R.SVG: ") + 11));
+    /* the outline repeats each boundary's first point: 52 nodes, 52 lines */
+    size_t np = v.size() + b.size() - 2, nl = b.size() - 2;
+    EXPECT_EQ(o.out.substr(o.out.rfind("KAVOR.VTU")),
+              "KAVOR.VTU: " + std::to_string(np) + " points, " + std::to_string(nt + v.size() + nl) + " cells\n");
+    if (!HaveMeshio())
+        GTEST_SKIP() << "meshio or VTK for /usr/bin/python3 is not installed (Debian packages python3-meshio, "
+                        "python3-vtk9)";
+    d.Write("read.py", ReadVtu);
+    const std::vector<double> &r = v[7];
+    Outcome p = Shell(d, "/usr/bin/python3 read.py " + Num(r[0]) + " " + Num(r[1]) + " 4 4");
+    ASSERT_EQ(p.rc, 0) << p.err;
+    std::istringstream in(p.out);
+    std::vector<std::string> L;
+    for (std::string l; std::getline(in, l);)
+        L.push_back(l);
+    ASSERT_EQ(L.size(), 6u) << p.out;
+    std::string counts = " points " + std::to_string(np) + " triangle " + std::to_string(nt) + " vertex " +
+                         std::to_string(v.size()) + " line " + std::to_string(nl);
+    EXPECT_EQ(L[0], "meshio" + counts + " arrays U grad U velocity cells boundary");
+    long n0 = std::count_if(b.begin(), b.end(), [](const std::vector<double> &a) { return a[2] == 0; }) - 1;
+    EXPECT_EQ(L[1].substr(L[1].find(" boundaries ")), " boundaries " + std::to_string(n0) + " " +
+                                                         std::to_string(nl - n0));
+    EXPECT_EQ(L[2], "vtk" + counts + " scalars U vectors grad U");
+    EXPECT_EQ(L[3], "same True");
+    /* the row: U, grad U = (-(-dU/dx), dU/dy, 0), the velocity as it is */
+    double U, gx, gy, gz, u, w, z;
+    std::string at;
+    std::istringstream(L[4]) >> at >> U >> gx >> gy >> gz >> u >> w >> z;
+    EXPECT_EQ(U, r[4]);
+    EXPECT_EQ(gx, -r[3]);
+    EXPECT_EQ(gy, r[2]);
+    EXPECT_EQ(gz, 0);
+    EXPECT_EQ(u, r[2]);
+    EXPECT_EQ(w, r[3]);
+    EXPECT_EQ(z, 0);
+    /* the hole's corner (4, 4): the table's U in full, no vectors */
+    ASSERT_TRUE(res[40][2] == 4 && res[40][3] == 4);
+    std::istringstream h(L[5]);
+    std::string Us;
+    h >> at >> Us;
+    EXPECT_EQ(std::strtod(Us.c_str(), nullptr), res[40][4]);
+    EXPECT_EQ(L[5].substr(L[5].find(' ', 3)), " nan nan nan nan nan nan");
+}
+
 /* the table matched to hand-made outlines: the exterior boundary in the
    outline's order, the hole in the reverse order, as kavor lists a
    boundary it turned round, and a boundary written without its closing
@@ -1562,6 +1763,28 @@ TEST(PlotRuns, FilesOlderThanTheResultsTableGiveAWarning)
                      "kavor-plot: warning: KAV0R.QM4 is older than KAVOR.OUT, left by an earlier run?\n"
                      "kavor-plot: warning: KAVOR.TRI is older than KAVOR.OUT, left by an earlier run?\n");
     EXPECT_TRUE(d.Exists("KAV0R.SVG"));
+}
+
+/* a run that fails while it writes leaves none of its later files and
+   none of the earlier run's: kavor-plot finds no KAVOR.QM4 and says that
+   the run did not complete, drawing nothing */
+TEST(PlotRuns, ARunThatDidNotCompleteIsSaidSo)
+{
+    Scratch d;
+    std::string run = Quote(KAVOR_EXE) + " " + Quote(KAVOR_EXAMPLES "/channel.dat");
+    ASSERT_EQ(Shell(d, run).rc, 0);
+    ASSERT_EQ(Plot(d).rc, 0);
+    /* the velocity file cannot be created: the run ends there */
+    ASSERT_EQ(unlink(d.Path("KAVOR.V2D").c_str()), 0);
+    ASSERT_EQ(mkdir(d.Path("KAVOR.V2D").c_str(), 0755), 0);
+    ASSERT_EQ(Shell(d, run).rc, 1);
+    EXPECT_FALSE(d.Exists("KAVOR.QM4") || d.Exists("KAV0R.QM4") || d.Exists("KAVOR.TRI"));
+    unlink(d.Path("KAVOR.SVG").c_str());
+    unlink(d.Path("KAV0R.SVG").c_str());
+    Outcome o = Plot(d);
+    EXPECT_EQ(o.rc, 1);
+    EXPECT_EQ(o.err, "kavor-plot: no KAVOR.QM4 beside KAVOR.OUT: the run in . did not complete\n");
+    EXPECT_FALSE(d.Exists("KAVOR.SVG") || d.Exists("KAV0R.SVG"));
 }
 
 TEST(PlotRuns, VelocityRowsOfAnotherRunGiveAWarning)
@@ -2389,7 +2612,8 @@ TEST(PlotFailures, NameTheFileAndLineAndWriteNoFile)
 static const char *UsageLine =
     "usage: kavor-plot [--arrows gradient|flux|velocity] [--arrow-scale S] [--levels N|A:STEP:B]\n"
     "                  [--labels] [--lines] [--all-arrows] [--window X0:X1:Y0:Y1] [--title TEXT]\n"
-    "                  [--format svg|png|pdf] [-o NAME] [--input FILE] [--vtk] [--csv] [DIRECTORY]\n";
+    "                  [--format svg|png|pdf] [-o NAME] [--input FILE] [--vtk] [--vtu] [--csv]\n"
+    "                  [--dir DIRECTORY | DIRECTORY]\n";
 
 TEST(PlotCommandLine, AWrongArgumentNamesItselfAndGivesTheUsage)
 {
@@ -2404,6 +2628,10 @@ TEST(PlotCommandLine, AWrongArgumentNamesItselfAndGivesTheUsage)
         {"--arrows speed", "kavor-plot: --arrows takes gradient, flux or velocity, not 'speed'\n"},
         {"--arrows flux --arrows flux", "kavor-plot: --arrows given twice\n"},
         {"a b", "kavor-plot: more than one directory: b\n"},
+        {"--dir", "kavor-plot: --dir takes a directory\n"},
+        {"--dir ''", "kavor-plot: --dir takes a directory\n"},
+        {"--dir a b", "kavor-plot: more than one directory: b\n"},
+        {"a --dir b", "kavor-plot: more than one directory: b\n"},
         {"--format", "kavor-plot: --format takes svg, png or pdf, not ''\n"},
         {"--format SVG", "kavor-plot: --format takes svg, png or pdf, not 'SVG'\n"},
         {"--format pdf --format png", "kavor-plot: --format given twice\n"},
@@ -2454,4 +2682,18 @@ TEST(PlotCommandLine, TheRunsDirectoryIsTheArgument)
     EXPECT_FALSE(d.Exists("KAVOR.SVG"));
     EXPECT_EQ(e.rc, 1);
     EXPECT_EQ(e.err, "kavor-plot: can't enter nowhere: No such file or directory\n");
+}
+
+/* kavor --dir DIR writes the run there, kavor-plot --dir DIR reads it
+   there and draws beside it, the current directory untouched */
+TEST(PlotCommandLine, TheRunsDirectoryByTheOptionBothProgramsTake)
+{
+    Scratch d;
+    ASSERT_EQ(Shell(d, Quote(KAVOR_EXE) + " --dir run/one " + Quote(KAVOR_EXAMPLES "/annulus.dat")).rc, 0);
+    Outcome o = Plot(d, "--dir run/one --format png");
+    ASSERT_EQ(o.rc, 0) << o.err;
+    EXPECT_TRUE(d.Exists("run/one/KAVOR.PNG"));
+    EXPECT_EQ(d.Files(), std::vector<std::string>{"run"});
+    Outcome a = Plot(d, "run/one --format png");
+    EXPECT_EQ(a.out, o.out);
 }

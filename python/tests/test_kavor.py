@@ -149,23 +149,66 @@ def test_numbered_errors(name, text, code, tmp_path):
 
 def test_errors_of_problems_built_from_values():
     square = [(0, 0, 0, 0), (1, 0, 0, 0), (1, 1, 0, 1), (0, 1, 3, 1)]
+    window = "is not zero and not of magnitude 1E-100 to 1E+100"
     cases = [
-        (square[:2], 1071),
-        ([(0, 0, 0, 0), (1, np.inf, 0, 0), (1, 1, 3, 0)], 1102),
-        ([(0, 0, 0, 0), (1, 0, 0, float("nan")), (1, 1, 3, 0)], 1102),
-        ([(0, 0, 0, 0), (1, 0, 2.5, 0), (1, 1, 3, 0)], 1104),
-        ([(0, 0, 0, 0), (1, 0, -1, 0), (1, 1, 3, 0)], 1104),
-        ([(0, 0, 1, 0), (1, 0, 1, 0), (1, 1, 4, 0)], 1228),
+        (square[:2], 1071, None),
+        ([(0, 0, 0, 0), (1, np.inf, 0, 0), (1, 1, 3, 0)], 1102, "boundaries[1]: y = inf " + window),
+        ([(0, 0, 0, 0), (1, 0, 0, float("nan")), (1, 1, 3, 0)], 1102, "boundaries[1]: value = nan " + window),
+        ([(0, 0, 0, 0), (1, 0, 0, 0), (-1e101, 1, 3, 0)], 1102, "boundaries[2]: x = -1e+101 " + window),
+        ([(0, 0, 0, 0), (1, 0, 2.5, 0), (1, 1, 3, 0)], 1104, None),
+        ([(0, 0, 0, 0), (1, 0, -1, 0), (1, 1, 3, 0)], 1104, None),
+        ([(0, 0, 1, 0), (1, 0, 1, 0), (1, 1, 4, 0)], 1228, None),
     ]
-    for b, code in cases:
+    for b, code, message in cases:
         with pytest.raises(kavor.Error) as e:
             kavor.Problem(b)
         assert e.value.code == code, b
+        if message:
+            assert e.value.message == message
+    # no file, so no line: the argument, the row and the value
     with pytest.raises(kavor.Error) as e:
-        kavor.Problem(square, points=[(0.5, 1e-200)])
-    assert (e.value.code, e.value.message) == (1259, "scan error on X,Y at line 7")
+        kavor.Problem(square, points=[(0.5, 0.5), (0.5, 1e-200)])
+    assert (e.value.code, e.value.message) == (1259, "points[1]: y = 1e-200 " + window)
     with pytest.raises(ValueError):
         kavor.Problem(square, points=[(0.5, 0.5)], grid=10)
+
+
+def test_arguments_of_a_wrong_type_are_named(tmp_path):
+    """a count given as a str or a float, a solver's name as a number: a
+    TypeError that names the argument and the type expected, not a cast of
+    pybind11's; numpy's integers count as ints"""
+    square = [(0, 0, 0, 0), (1, 0, 0, 0), (1, 1, 0, 1), (0, 1, 3, 1)]
+    problem = kavor.Problem(square)
+    for call, text in [
+        (lambda: kavor.solve(problem, threads="2"), "threads is a count of threads from 1 to 1024, an int, not str"),
+        (lambda: kavor.solve(problem, threads=2.0), "threads is a count of threads from 1 to 1024, an int, not float"),
+        (lambda: kavor.Problem(square, grid="100"), "grid is the number of grid points wanted, an int, not str"),
+        (lambda: kavor.Problem(square, grid=1e4), "grid is the number of grid points wanted, an int, not float"),
+        (lambda: kavor.solve(problem).grid("9"), "n is the number of grid points wanted, an int, not str"),
+        (lambda: kavor.solve(problem, solver=1), "solver is one of dense|fast, a str, or None, not int"),
+    ]:
+        with pytest.raises(TypeError) as e:
+            call()
+        assert str(e.value) == text
+    assert kavor.Problem(square, grid=np.int32(100)).grid == 100
+    assert np.array_equal(kavor.solve(problem, threads=np.int64(2)).U, kavor.solve(problem, threads=1).U)
+
+
+def test_paths_like_open_takes_them(tmp_path):
+    """os.PathLike paths, str or bytes, are taken; a path with a NUL
+    character is refused (the system would cut it there: a file "a" for
+    "a\\0b.dat") and nothing is written"""
+    square = [(0, 0, 0, 0), (1, 0, 0, 0), (1, 1, 0, 1), (0, 1, 3, 1)]
+    problem = kavor.Problem(square, title="square")
+    kavor.write(problem, tmp_path / "sq.dat")
+    assert kavor.read(tmp_path / "sq.dat").title == "square"
+    assert kavor.read(os.fsencode(str(tmp_path / "sq.dat"))).title == "square"
+    for bad in (str(tmp_path / "a\0b.dat"), tmp_path / "a\0b.dat"):
+        with pytest.raises(ValueError, match="NUL"):
+            kavor.write(problem, bad)
+        with pytest.raises(ValueError, match="NUL"):
+            kavor.read(bad)
+    assert sorted(os.listdir(tmp_path)) == ["sq.dat"]
 
 
 def test_field_is_the_gradient_and_nan_outside():
@@ -256,6 +299,44 @@ def test_ctrl_c_stops_a_long_run():
     with pytest.raises(KeyboardInterrupt):
         kavor.solve(big, threads=2)
     timer.join()
+    small = kavor.Problem(ring(40))
+    assert np.array_equal(kavor.solve(small, threads=2).U, kavor.solve(small, threads=1).U)
+
+
+def plate(side, holes, per_hole):
+    """a square plate, U = x given left and right and dU/dN = 0 above and
+    below, with holes x holes round insulated holes"""
+    b = []
+    for k in range(side):
+        b.append((holes * k / side, 0.0, 1, 0.0))
+    for k in range(side):
+        b.append((float(holes), holes * k / side, 0, float(holes)))
+    for k in range(side):
+        b.append((holes - holes * k / side, float(holes), 1, 0.0))
+    for k in range(side):
+        b.append((0.0, holes - holes * k / side, 0, 0.0))
+    b[-1] = b[-1][:2] + (3, 0.0)
+    for i in range(holes):
+        for j in range(holes):
+            for k in range(per_hole):
+                t = -2 * np.pi * k / per_hole
+                b.append((i + 0.5 + 0.3 * np.cos(t), j + 0.5 + 0.3 * np.sin(t), 4 if k == per_hole - 1 else 1, 0.0))
+    return b
+
+
+@pytest.mark.parametrize("threads", [1, 2])
+def test_ctrl_c_stops_the_hierarchical_solver(threads):
+    """a SIGINT while the hierarchical solver compresses, factorises or
+    refines, with the interpreter's thread computing or waiting for a
+    worker, raises KeyboardInterrupt from within the solve; the module
+    then solves the next problem whole"""
+    big = kavor.Problem(plate(500, 6, 160))
+    for delay in (0.2, 0.6, 1.0):
+        timer = threading.Timer(delay, lambda: os.kill(os.getpid(), signal.SIGINT))
+        timer.start()
+        with pytest.raises(KeyboardInterrupt):
+            kavor.solve(big, threads=threads, solver="fast")
+        timer.join()
     small = kavor.Problem(ring(40))
     assert np.array_equal(kavor.solve(small, threads=2).U, kavor.solve(small, threads=1).U)
 
