@@ -8,6 +8,17 @@
 
 struct Run;
 
+/* The extended input file.  Its first line is the marker "*KAVOR 2" (a
+   comment to a file without it, which is read as it always was).  It may
+   then also hold
+     convective (Robin) nodes: x, y, 6, h, Uref, meaning dU/dN = h (Uref -
+       U), h >= 0; type 9 the same, closing its boundary;
+     after the last point line, each at most once, in either order:
+       SOURCES n, then n lines x, y, Q: point sources, the Laplacian of U
+         -Q delta there (a well pumping Q out is -Q);
+       DENSITY f: the Laplacian of U is -f over the region. */
+#define Marker "*KAVOR 2"
+
 /* reads, validates and prepares the whole input file */
 void ReadInput(Run *R, const char *path);
 
@@ -33,8 +44,21 @@ void LoadProblem(Run *R, const Problem &P);
    hold */
 bool RealInWindow(double x);
 
-/* next line that is neither empty nor a comment, without its line end */
+/* next line that is neither empty nor a comment, without its line end;
+   the file's first line, when it is the marker, makes the run an extended
+   one */
 void ReadLine(Run *R, char *buf, int size, FILE *f);
+
+/* the same, false at the end of the file */
+bool NextLine(Run *R, char *buf, int size, FILE *f);
+
+/* the arrays of n point sources (codes 1094 to 1096) */
+void AllocSources(Run *R, int n);
+
+/* checks that every source lies inside the region, clear of its
+   boundaries, finds the region's centroid when there is a density, and
+   shows the counts (codes 1264, 1265) */
+void PrepareSources(Run *R);
 
 /* field scanners of the data lines; each returns the text after the field,
    or NULL when the field is not there */
