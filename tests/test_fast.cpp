@@ -100,6 +100,29 @@ std::string Plate(int side, int h)
     return Format("plate\n%d 0\n", nb) + body;
 }
 
+/* the plate of Plate as an extended file: U on its left side, convective
+   walls elsewhere (h = 20 outside, 50 on the holes, air at Uref = 1 + x y),
+   and four wells between the holes */
+std::string ConvectivePlate(int side, int h)
+{
+    std::string body;
+    const double cx[] = {0, 4, 4, 0, 0}, cy[] = {0, 0, 4, 4, 0};
+    for (int s = 0; s < 4; s++)
+        for (int i = 0; i < side; i++) {
+            double t = (double)i / side, x = cx[s] + t * (cx[s + 1] - cx[s]), y = cy[s] + t * (cy[s + 1] - cy[s]);
+            bool last = s == 3 && i == side - 1;
+            body += s == 3 ? Format("%.17g %.17g %d %.17g\n", x, y, last ? 3 : 0, Exact(x, y))
+                           : Format("%.17g %.17g 6 20 %.17g\n", x, y, 1 + x * y);
+        }
+    for (int k = 0; k < 16; k++)
+        for (int i = 0; i < h; i++) {
+            double t = -2 * M_PI * i / h, x = 0.5 + k % 4 + 0.25 * std::cos(t), y = 0.5 + k / 4 + 0.25 * std::sin(t);
+            body += Format("%.17g %.17g %d 50 %.17g\n", x, y, i == h - 1 ? 9 : 6, 1 + x * y);
+        }
+    return Format("*KAVOR 2\nconvective plate\n%d 0\n", 4 * side + 16 * h) + body +
+           "SOURCES 4\n1 1 -0.5\n2 3 0.25\n3 2 -1\n2 2 2\nDENSITY 0.1\n";
+}
+
 /* the values of KAVOR.CSV by column name */
 std::map<std::string, std::vector<double>> Table(const std::string &csv)
 {
@@ -203,19 +226,23 @@ TEST(ArrangedSystem, EntriesAreTheDensePaths)
     FreeSystem(&s);
 }
 
-/* The hierarchical solve against the dense one, every value within 1e-9 of
-   the largest of its kind, on a curve, a star with all three classes and a
-   perforated plate with holes of dU/dT all round; with the console line of
-   what it measured. */
+/* The hierarchical solve against the dense one, every value within 1e-11
+   of the largest of its kind (1e-10 at a condition of 1e6), on a curve, a star with all three classes, a
+   perforated plate with holes of dU/dT all round, and one with convective
+   walls, wells and a density; with the console line of what it measured. */
 TEST(FastSolver, AgreesWithTheDensePath)
 {
     struct Case {
         const char *name;
         std::string input;
+        double tol;
     } cases[] = {
-        {"circle", Circle(2000)},
-        {"star of thirds", Thirds(2400)},
-        {"plate of 16 holes", Plate(300, 96)},
+        {"circle", Circle(2000), 1e-11},
+        {"star of thirds", Thirds(2400), 1e-11},
+        {"plate of 16 holes", Plate(300, 96), 1e-11},
+        /* condition 1.1e6: the dense solve's own balance of the fluxes is
+           off by 3.8e-11 of the strengths, the hierarchical one's by 1.6e-12 */
+        {"convective plate with wells", ConvectivePlate(300, 96), 1e-10},
     };
     for (const Case &c : cases) {
         Scratch d, f;
@@ -230,7 +257,7 @@ TEST(FastSolver, AgreesWithTheDensePath)
             << c.name << rf.out;
         auto td = Table(d.Read("KAVOR.CSV")), tf = Table(f.Read("KAVOR.CSV"));
         for (const char *k : {"U", "dU/dN", "dU/dT"})
-            EXPECT_LT(Relative(td[k], tf[k]), 1e-11) << c.name << " " << k;
+            EXPECT_LT(Relative(td[k], tf[k]), c.tol) << c.name << " " << k;
         EXPECT_EQ(td["x"], tf["x"]);
     }
 }
@@ -538,6 +565,7 @@ TEST(FastSolver, UnrefinedWithinConditionTimesTolerance)
     } cases[] = {
         {"star of thirds", Thirds(2400)},
         {"plate of 16 holes", Plate(300, 96)},
+        {"convective plate with wells", ConvectivePlate(300, 96)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
