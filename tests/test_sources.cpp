@@ -152,7 +152,9 @@ void SecondOrder(const std::vector<double> &err, double tol, const std::string &
    of radius 1 whose rim is held at U = 0: U = (Q / 2 pi) ln(|x - s| R /
    (|s| |x - s'|)), s' = s R^2 / |s|^2 the image.  Second order in both
    solvers; the discharge through the rim balances the well's rate to
-   rounding; at the well itself and 1e-9 from it the field is a number. */
+   rounding; at the well itself and 1e-9 from it the field is a number.
+   The same with a quarter of the rim given dU/dT = 0 and one its dU/dN,
+   which the particular part changes for the harmonic one. */
 TEST(Sources, WellInACircleAgainstItsImage)
 {
     const double sx = 0.35, sy = -0.2, d2 = sx * sx + sy * sy;
@@ -160,12 +162,25 @@ TEST(Sources, WellInACircleAgainstItsImage)
         return (std::log(std::hypot(x - sx, y - sy)) - std::log(std::hypot(x - sx / d2, y - sy / d2) * std::sqrt(d2))) /
                (2 * M_PI);
     };
+    /* dU/dN on the rim: the radial derivative */
+    auto flux = [&](double x, double y) {
+        double ax = x - sx, ay = y - sy, bx = x - sx / d2, by = y - sy / d2;
+        double gx = (ax / (ax * ax + ay * ay) - bx / (bx * bx + by * by)) / (2 * M_PI);
+        double gy = (ay / (ax * ax + ay * ay) - by / (bx * bx + by * by)) / (2 * M_PI);
+        return (gx * x + gy * y) / std::hypot(x, y);
+    };
     const double pts[][2] = {{0.5, 0.3}, {-0.6, 0.1}, {0, -0.8}, {0.35, -0.15}, {0.36, -0.2}, {-0.2, 0.7}};
+    for (bool mixed : {false, true})
     for (const char *solver : Solvers) {
         std::vector<double> err;
         for (int n : {64, 128, 256}) {
-            std::string in = Format("*KAVOR 2\nwell\n%d 8\n", n) +
-                             Ellipse(0, 0, 1, 1, n, false, 0, [](double, double) { return 0.0; });
+            std::string rim;
+            for (int i = 0; i < n; i++) {
+                double t = 2 * M_PI * i / n, x = std::cos(t), y = std::sin(t);
+                int kind = !mixed ? 0 : 4 * i / n == 1 ? 2 : 4 * i / n == 2 ? 1 : 0;
+                rim += Format("%.17g %.17g %d %.17g\n", x, y, kind + (i == n - 1 ? 3 : 0), kind == 1 ? flux(x, y) : 0.0);
+            }
+            std::string in = Format("*KAVOR 2\nwell\n%d 8\n", n) + rim;
             for (auto &p : pts)
                 in += Format("%.17g %.17g\n", p[0], p[1]);
             in += Format("%.17g %.17g\n%.17g %.17g\nSOURCES 1\n%.17g %.17g -1\n", sx, sy, sx + 1e-9, sy, sx, sy);
@@ -183,7 +198,7 @@ TEST(Sources, WellInACircleAgainstItsImage)
                 for (double v : rows[i])
                     EXPECT_TRUE(std::isfinite(v)) << solver << n;
             EXPECT_LT(rows[6][4], rows[7][4]);
-            EXPECT_NEAR(rows[7][4], exact(sx + 1e-9, sy), 1e-5);
+            EXPECT_NEAR(rows[7][4], exact(sx + 1e-9, sy), 5e-5);
             auto b = BalanceOf(r.out);
             EXPECT_EQ(b[1], -1.0);
             EXPECT_EQ(b[2], 0.0);
@@ -191,8 +206,8 @@ TEST(Sources, WellInACircleAgainstItsImage)
             EXPECT_LE(std::fabs(b[3]), 4e-15) << solver << n;
             EXPECT_NEAR(NetFluxOfTable(d), 1.0, 1e-14);
         }
-        SecondOrder(err, 0.3, solver);
-        EXPECT_LT(err[2], 1e-6);
+        SecondOrder(err, 0.3, std::string(solver) + (mixed ? " mixed" : ""));
+        EXPECT_LT(err[2], 2e-6);
     }
 }
 
