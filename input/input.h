@@ -25,19 +25,28 @@ void ReadInput(Run *R, const char *path);
 /* a problem given as values, as an input file would give it: the title
    (at most 60 characters are kept), nb boundary points (x, y, type,
    value), ni internal points (xi, yi) when ni > 0, a grid of about -ni
-   points when ni < 0 */
+   points when ni < 0; extended as a file with the marker is, with the
+   convective nodes' Uref in u2 (their h in u), ns point sources (xs, ys,
+   qs) and a density f when density */
 struct Problem {
     const char *title;
     int nb, ni;
     const double *x, *y, *u;
     const long *type;
     const double *xi, *yi;
+    bool extended;
+    const double *u2;
+    int ns;
+    const double *xs, *ys, *qs;
+    bool density;
+    double f;
 };
 
 /* reads the problem's values as ReadInput reads the file's lines, with the
    same checks, numbered errors and console; an error names the line the
-   value has in the file kavor.write makes (title, counts, then one line a
-   point) */
+   value has in the file kavor.write makes (the marker of an extended file,
+   title, counts, one line a point, then SOURCES n and its lines and
+   DENSITY f) */
 void LoadProblem(Run *R, const Problem &P);
 
 /* 1 for zero or a magnitude from 1E-100 to 1E+100: the reals an input may

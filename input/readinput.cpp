@@ -324,35 +324,71 @@ void ReadInput(Run *R, const char *path)
     CloseFile(R, f);
 }
 
+/* the sections of an extended problem's values, at the lines after the
+   last point line (from line) that kavor.write gives them */
+static void LoadSections(Run *R, const Problem &P, long line)
+{
+    KAVOR_CHECK(P.ns >= 0 && (P.ns == 0 || (P.xs && P.ys && P.qs)), "the sources' values");
+    if (P.ns > 0) {
+        AllocSources(R, P.ns);
+        for (int k = 0; k < P.ns; k++) {
+            R->Nline = line + 1 + k;
+            if (!RealInWindow(P.xs[k]) || !RealInWindow(P.ys[k]) || !RealInWindow(P.qs[k]))
+                Fail(R, 1262, "scan error on X,Y,Q at line %li", R->Nline);
+            R->Xs[k] = P.xs[k], R->Ys[k] = P.ys[k], R->Qs[k] = P.qs[k];
+        }
+        line += 1 + P.ns;
+    }
+    if (P.density) {
+        R->Nline = line;
+        if (!RealInWindow(P.f))
+            Fail(R, 1261, "scan error on SOURCES n or DENSITY f at line %li (each once at most)", R->Nline);
+        R->Density = true, R->Fd = P.f;
+    }
+    PrepareSources(R);
+}
+
 void LoadProblem(Run *R, const Problem &P)
 {
     KAVOR_CHECK(P.title && (P.nb <= 0 || (P.x && P.y && P.u && P.type)), "a title and the boundary points' values");
     KAVOR_CHECK(P.ni <= 0 || (P.xi && P.yi), "the internal points' coordinates");
+    KAVOR_CHECK(!P.extended || P.nb <= 0 || P.u2, "the convective nodes' Uref");
+    KAVOR_CHECK(P.extended || (P.ns == 0 && !P.density), "sources and a density in an extended problem alone");
     std::snprintf(R->Title, sizeof R->Title, "%s", P.title);
     Fprint(R->Out, "title: %s\n", R->Title);
     R->Nb = P.nb, R->Ni = P.ni;
+    R->Extended = P.extended;
+    const long first = P.extended ? 4 : 3; /* the line of the first point in the problem's file */
     StartModel(R);
     for (int p = 0; p < R->Nb; p++) {
-        R->Nline = 3 + p; /* the line of the point in the problem's file */
+        R->Nline = first + p;
         if (!RealInWindow(P.x[p]) || !RealInWindow(P.y[p]) || !RealInWindow(P.u[p]))
             Fail(R, 1102, "scan error on Xb,Yb,Bc,Ub at line %li", R->Nline);
-        if (P.type[p] < 0 || P.type[p] > 5)
-            Fail(R, 1104, "unexpected boundary condition type (expected 0-5)");
+        if (!TypeOfFile(R, P.type[p]))
+            WrongType(R);
         R->Xb[p] = P.x[p], R->Yb[p] = P.y[p], R->Ub[p] = P.u[p];
+        if (KindOfType((int)P.type[p]) == KindR) {
+            if (!RealInWindow(P.u2[p]))
+                Fail(R, 1103, "scan error on Xb,Yb,Bc,h,Uref at line %li", R->Nline);
+            CheckRobin(R, P.u[p]);
+            R->Hb[p] = P.u[p], R->Ub[p] = R->Ur[p] = P.u2[p];
+        }
         R->Bc[p] = (int)P.type[p];
         R->Pnt[p] = p + 1;
     }
     Fprint(R->Out, "OK\n");
     PrepareBoundaries(R);
     FuzzLimit(R, 1);
-    if (R->Ni <= 0)
-        return;
-    PrintLabel(R->Out, "reading internal points");
-    for (int k = 0; k < R->Ni; k++) {
-        R->Nline = 3 + R->Nb + k;
-        if (!RealInWindow(P.xi[k]) || !RealInWindow(P.yi[k]))
-            Fail(R, 1259, "scan error on X,Y at line %li", R->Nline);
-        R->Xi[k] = P.xi[k], R->Yi[k] = P.yi[k];
+    if (R->Ni > 0) {
+        PrintLabel(R->Out, "reading internal points");
+        for (int k = 0; k < R->Ni; k++) {
+            R->Nline = first + R->Nb + k;
+            if (!RealInWindow(P.xi[k]) || !RealInWindow(P.yi[k]))
+                Fail(R, 1259, "scan error on X,Y at line %li", R->Nline);
+            R->Xi[k] = P.xi[k], R->Yi[k] = P.yi[k];
+        }
+        Fprint(R->Out, "OK\n");
     }
-    Fprint(R->Out, "OK\n");
+    if (R->Extended)
+        LoadSections(R, P, first + R->Nb + (R->Ni > 0 ? R->Ni : 0));
 }
