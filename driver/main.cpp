@@ -88,6 +88,7 @@ static void RunPhases(Run *R, const char *input, int method)
     AssembleAndSolve(R);
     WriteResults(R, "KAVOR.OUT");
     WriteTable(R, "KAVOR.CSV");
+    WriteSourceTable(R, "KAVORSRC.CSV");
     WriteBoundaries(R, "KAVOR.P2D");
     EvaluateField(R, "KAVOR.V2D", method);
     if (R->Nx != 0)

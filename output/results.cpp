@@ -59,6 +59,19 @@ void WriteTable(Run *R, const char *name)
     CloseOutput(R, f, 724);
 }
 
+void WriteSourceTable(Run *R, const char *name)
+{
+    if (!HasParticular(R))
+        return;
+    FILE *f = CreateOutput(R, NULL, name, 725); /* no console line, as KAVOR.CSV */
+    Fprint(f, "kind,x,y,strength,total\n");
+    for (int k = 0; k < R->Ns; k++)
+        Fprint(f, "point,%.17lG,%.17lG,%.17lG,%.17lG\n", R->Xs[k], R->Ys[k], R->Qs[k], R->Qs[k]);
+    if (R->Density)
+        Fprint(f, "density,%.17lG,%.17lG,%.17lG,%.17lG\n", R->Xc, R->Yc, R->Fd, R->FluxDensity);
+    CloseOutput(R, f, 725);
+}
+
 void WriteBoundaries(Run *R, const char *name)
 {
     FILE *f = CreateOutput(R, "boundary output file", name, 737);

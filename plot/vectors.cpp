@@ -392,6 +392,7 @@ int DrawVectors(const char *name, const Win &e, const std::vector<Ring> &r, cons
     int n = top > 0 ? PutArrows(c, fr, e, v, k, f, 0.9 * sp, pk.kind, cut) : 0;
     cairo_reset_clip(c);
     PutOutlines(c, fr, r);
+    PutSources(c, fr, pk.src);
     PutAxes(c, fr, pk.title);
     double x = PutOutlineLegend(c, r, h2 + 17);
     PutArrowLegend(c, x, h2 + 17, hasv, v.size(), top, pk.kind, f * fr.k, 0.9 * sp / f, cut);
