@@ -597,6 +597,63 @@ TEST(FastSolver, UnrefinedWithinConditionTimesTolerance)
     }
 }
 
+/* A perforated plate of 20000 nodes: the square 0..10, U on its left side
+   and convective walls elsewhere (h = 1, air at 0), 100 convective holes
+   of radius 0.25 (h = 5, air at 1), 100 wells pumping 1 or recharging 0.5
+   between them.  The hierarchical solve against the dense one over the
+   door's rows (20001 equations, the harmonic part's conservation among
+   them), U and dU/dN at every node within the documented 1e-11 of the
+   largest of its kind.  In the long run only (ctest -C Long -L long): the
+   dense solve takes some minutes and 3.2 GB. */
+TEST(FastSolver, DISABLED_ConvectivePlateWithWellsOfTwentyThousandNodesAgainstTheDense)
+{
+    std::string body;
+    const double cx[] = {0, 10, 10, 0, 0}, cy[] = {0, 0, 10, 10, 0};
+    for (int s = 0; s < 4; s++)
+        for (int i = 0; i < 1000; i++) {
+            double t = i / 1000.0, x = cx[s] + t * (cx[s + 1] - cx[s]), y = cy[s] + t * (cy[s + 1] - cy[s]);
+            body += s == 3 ? Format("%.17g %.17g %d 0\n", x, y, i == 999 ? 3 : 0) : Format("%.17g %.17g 6 1 0\n", x, y);
+        }
+    for (int k = 0; k < 100; k++)
+        for (int i = 0; i < 160; i++) {
+            double t = -2 * M_PI * i / 160, x = 0.5 + k / 10 + 0.25 * std::cos(t), y = 0.5 + k % 10 + 0.25 * std::sin(t);
+            body += Format("%.17g %.17g %d 5 1\n", x, y, i == 159 ? 9 : 6);
+        }
+    std::string wells;
+    for (int k = 0; k < 100; k++) {
+        double x = k < 81 ? 1 + k / 9 : k < 90 ? 1 + (k - 81) : k < 99 ? 0.5 : 9.75;
+        double y = k < 81 ? 1 + k % 9 : k < 90 ? 0.5 : k < 99 ? 1 + (k - 90) : 9.75;
+        wells += Format("%g %g %g\n", x, y, k % 2 ? 0.5 : -1.0);
+    }
+    LoadModel("*KAVOR 2\nplate\n20000 0\n" + body + "SOURCES 100\n" + wells, SolverFast);
+    ::Run *R = TheRun;
+    R->Out = R->Err = NULL;
+    System s;
+    OpenSystem(R, &s);
+    ASSERT_EQ(s.neq, 20001);
+    std::vector<double> xf(s.neq);
+    FastReport rep;
+    FastSolve(&s, &FastDefaults, xf.data(), &rep);
+    EXPECT_EQ(FailureOf([&] { FastCheck(R, &rep, &FastDefaults); }).code, 0) << rep.residual << " " << rep.cond;
+    std::vector<double> xd = DenseSolution(&s);
+    double d[2] = {0, 0}, m[2] = {0, 0};
+    for (int l = 0; l < R->Nb; l++) {
+        double uf, qf, ud, qd;
+        NodeValue(&s, xf.data(), l, &uf, &qf);
+        NodeValue(&s, xd.data(), l, &ud, &qd);
+        d[0] = std::max(d[0], std::fabs(uf - ud)), m[0] = std::max(m[0], std::fabs(ud));
+        d[1] = std::max(d[1], std::fabs(qf - qd)), m[1] = std::max(m[1], std::fabs(qd));
+    }
+    testing::Test::RecordProperty("U", Format("%.2e", d[0] / m[0]));
+    testing::Test::RecordProperty("dUdN", Format("%.2e", d[1] / m[1]));
+    testing::Test::RecordProperty("condition", Format("%.2e", rep.cond));
+    std::printf("fast against dense: U %.2e, dU/dN %.2e of the largest; condition %.2e, residual %.2e\n",
+                d[0] / m[0], d[1] / m[1], rep.cond, rep.whole);
+    EXPECT_LT(d[0] / m[0], 1e-11);
+    EXPECT_LT(d[1] / m[1], 1e-11);
+    FreeSystem(&s);
+}
+
 /* Above 20000 unknowns, where the solve is not refined against the full
    rows: a star of thirds of 16000 and 32000 nodes (21333 and 42667
    unknowns) against the exact solution, U where it is unknown and dU/dN

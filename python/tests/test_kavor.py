@@ -76,7 +76,7 @@ def expect_velocity(problem, sol, path):
 
 
 @pytest.mark.parametrize("threads", [1, 2, 3])
-@pytest.mark.parametrize("name", ["annulus", "channel", "cylinders", "heat"])
+@pytest.mark.parametrize("name", ["annulus", "channel", "cylinders", "heat", "torsion"])
 def test_examples_as_the_command_line(name, threads, tmp_path):
     path = os.path.join(EXAMPLES, name + ".dat")
     assert cli(path, tmp_path, threads)[0] == 0
