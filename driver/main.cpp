@@ -113,6 +113,7 @@ static void RunPhases(Run *R, const char *input, int method)
     RemoveOutputs(R, Results, (int)(sizeof Results / sizeof *Results));
     WriteResults(R, "KAVOR.OUT");
     WriteTable(R, "KAVOR.CSV");
+    WriteSourceTable(R, "KAVORSRC.CSV");
     WriteBoundaries(R, "KAVOR.P2D");
     EvaluateField(R, "KAVOR.V2D", method);
     if (R->Nx != 0)

@@ -31,6 +31,7 @@
 #include "base/rows.h"
 #include "base/threads.h"
 #include "solver/elements.h"
+#include "solver/particular.h"
 
 /* the codes of the evaluation's blocks, of the grid's failure and of the
    velocity file */
@@ -82,7 +83,7 @@ static KAVOR_INLINE void FieldLanes(Run *R, const ElementConst *E, const double 
     FieldSums<V> sum = {};
     std::memcpy(&x, px, sizeof x);
     std::memcpy(&y, py, sizeof y);
-    const double *q = R->dUdN, *u = R->Ub;
+    const double *q = HarmonicQ(R), *u = HarmonicU(R);
     for (int b = 0; b < R->Nbnd; b++) {
         int s = R->Ibnd[b], e = R->Ibnd[b + 1] - 1;
         ForEachElement<true>(E, R->Xb, R->Yb, s, e, e, x, y,
@@ -107,12 +108,15 @@ struct Field {
     }
 };
 
-/* U and its gradient at the LaneWidth() points x, y */
+/* U and its gradient at the LaneWidth() points x, y: the boundary's sums,
+   and the particular part of the sources and the density */
 static void FieldBatch(Run *R, const ElementConst *E, const double *x, const double *y, double *U, double *Ux,
                        double *Uy)
 {
     assert(LaneWidth() <= MaxLanes);
     RunOnLanes<Field>(R, E, x, y, U, Ux, Uy);
+    if (HasParticular(R))
+        AddParticular(R, LaneWidth(), x, y, U, Ux, Uy);
 }
 
 void FieldAt(Run *R, double x, double y, double *U, double *Ux, double *Uy)
@@ -351,8 +355,10 @@ static void EvaluateFast(Run *R, FieldJob &J, long n)
     int *next = (int *)AllocArray(R, CodeFieldWork, (size_t)R->Nb, sizeof(int));
     for (int j = 0; j < R->Nb; j++)
         next[j] = NextNode(R, j);
-    FmmBoundary B = {R, R->Nb, R->Xb, R->Yb, R->Ub, R->dUdN, next, E, CodeFieldWork};
+    FmmBoundary B = {R, R->Nb, R->Xb, R->Yb, HarmonicU(R), HarmonicQ(R), next, E, CodeFieldWork};
     FastField(&B, m, x, y, FastTolerance, U, Ux, Uy);
+    if (HasParticular(R))
+        AddParticular(R, m, x, y, U, Ux, Uy);
     FreeScratch(R, next, (size_t)R->Nb, sizeof(int));
     CheckStop(R);
     if (J.px) {

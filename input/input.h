@@ -8,33 +8,66 @@
 
 struct Run;
 
+/* The extended input file.  Its first line is the marker "*KAVOR 2" (a
+   comment to a file without it, which is read as it always was).  It may
+   then also hold
+     convective (Robin) nodes: x, y, 6, h, Uref, meaning dU/dN = h (Uref -
+       U), h >= 0; type 9 the same, closing its boundary;
+     after the last point line, each at most once, in either order:
+       SOURCES n, then n lines x, y, Q: point sources, the Laplacian of U
+         -Q delta there (a well pumping Q out is -Q);
+       DENSITY f: the Laplacian of U is -f over the region. */
+#define Marker "*KAVOR 2"
+
 /* reads, validates and prepares the whole input file */
 void ReadInput(Run *R, const char *path);
 
 /* a problem given as values, as an input file would give it: the title
    (at most 60 characters are kept), nb boundary points (x, y, type,
    value), ni internal points (xi, yi) when ni > 0, a grid of about -ni
-   points when ni < 0 */
+   points when ni < 0; extended as a file with the marker is, with the
+   convective nodes' Uref in u2 (their h in u), ns point sources (xs, ys,
+   qs) and a density f when density */
 struct Problem {
     const char *title;
     int nb, ni;
     const double *x, *y, *u;
     const long *type;
     const double *xi, *yi;
+    bool extended;
+    const double *u2;
+    int ns;
+    const double *xs, *ys, *qs;
+    bool density;
+    double f;
 };
 
 /* reads the problem's values as ReadInput reads the file's lines, with the
    same checks, numbered errors and console; an error names the line the
-   value has in the file kavor.write makes (title, counts, then one line a
-   point) */
+   value has in the file kavor.write makes (the marker of an extended file,
+   title, counts, one line a point, then SOURCES n and its lines and
+   DENSITY f) */
 void LoadProblem(Run *R, const Problem &P);
 
 /* 1 for zero or a magnitude from 1E-100 to 1E+100: the reals an input may
    hold */
 bool RealInWindow(double x);
 
-/* next line that is neither empty nor a comment, without its line end */
+/* next line that is neither empty nor a comment, without its line end;
+   the file's first line, when it is the marker, makes the run an extended
+   one */
 void ReadLine(Run *R, char *buf, int size, FILE *f);
+
+/* the same, false at the end of the file */
+bool NextLine(Run *R, char *buf, int size, FILE *f);
+
+/* the arrays of n point sources (codes 1094 to 1096) */
+void AllocSources(Run *R, int n);
+
+/* checks that every source lies inside the region, clear of its
+   boundaries, finds the region's centroid when there is a density, and
+   shows the counts (codes 1264, 1265) */
+void PrepareSources(Run *R);
 
 /* field scanners of the data lines; each returns the text after the field,
    or NULL when the field is not there */

@@ -26,9 +26,10 @@ static void SplitBoundaries(Run *R)
         switch (KindOfType(R->Bc[p])) {
         case KindU: R->Ness++; break;
         case KindQ: R->Nnor++; break;
+        case KindR: R->Nrob++; break;
         default: R->Ntan++; break;
         }
-        if (R->Bc[p] >= 3 || p == R->Nb - 1) {
+        if (TypeCloses(R->Bc[p]) || p == R->Nb - 1) {
             R->Ibnd[R->Nbnd] = p + 1;
             if (R->Ibnd[R->Nbnd] - R->Ibnd[R->Nbnd - 1] < 3)
                 Fail(R, 1129, "less than 3 boundary points");
@@ -49,6 +50,10 @@ static void SplitBoundaries(Run *R)
     Fprint(R->Out, "%li\n", (long)R->Nnor);
     PrintLabel(R->Out, "number of tangent BCs");
     Fprint(R->Out, "%li\n", (long)R->Ntan);
+    if (R->Extended) {
+        PrintLabel(R->Out, "number of convective (Robin) BCs");
+        Fprint(R->Out, "%li\n", (long)R->Nrob);
+    }
 }
 
 void ReverseBoundary(Run *R, int s, int e)
@@ -58,6 +63,11 @@ void ReverseBoundary(Run *R, int s, int e)
         int c = R->Bc[i], k = R->Pnt[i];
         R->Xb[i] = R->Xb[j], R->Yb[i] = R->Yb[j], R->Ub[i] = R->Ub[j], R->Bc[i] = R->Bc[j], R->Pnt[i] = R->Pnt[j];
         R->Xb[j] = x, R->Yb[j] = y, R->Ub[j] = u, R->Bc[j] = c, R->Pnt[j] = k;
+        if (R->Hb) {
+            double h = R->Hb[i], r = R->Ur[i];
+            R->Hb[i] = R->Hb[j], R->Hb[j] = h;
+            R->Ur[i] = R->Ur[j], R->Ur[j] = r;
+        }
     }
     for (int p = s; p <= e; p++)
         R->Pnt[p] = -std::abs(R->Pnt[p]);
@@ -105,17 +115,36 @@ static void OrientBoundaries(Run *R)
     Fprint(R->Out, "OK\n");
 }
 
-/* counts the essential conditions of the exterior boundary */
+/* counts the essential conditions of the exterior boundary, which fix the
+   level of U; so does a convective node with h > 0 there, one with h = 0
+   (an insulated wall) does not */
 static void CheckEssential(Run *R)
 {
     R->Ness = 0;
-    for (int p = 0; p < R->Ibnd[1]; p++)
-        if (KindOfType(R->Bc[p]) == KindU)
+    int cooled = 0, robin = -1; /* convective nodes with h > 0; the first one */
+    for (int p = 0; p < R->Ibnd[1]; p++) {
+        int k = KindOfType(R->Bc[p]);
+        if (k == KindU)
             R->Ness++;
-    if (R->Ness == 0)
+        if (k == KindR) {
+            cooled += R->Hb[p] > 0;
+            if (robin < 0 || std::abs(R->Pnt[p]) < std::abs(R->Pnt[robin]))
+                robin = p;
+        }
+    }
+    if (R->Ness == 0 && cooled == 0 && robin >= 0)
+        Fail(R, 1229,
+             "no unique solution: U is given nowhere on the exterior boundary and its Robin nodes (the first "
+             "point %li) all have h=0, which fixes no level of U",
+             (long)std::abs(R->Pnt[robin]));
+    if (R->Ness == 0 && cooled == 0)
         Fail(R, 1228, "no essential boundary conditions (viz. U=const.) on exterior boundary");
     PrintLabel(R->Out, "essential boundary conditions");
     Fprint(R->Out, "%li\n", (long)R->Ness);
+    if (R->Extended) {
+        PrintLabel(R->Out, "convective BCs with h > 0 outside");
+        Fprint(R->Out, "%li\n", (long)cooled);
+    }
 }
 
 /* length of the element from each node's input predecessor to the node */
@@ -140,4 +169,52 @@ void PrepareBoundaries(Run *R)
     CheckEssential(R);
     CheckGeometry(R);
     ElementLengths(R);
+}
+
+/* the centroid of the region, over its boundaries as oriented (the
+   exterior counter-clockwise, the holes clockwise), about the box's centre */
+static void Centroid(Run *R)
+{
+    double x0 = 0.5 * R->Xmin + 0.5 * R->Xmax, y0 = 0.5 * R->Ymin + 0.5 * R->Ymax;
+    double a = 0, sx = 0, sy = 0;
+    for (int b = 0; b < R->Nbnd; b++)
+        for (int p = R->Ibnd[b]; p < R->Ibnd[b + 1]; p++) {
+            int q = NextNode(R, p);
+            double xp = R->Xb[p] - x0, yp = R->Yb[p] - y0, xq = R->Xb[q] - x0, yq = R->Yb[q] - y0;
+            double c = xp * yq - xq * yp;
+            a += c, sx += (xp + xq) * c, sy += (yp + yq) * c;
+        }
+    R->Xc = x0 + sx / (3 * a), R->Yc = y0 + sy / (3 * a);
+}
+
+/* 1 if (x, y) lies closer to a node of boundary b than the model's
+   resolution */
+static int NearNodeOf(Run *R, int b, double x, double y)
+{
+    double r = NodeResolution(R), r2 = r * r;
+    int near = 0;
+    for (int m = R->Ibnd[b]; m < R->Ibnd[b + 1]; m++) {
+        double dx = R->Xb[m] - x, dy = R->Yb[m] - y;
+        near |= dx * dx + dy * dy < r2;
+    }
+    return near;
+}
+
+void PrepareSources(Run *R)
+{
+    for (int k = 0; k < R->Ns; k++) {
+        double x = R->Xs[k], y = R->Ys[k];
+        if (LocatePoint(R, 0, x, y) != 1 || NearNodeOf(R, 0, x, y))
+            Fail(R, 1264, "source %li at X=%lG,Y=%lG is not inside external boundary", (long)(k + 1), x, y);
+        for (int b = 1; b < R->Nbnd; b++)
+            if (LocatePoint(R, b, x, y) != -1 || NearNodeOf(R, b, x, y))
+                Fail(R, 1265, "source %li at X=%lG,Y=%lG is on or inside internal boundary %li", (long)(k + 1), x, y,
+                     (long)(b + 1));
+    }
+    if (R->Density)
+        Centroid(R);
+    PrintLabel(R->Out, "number of point sources");
+    Fprint(R->Out, "%li\n", (long)R->Ns);
+    PrintLabel(R->Out, "source density");
+    Fprint(R->Out, "%lG\n", R->Fd);
 }

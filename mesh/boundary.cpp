@@ -272,6 +272,25 @@ static double Given(const Mesh &m, const Elem &e, int fw, double x, double y)
     return v;
 }
 
+/* a convective wall's h and Uref at (x, y): its dU/dN = a + b U there, h =
+   -b and Uref = a / h; fails where h < 0, or h = 0 with a flux, or the
+   values are no numbers KAVOR takes */
+static void Convective(const Mesh &m, const Elem &e, double x, double y, double *h, double *uref)
+{
+    const Cond &c = m.cond.at(e.phys);
+    double a, b;
+    EvalLinear(c.e, x, y, &a, &b);
+    *h = -b, *uref = *h > 0 ? a / *h : 0.0;
+    if (!(*h >= 0) || (*h == 0 && a != 0))
+        BadAt(m.src, c.line, "physical curve %ld \"%s\" gives h = %g and h*Uref = %g at (%.9g, %.9g) on element %ld: "
+              "a convective wall dU/dN = h*(Uref - U) needs h > 0 (h = 0, an insulated wall, with dU/dN = 0)", e.phys,
+              c.name.c_str(), b == 0 ? 0.0 : -b, a, x, y, e.id);
+    for (double v : {*h, *uref})
+        if (!std::isfinite(v) || std::fabs(v) > 1e100 || (v != 0 && std::fabs(v) < 1e-100))
+            BadAt(m.src, c.line, "physical curve %ld \"%s\" gives h = %g, Uref = %g at (%.9g, %.9g) on element %ld: "
+                  "kavor takes 0 or magnitudes from 1E-100 to 1E+100", e.phys, c.name.c_str(), *h, *uref, x, y, e.id);
+}
+
 /* the mean of a dU/dT condition over the segment from (ax, ay) to (bx, by)
    of element e: KAVOR's tangential condition is a difference quotient over
    the element that ends at the node, so it stands for the derivative's mean
@@ -424,7 +443,7 @@ static std::vector<Spot> Spots(const Mesh &m, const Chain &ch, int split, const 
             s.other = ch.e[i], s.ofw = ch.fw[i];
         /* a dU/dT run after a flux: the node is written as U, the flux
            goes to a second node a step back along its side */
-        if (ka == KindN && kb == KindT) {
+        if (FluxKind(ka) && kb == KindT) {
             assert(corner);
             s.start = 1;
             if (split) {
@@ -574,16 +593,18 @@ static std::vector<Bnode> Values(const Mesh &m, const std::vector<Spot> &sp, con
         const Spot &s = sp[i], &r = sp[(i + sp.size() - 1) % sp.size()];
         const Elem &e = m.el[s.el];
         int kind = KindOf(m, s);
-        double v = 0;
+        double v = 0, v2 = 0;
         if (s.start)
             ; /* below, once the run's values are known */
         else if (kind == KindT)
             v = MeanAlong(m, e, s.fw, r.x, r.y, s.x, s.y);
+        else if (kind == KindR)
+            Convective(m, e, s.x, s.y, &v, &v2);
         else if (s.other >= 0) /* one node for two fluxes: their mean */
             v = 0.5 * (Given(m, e, s.fw, s.x, s.y) + Given(m, m.el[s.other], s.ofw, s.x, s.y));
         else
             v = Given(m, e, s.fw, s.x, s.y);
-        b.push_back(Bnode{s.x, s.y, kind, v, m.el[s.end].phys});
+        b.push_back(Bnode{s.x, s.y, kind, v, m.el[s.end].phys, v2});
     }
     for (size_t i = 0; i < sp.size(); i++)
         if (sp[i].start) {
@@ -601,7 +622,8 @@ static std::vector<Bnode> Values(const Mesh &m, const std::vector<Spot> &sp, con
 static void CheckExterior(const Mesh &m, const Chain &ch, const std::map<int, size_t> &anchor)
 {
     for (size_t i = 0; i < ch.e.size(); i++)
-        if (m.cond.at(m.el[ch.e[i]].phys).kind == KindU || anchor.count(ch.v[i]))
+        if (m.cond.at(m.el[ch.e[i]].phys).kind == KindU || m.cond.at(m.el[ch.e[i]].phys).kind == KindR ||
+            anchor.count(ch.v[i]))
             return;
     const Node &p = m.node[ch.v[0]];
     BadAt(m.src, m.el[ch.e[0]].line, "the exterior curve loop, through (%.9g, %.9g), gives U on none of its curves: "

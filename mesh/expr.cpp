@@ -13,6 +13,7 @@
  * functions of two arguments are atan2, hypot, min and max.  Blanks may
  * stand between any two parts.
  */
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -22,7 +23,7 @@
 #include "mesh/mesh.h"
 
 enum { OpNum, OpX, OpY, OpR, OpTheta, OpAdd, OpSub, OpMul, OpDiv, OpPow, OpAtan2, OpHypot, OpMin, OpMax, OpNeg,
-       OpFn };
+       OpU, OpFn };
 
 /* the functions of one argument, in the order of their step numbers after
    OpFn */
@@ -44,6 +45,7 @@ struct Parser {
     int depth;
     Expr &e;
     std::string err;
+    bool withU; /* U may stand in it: the right side of a convective wall's dU/dN */
 };
 
 static void Skip(Parser &p)
@@ -179,6 +181,11 @@ static int Atom(Parser &p)
             p.i = j;
             return 1;
         }
+    if (w == "U" && p.withU) {
+        Emit(p, OpU);
+        p.i = j;
+        return 1;
+    }
     p.i = j;
     for (int f = 0; f < Nfn; f++)
         if (w == Fn[f])
@@ -255,10 +262,10 @@ static int Sum(Parser &p)
     return r;
 }
 
-std::string ParseExpr(const std::string &text, Expr &e)
+std::string ParseExpr(const std::string &text, Expr &e, bool withU)
 {
     e.code.clear();
-    Parser p{text, 0, 0, e, ""};
+    Parser p{text, 0, 0, e, "", withU};
     if (Sum(p)) {
         Skip(p);
         if (p.i < text.size())
@@ -300,6 +307,79 @@ static double Apply2(int k, double a, double b)
     case OpMin: return a != a || b != b ? a + b : std::min(a, b);
     default: return a != a || b != b ? a + b : std::max(a, b);
     }
+}
+
+int DegreeInU(const Expr &e)
+{
+    std::vector<int> st; /* the degree of each value on the stack: 0, 1, or 2 for none */
+    for (const Op &o : e.code) {
+        switch (o.k) {
+        case OpU: st.push_back(1); break;
+        case OpNum: case OpX: case OpY: case OpR: case OpTheta: st.push_back(0); break;
+        case OpNeg: break;
+        case OpAdd: case OpSub: case OpMul: case OpDiv: case OpPow: case OpAtan2: case OpHypot: case OpMin:
+        case OpMax: {
+            int b = st.back();
+            st.pop_back();
+            int &a = st.back();
+            if (o.k == OpAdd || o.k == OpSub)
+                a = std::max(a, b);
+            else if (o.k == OpMul)
+                a = std::min(a + b, 2);
+            else if (o.k == OpDiv)
+                a = b ? 2 : a;
+            else
+                a = a || b ? 2 : 0;
+            break;
+        }
+        default: st.back() = st.back() ? 2 : 0;
+        }
+    }
+    return st.back();
+}
+
+bool ExprConstant(const Expr &e)
+{
+    for (const Op &o : e.code)
+        if (o.k == OpX || o.k == OpY || o.k == OpR || o.k == OpTheta || o.k == OpU)
+            return false;
+    return true;
+}
+
+void EvalLinear(const Expr &e, double x, double y, double *a, double *b)
+{
+    /* each value as v + c U; an expression of degree 1 in U (DegreeInU)
+       multiplies and divides such values only by values without U, and
+       takes functions of those alone */
+    std::vector<double> v, c;
+    v.reserve(e.code.size()), c.reserve(e.code.size());
+    for (const Op &o : e.code) {
+        switch (o.k) {
+        case OpU: v.push_back(0), c.push_back(1); break;
+        case OpNum: v.push_back(o.v), c.push_back(0); break;
+        case OpX: v.push_back(x), c.push_back(0); break;
+        case OpY: v.push_back(y), c.push_back(0); break;
+        case OpR: v.push_back(std::hypot(x, y)), c.push_back(0); break;
+        case OpTheta: v.push_back(std::atan2(y, x)), c.push_back(0); break;
+        case OpNeg: v.back() = -v.back(), c.back() = -c.back(); break;
+        case OpAdd: case OpSub: case OpMul: case OpDiv: case OpPow: case OpAtan2: case OpHypot: case OpMin:
+        case OpMax: {
+            double vb = v.back(), cb = c.back();
+            v.pop_back(), c.pop_back();
+            double &va = v.back(), &ca = c.back();
+            if (o.k == OpAdd || o.k == OpSub)
+                ca = o.k == OpAdd ? ca + cb : ca - cb;
+            else if (o.k == OpMul)
+                ca = ca * vb + va * cb;
+            else if (o.k == OpDiv)
+                ca = ca / vb;
+            va = Apply2(o.k, va, vb);
+            break;
+        }
+        default: v.back() = Apply(o.k - OpFn, v.back());
+        }
+    }
+    *a = v.back(), *b = c.back();
 }
 
 double EvalExpr(const Expr &e, double x, double y)

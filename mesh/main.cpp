@@ -421,17 +421,40 @@ int main(int argc, char **argv)
         nb += (long)r.size();
     if (nb > INT_MAX)
         Fail("more than 2147483647 boundary points");
-    std::string s = title + "\r\n" + std::to_string(nb) + " " + std::to_string(ni) + "\r\n";
+    /* the marker of an extended input file, only when a feature needs it:
+       convective walls, point sources, a source density */
+    bool extended = m.density || !m.source.empty();
+    for (const auto &r : b)
+        for (const Bnode &p : r)
+            extended |= p.kind == KindR;
+    for (const Source &q : m.source)
+        if (WhereIs(b, q.x, q.y) != 1)
+            Fail("%s line %ld: physical point \"%s\" at (%.9g, %.9g) is not inside the region: a point source lies "
+                 "inside the exterior boundary, off the boundaries and outside the holes", m.src.name.c_str(), q.line,
+                 q.name.c_str(), q.x, q.y);
+    std::string s = (extended ? "*KAVOR 2\r\n" : "") + title + "\r\n" + std::to_string(nb) + " " +
+                    std::to_string(ni) + "\r\n";
     s += Groups(m, b);
     for (size_t k = 0; k < b.size(); k++) {
         s += k ? "* hole " + std::to_string(k) + "\r\n" : std::string("* exterior boundary\r\n");
         for (size_t i = 0; i < b[k].size(); i++) {
             const Bnode &p = b[k][i];
-            int type = p.kind + (i + 1 == b[k].size() ? 3 : 0);
-            s += Num(p.x) + " " + Num(p.y) + " " + std::to_string(type) + " " + Num(p.v) + "\r\n";
+            bool last = i + 1 == b[k].size();
+            if (p.kind == KindR)
+                s += Num(p.x) + " " + Num(p.y) + " " + (last ? "9 " : "6 ") + Num(p.v) + " " + Num(p.v2) + "\r\n";
+            else
+                s += Num(p.x) + " " + Num(p.y) + " " + std::to_string(p.kind + (last ? 3 : 0)) + " " + Num(p.v) +
+                     "\r\n";
         }
     }
     s += pts;
+    if (!m.source.empty()) {
+        s += "SOURCES " + std::to_string(m.source.size()) + "\r\n";
+        for (const Source &q : m.source)
+            s += Num(q.x) + " " + Num(q.y) + " " + Num(q.q) + "\r\n";
+    }
+    if (m.density)
+        s += "DENSITY " + Num(m.f) + "\r\n";
 
     if (!o.out) {
         if (std::fwrite(s.data(), 1, s.size(), stdout) != s.size() || std::fflush(stdout) != 0)

@@ -56,19 +56,40 @@ struct Expr {
     std::vector<Op> code;
 };
 
-/* compiles the text; "" when it is an expression, otherwise what is wrong */
-std::string ParseExpr(const std::string &text, Expr &e);
+/* compiles the text; "" when it is an expression, otherwise what is wrong;
+   withU lets it hold U, the unknown potential (a convective wall's dU/dN =
+   h (Uref - U) in any form linear in U) */
+std::string ParseExpr(const std::string &text, Expr &e, bool withU = false);
 
-/* the value at (x, y) */
+/* the value at (x, y) of an expression without U */
 double EvalExpr(const Expr &e, double x, double y);
+
+/* the degree of the expression in U: 0 none, 1 linear, 2 anything else
+   (a product of two values with U, a quotient by one, a function of one) */
+int DegreeInU(const Expr &e);
+
+/* whether the expression holds none of x, y, r, theta and U */
+bool ExprConstant(const Expr &e);
+
+/* an expression of degree 1 in U at (x, y) as a + b U */
+void EvalLinear(const Expr &e, double x, double y, double *a, double *b);
 
 /* --- msh.cpp: the mesh file */
 
-/* the three kinds of condition, numbered as KAVOR's classes */
-enum { KindU = 0, KindN = 1, KindT = 2 };
+/* the kinds of condition, numbered as KAVOR's classes, and the convective
+   wall (KAVOR's type 6 of an extended file, 9 closing a boundary) */
+enum { KindU = 0, KindN = 1, KindT = 2, KindR = 3 };
+
+/* whether a node of the kind has an unknown U and no tangential condition:
+   a given flux or a convective wall */
+inline bool FluxKind(int k)
+{
+    return k == KindN || k == KindR;
+}
 
 /* the condition a physical group of curves names: "U=expr", "dU/dN=expr"
-   or "dU/dT=expr" */
+   or "dU/dT=expr"; a dU/dN linear in U, "dU/dN = h*(Uref - U)" in any such
+   form, is a convective wall (KindR) */
 struct Cond {
     int kind;
     Expr e;
@@ -91,6 +112,14 @@ struct Anchor {
 /* a node's coordinates */
 struct Node {
     double x, y, z;
+};
+
+/* a physical point named "Q = value": a point source of that strength at
+   its node, and a physical surface named "f = value", the source density */
+struct Source {
+    double x, y, q;
+    std::string name;
+    long line; /* of its element in the file */
 };
 
 /* a line element of two nodes (indices into the node list), its physical
@@ -119,6 +148,9 @@ struct Mesh {
     std::map<long, Cond> cond;     /* the condition of each physical group of curves */
     std::vector<Loose> loose;      /* the curves in no physical group */
     std::vector<Anchor> anchor;    /* the physical points named U = value */
+    std::vector<Source> source;    /* the physical points named Q = value */
+    bool density = false;          /* a physical surface named f = value: */
+    double f = 0;                  /* its value */
     int listed = 0;                /* the file lists every curve of the geometry (4.1's $Entities) */
 };
 
@@ -139,6 +171,7 @@ struct Bnode {
     int kind;
     double v;
     long phys;
+    double v2; /* a convective node's Uref (v its h) */
 };
 
 /* the boundaries, exterior first, each in the direction of its first

@@ -47,6 +47,10 @@ struct Reader {
     std::unordered_map<long, Node> point;                  /* 4.1: point tag -> where it is */
     std::unordered_map<long, std::vector<long>> pointPhys; /* 4.1: point tag -> physical tags */
     std::map<long, Cond> pointCond;                        /* physical points named U = value */
+    std::map<long, Cond> sourceCond;                       /* physical points named Q = value */
+    bool density = false;                                  /* a physical surface named f = value */
+    double fd = 0;
+    std::string fname;
     std::vector<RawPoint> pt;
     std::vector<Loose> &loose;
     Reader(Lines &l, std::map<long, Cond> &c, std::vector<Loose> &o) : f(l), cond(c), loose(o) {}
@@ -157,17 +161,26 @@ static Cond MakeCond(Reader &r, const char *what, long tag, const std::string &n
                             "it there, so its end is missing; shorten the expression, for instance with fewer digits "
                             "or a shorter form, or split the group into curves of simpler expressions)"
                           : "";
-    if (lhs != "U" && lhs != "dU/dN" && lhs != "dU/dT")
+    if (lhs != "U" && lhs != "dU/dN" && lhs != "dU/dT" && lhs != "Q" && lhs != "f")
         BadAt(r.f, r.f.line, "%s %ld \"%s\" names no condition: name it U=expr, dU/dN=expr or dU/dT=expr%s", what,
               tag, name.c_str(), cut.c_str());
     c.kind = lhs == "U" ? KindU : lhs == "dU/dN" ? KindN : KindT;
     std::string rhs = name.substr(name.find('=') + 1);
     rhs.erase(0, rhs.find_first_not_of(" \t"));
     rhs.erase(rhs.find_last_not_of(" \t") + 1);
-    std::string err = ParseExpr(rhs, c.e);
+    /* a dU/dN may hold U: a convective wall, dU/dN = h*(Uref - U) in any
+       form linear in U */
+    std::string err = ParseExpr(rhs, c.e, lhs == "dU/dN");
     if (!err.empty())
         BadAt(r.f, r.f.line, "%s %ld \"%s\": bad expression \"%s\": %s%s", what, tag, name.c_str(), rhs.c_str(),
               err.c_str(), cut.c_str());
+    int deg = DegreeInU(c.e);
+    if (deg > 1)
+        BadAt(r.f, r.f.line, "%s %ld \"%s\": dU/dN is not linear in U: a convective wall is dU/dN = h*(Uref - U), "
+              "or any form of it linear in U (U neither multiplied by U, nor divided by, nor in a function or "
+              "power)%s", what, tag, name.c_str(), cut.c_str());
+    if (deg == 1)
+        c.kind = KindR;
     if (!cut.empty())
         std::fprintf(stderr, "kavor-mesh: warning: %s line %ld: %s %ld \"%s\"%s\n", r.f.name.c_str(), r.f.line, what,
                      tag, name.c_str(), cut.c_str());
@@ -183,9 +196,34 @@ static void PhysicalNames(Reader &r)
         long dim = Long(r, v[0], "a physical name: dimension, tag, \"name\"");
         long tag = Long(r, v[1], "a physical name: dimension, tag, \"name\"");
         if (dim == 1) {
+            std::string lc = Lhs(v[2]);
+            if (lc == "Q" || lc == "f")
+                BadAt(r.f, r.f.line, "physical curve %ld \"%s\": a curve gives U, dU/dN or dU/dT; a point source "
+                      "is a Physical Point named \"Q = value\", a source density a Physical Surface named "
+                      "\"f = value\"", tag, v[2].c_str());
             if (r.cond.count(tag))
                 BadAt(r.f, r.f.line, "physical curve %ld is named twice", tag);
             r.cond[tag] = MakeCond(r, "physical curve", tag, v[2]);
+        }
+        /* a surface named f = value: the source density over the region */
+        if (dim == 2 && Lhs(v[2]) == "f") {
+            Cond c = MakeCond(r, "physical surface", tag, v[2]);
+            if (!ExprConstant(c.e))
+                BadAt(r.f, r.f.line, "physical surface %ld \"%s\": the source density is uniform, a number (no x, "
+                      "y, r or theta)", tag, v[2].c_str());
+            double f = EvalExpr(c.e, 0, 0);
+            if (!std::isfinite(f) || std::fabs(f) > 1e100 || (f != 0 && std::fabs(f) < 1e-100))
+                BadAt(r.f, r.f.line, "physical surface %ld \"%s\" gives %g: kavor takes 0 or magnitudes from "
+                      "1E-100 to 1E+100", tag, v[2].c_str(), f);
+            if (r.density && f != r.fd)
+                BadAt(r.f, r.f.line, "physical surface %ld \"%s\": another surface gives the density %s: the "
+                      "density is one number over the region", tag, v[2].c_str(), r.fname.c_str());
+            r.density = true, r.fd = f, r.fname = "\"" + v[2] + "\"";
+        }
+        if (dim == 0 && Lhs(v[2]) == "Q") {
+            if (r.sourceCond.count(tag))
+                BadAt(r.f, r.f.line, "physical point %ld is named twice", tag);
+            r.sourceCond[tag] = MakeCond(r, "physical point", tag, v[2]);
         }
         /* a point named U = value anchors a dU/dT run; other points are
            passed over */
@@ -446,6 +484,23 @@ static void Resolve(Reader &r, Mesh &m)
                   e.id, pa.x, pa.y, pb.x, pb.y, d->second->id, d->second->line);
         first[key] = &e;
         m.el.push_back(Elem{ab[0], ab[1], e.phys, e.line, e.id, e.curve});
+    }
+    /* the sources, at their nodes */
+    m.density = r.density, m.f = r.fd;
+    for (const RawPoint &p : r.pt) {
+        auto c = r.sourceCond.find(p.phys);
+        if (c == r.sourceCond.end())
+            continue;
+        auto n = r.node.find(p.node);
+        if (n == r.node.end())
+            BadAt(r.f, p.line, "physical point %ld \"%s\": its node %ld is not in $Nodes", p.phys,
+                  c->second.name.c_str(), p.node);
+        const Node &q = n->second.p;
+        double v = EvalExpr(c->second.e, q.x, q.y);
+        if (!std::isfinite(v) || std::fabs(v) > 1e100 || (v != 0 && std::fabs(v) < 1e-100))
+            BadAt(r.f, c->second.line, "physical point %ld \"%s\" gives %g at (%.9g, %.9g)", p.phys,
+                  c->second.name.c_str(), v, q.x, q.y);
+        m.source.push_back(Source{q.x, q.y, v, c->second.name, p.line});
     }
     /* the anchors: each a node of the boundary */
     for (const RawPoint &p : r.pt) {

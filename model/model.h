@@ -66,6 +66,36 @@ struct Run {
     /* internal points, Ni entries when Ni > 0 */
     double *Xi, *Yi;
 
+    /* An extended input file, whose first line is the marker "*KAVOR 2"
+       (input/input.h): convective (Robin) nodes, point sources and a
+       uniform source density.  Without the marker none of these is read,
+       allocated or shown. */
+    bool Extended = false;
+    int Nrob = 0;         /* convective nodes, all boundaries */
+    double *Hb = nullptr; /* per node: the Robin coefficient h and Uref, 0 */
+    double *Ur = nullptr; /* at the other kinds; Ub holds Uref as well until
+                             the solution takes its place */
+    int Ns = 0;           /* point sources */
+    double *Xs = nullptr, *Ys = nullptr, *Qs = nullptr; /* where, and of what
+                             strength Q: the Laplacian of U is -Q delta there */
+    bool Density = false; /* a uniform source density Fd over the region: */
+    double Fd = 0;        /* the Laplacian of U is -Fd */
+    double Xc = 0, Yc = 0; /* the region's centroid, about which the
+                              density's own potential is taken */
+    /* U = the harmonic part + the particular part of the sources and the
+       density (solver/particular.h); with either, per node: the particular
+       part's U and dU/dN (Up, Qp), the given values as the boundary system
+       takes them (Vh, also with convective nodes alone: their a = h Uref),
+       and the harmonic part's U and dU/dN that the solve leaves, which the
+       field sums (Uh, Qh); NULL otherwise */
+    double *Up = nullptr, *Qp = nullptr, *Vh = nullptr, *Uh = nullptr, *Qh = nullptr;
+    double *Fbnd = nullptr; /* per boundary, with a particular part: the net
+                               flux out of the region that a hole of dU/dT all
+                               round asks of the harmonic part */
+    /* the balance of the fluxes: out through the boundaries, the strengths,
+       the density times the net area (DistributeSolution) */
+    double FluxOut = 0, FluxSources = 0, FluxDensity = 0;
+
     /* influence matrices, Nb separately allocated rows of Nb reals; not
        formed when the hierarchical solver runs */
     double **G, **H;
@@ -171,6 +201,23 @@ inline int InputSuccOf(const int *ibnd, const int *bou, const int *pnt, int m)
     int b = bou[m], s = ibnd[b], e = ibnd[b + 1] - 1;
     int n = pnt[m] >= 0 ? m + 1 : m - 1;
     return n < s ? e : n > e ? s : n;
+}
+
+/* whether the run has a particular part: sources or a density */
+inline bool HasParticular(const Run *R)
+{
+    return R->Ns > 0 || R->Density;
+}
+
+/* U and dU/dN of the harmonic part at the nodes, which the field sums: the
+   solution itself without a particular part */
+inline const double *HarmonicU(const Run *R)
+{
+    return R->Uh ? R->Uh : R->Ub;
+}
+inline const double *HarmonicQ(const Run *R)
+{
+    return R->Qh ? R->Qh : R->dUdN;
 }
 
 inline int NextNode(const Run *R, int j)

@@ -12,6 +12,11 @@ void WriteResults(Run *R, const char *name);
    a console label */
 void WriteTable(Run *R, const char *name);
 
+/* with sources or a density (an extended run), their table in full: a row
+   "point,x,y,Q,Q" per source and "density,xc,yc,f,f times the net area",
+   (xc, yc) the centroid; nothing is written without them */
+void WriteSourceTable(Run *R, const char *name);
+
 /* the boundary outline: one closed polygon per boundary, in stored order */
 void WriteBoundaries(Run *R, const char *name);
 

@@ -602,6 +602,7 @@ int DrawContours(const char *name, const Win &e, const std::vector<Ring> &r, con
         PutLines(c, fr, r, v, t, lk.fill, lk.labels);
     cairo_restore(c);
     PutOutlines(c, fr, r);
+    PutSources(c, fr, lk.src);
     PutAxes(c, fr, lk.title);
     if (pl.flat)
         PutFlatKey(c, across ? fr.ox : kx, across ? fr.bottom + 4 : fr.oy + 12, across ? kh - 4 : kh - 24, pl);

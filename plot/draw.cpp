@@ -416,6 +416,33 @@ void PutOutlines(cairo_t *c, const Frame &fr, const std::vector<Ring> &r)
     cairo_restore(c);
 }
 
+void PutSources(cairo_t *c, const Frame &fr, const std::vector<Src> *s)
+{
+    if (!s)
+        return;
+    const Rgb ink{160, 0, 0};
+    Font(c, 11, 0);
+    for (const Src &q : *s) {
+        if (q.density || q.x < fr.w.x0 || q.x > fr.w.x1 || q.y < fr.w.y0 || q.y > fr.w.y1)
+            continue;
+        double x = Px(fr, q.x), y = Py(fr, q.y);
+        cairo_new_path(c);
+        cairo_arc(c, x, y, 5, 0, 2 * 3.141592653589793);
+        Fill(c, Rgb{255, 255, 255});
+        cairo_arc(c, x, y, 5, 0, 2 * 3.141592653589793);
+        Stroke(c, ink, 1.5);
+        if (q.q > 0) {
+            cairo_arc(c, x, y, 1.5, 0, 2 * 3.141592653589793);
+            Fill(c, ink);
+        } else {
+            MoveTo(c, x - 3.5, y - 3.5), LineTo(c, x + 3.5, y + 3.5);
+            MoveTo(c, x - 3.5, y + 3.5), LineTo(c, x + 3.5, y - 3.5);
+            Stroke(c, ink, 1.2);
+        }
+        Halo(c, x, y - 9, "Q=" + Value("%.4G", q.q), 3);
+    }
+}
+
 /* a legend line of 24 pixels from pixel x on the line at height y */
 static void LegendLine(cairo_t *c, double x, double y, Rgb k)
 {

@@ -274,6 +274,20 @@ static void Sums(const char *what, const Flux &f)
     std::printf("%s: length %.9G, net flux %s, U from %.9G to %.9G\n", what, f.len, fl, f.umin, f.umax);
 }
 
+/* the sources' line: their count and total, the density's, and the sum
+   of the boundaries' net fluxes and the totals, zero to rounding */
+static void Balance(const std::vector<Flux> &f, const std::vector<Src> &s)
+{
+    double out = 0, q = 0, d = 0;
+    long n = 0;
+    for (const Flux &b : f)
+        out += b.flux;
+    for (const Src &k : s)
+        k.density ? d += k.total : (q += k.total, n++);
+    std::printf("sources: %ld point%s, total %.9G; density total %.9G; boundaries' net flux %.9G; sum %.2E\n", n,
+                n == 1 ? "" : "s", q, d, out, out + q + d);
+}
+
 int main(int argc, char **argv)
 {
     /* a file beyond ulimit -f fails its write, which is reported, rather
@@ -324,10 +338,16 @@ int main(int argc, char **argv)
     std::vector<Flux> gf = GroupFlux(a, gr);
     for (size_t i = 0; i < gf.size(); i++)
         Sums(("group \"" + gr[i].name + "\"").c_str(), gf[i]);
+    std::vector<Src> src;
+    if (ReadSources("KAVORSRC.CSV", src)) {
+        Stale("KAVORSRC.CSV");
+        Balance(NetFlux(a), src);
+    }
     Win e = op.zoom ? op.w : Bounds(r);
     std::string vn = PicName(op.name ? std::string(op.name) + "-vectors" : "KAVOR", op.fmt),
                 cn = PicName(op.name ? std::string(op.name) + "-contours" : "KAV0R", op.fmt);
-    int n = DrawVectors(vn.c_str(), e, r, v, hasv, Pick{grid, op.all, op.kind, op.fmt, op.title, op.scale, op.zoom});
+    int n = DrawVectors(vn.c_str(), e, r, v, hasv,
+                        Pick{grid, op.all, op.kind, op.fmt, op.title, op.scale, op.zoom, src.empty() ? nullptr : &src});
     std::printf("%s: ", vn.c_str());
     Count(nb, "boundary", "boundaries");
     std::printf(", ");
@@ -343,7 +363,8 @@ int main(int argc, char **argv)
     if (!grid)
         std::printf("%s: not written, no contour command file KAV0R.QM4 (no grid in this run)\n", cn.c_str());
     else {
-        int m = DrawContours(cn.c_str(), e, r, pl, t, Look{op.fill, op.labels, op.ask, op.fmt, op.title, op.zoom});
+        int m = DrawContours(cn.c_str(), e, r, pl, t,
+                             Look{op.fill, op.labels, op.ask, op.fmt, op.title, op.zoom, src.empty() ? nullptr : &src});
         std::printf("%s: ", cn.c_str());
         Count((long)t.size(), "triangle", "triangles");
         if (pl.flat)

@@ -116,6 +116,19 @@ struct Flux {
 /* the sums of every boundary from the table's rows */
 std::vector<Flux> NetFlux(const std::vector<Node> &a);
 
+/* a source of an extended run (KAVORSRC.CSV): a point source of strength
+   q at (x, y), or the uniform density q about the centroid (x, y); total
+   is what it adds to the integral of -Laplacian(U) over the region (q, or
+   q times the net area), so that the boundaries' net fluxes and the
+   totals sum to zero */
+struct Src {
+    int density;
+    double x, y, q, total;
+};
+
+/* the sources' table; 0 when there is none (a run without sources) */
+int ReadSources(const char *name, std::vector<Src> &s);
+
 /* --- groups.cpp: the boundary groups of the input file */
 
 /* a group that kavor-mesh names in the input file: its name, its ranges
@@ -238,6 +251,11 @@ void PutAxes(cairo_t *c, const Frame &fr, const char *title);
 /* the region (white) on grey, and the outlines with the legend line for
    them at height y; the legend returns where the next entry starts */
 void PutRegion(cairo_t *c, const Frame &fr, const std::vector<Ring> &r);
+
+/* the point sources of s (none when s is null) inside the window: a ring
+   with a dot for a source (Q > 0), a ring with a cross for a sink or well
+   (Q < 0), each with its strength beside it */
+void PutSources(cairo_t *c, const Frame &fr, const std::vector<Src> *s);
 void PutOutlines(cairo_t *c, const Frame &fr, const std::vector<Ring> &r);
 double PutOutlineLegend(cairo_t *c, const std::vector<Ring> &r, double y);
 
@@ -260,6 +278,7 @@ struct Pick {
     const char *title;
     double scale;
     int zoom;
+    const std::vector<Src> *src = nullptr; /* the point sources to mark, or none */
 };
 
 /* the contour levels asked for: about n round ones, or when step > 0
@@ -303,6 +322,7 @@ struct Look {
     int fmt;
     const char *title;
     int zoom;
+    const std::vector<Src> *src = nullptr; /* the point sources to mark, or none */
 };
 
 /* the vector picture of the region of extent e; returns the number of

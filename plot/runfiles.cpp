@@ -200,7 +200,7 @@ static Node TableRow(const Lines &t, long n, int b)
     static const char *Form = "expected point,boundary,x,y,U,dU/dN,dU/dT,given";
     std::vector<std::string> f = Fields(t.s);
     double v[7];
-    int ok = f.size() == 8 && (f[7] == "U" || f[7] == "dU/dN" || f[7] == "dU/dT");
+    int ok = f.size() == 8 && (f[7] == "U" || f[7] == "dU/dN" || f[7] == "dU/dT" || f[7] == "Robin");
     for (int k = 0; ok && k < 7; k++)
         ok = Real(f[k], v[k]);
     if (!ok || v[1] < 0 || v[1] > 1e9 || v[1] != std::floor(v[1]))
@@ -219,6 +219,30 @@ static Node TableRow(const Lines &t, long n, int b)
     Node a{(int)v[1], Pt{v[2], v[3]}, v[4], v[5], v[6]};
     CheckPoint(t, a.p);
     return a;
+}
+
+int ReadSources(const char *name, std::vector<Src> &s)
+{
+    FILE *f = std::fopen(name, "rb");
+    if (!f)
+        return 0;
+    std::fclose(f);
+    Lines t;
+    LoadText(t, name, 1);
+    Expect(t, "kind,x,y,strength,total");
+    while (NextLine(t)) {
+        std::vector<std::string> k = Fields(t.s);
+        double v[4];
+        int ok = k.size() == 5 && (k[0] == "point" || k[0] == "density");
+        for (int i = 0; ok && i < 4; i++)
+            ok = Real(k[i + 1], v[i]);
+        if (!ok)
+            Bad(t, "expected kind,x,y,strength,total, the kind point or density");
+        s.push_back(Src{k[0] == "density", v[0], v[1], v[2], v[3]});
+        CheckPoint(t, Pt{v[0], v[1]});
+    }
+    CheckRead(t);
+    return 1;
 }
 
 std::vector<Node> ReadTable(const char *name)

@@ -520,6 +520,7 @@ int DrawVectors(const char *name, const Win &e, const std::vector<Ring> &r, cons
     int n = top > 0 ? PutArrows(c, fr, e, v, k, f, 0.9 * unit, pk.kind, cut) : 0;
     cairo_reset_clip(c);
     PutOutlines(c, fr, r);
+    PutSources(c, fr, pk.src);
     PutAxes(c, fr, pk.title);
     double x = PutOutlineLegend(c, r, h2 + 17);
     /* without an arrow, why: "zero" only when every vector shown is */

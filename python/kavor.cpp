@@ -185,11 +185,17 @@ static void CheckWindow(const char *arg, py::ssize_t row, const char *col, doubl
 
 struct PyProblem {
     std::string title;
-    std::vector<double> x, y, u;
+    std::vector<double> x, y, u, u2;
     std::vector<long> type;
     std::vector<double> xi, yi;
     int grid = 0; /* about so many grid points; 0 none */
     bool points = false;
+    /* an extended problem (an input file with the marker): convective
+       nodes (u their h, u2 their Uref), sources, a density */
+    bool extended = false;
+    std::vector<double> xs, ys, qs;
+    bool density = false;
+    double f = 0;
 
     Problem View() const
     {
@@ -199,8 +205,14 @@ struct PyProblem {
         P.ni = points ? (int)xi.size() : -grid;
         P.x = x.data(), P.y = y.data(), P.u = u.data(), P.type = type.data();
         P.xi = xi.data(), P.yi = yi.data();
+        P.extended = extended, P.u2 = u2.data();
+        P.ns = (int)xs.size(), P.xs = xs.data(), P.ys = ys.data(), P.qs = qs.data();
+        P.density = density, P.f = f;
         return P;
     }
+
+    /* whether a boundary point is a convective one */
+    bool Convective(size_t i) const { return type[i] == 6 || type[i] == 9; }
 };
 
 /* the boundary-condition type of a value: a whole number, or -1, which the
@@ -221,15 +233,17 @@ static void Check(const PyProblem &p)
     }
 }
 
-static PyProblem MakeProblem(py::object boundaries, py::object points, py::object grid, const std::string &title)
+static PyProblem MakeProblem(py::object boundaries, py::object points, py::object grid, const std::string &title,
+                             py::object sources, py::object density)
 {
     PyProblem p;
     if (title.size() > 60 || title.find_first_of("\r\n") != std::string::npos)
         throw py::value_error("the title is one line of at most 60 characters");
     p.title = title;
     Reals b = Reals::ensure(boundaries);
-    if (!b || b.ndim() != 2 || b.shape(1) != 4)
-        throw py::value_error("boundaries are rows (x, y, kind, value)");
+    if (!b || b.ndim() != 2 || (b.shape(1) != 4 && b.shape(1) != 5))
+        throw py::value_error("boundaries are rows (x, y, kind, value), or (x, y, kind, h, Uref) of a convective "
+                              "kind (6, or 9 closing its boundary) among rows of five");
     if (b.shape(0) > 2147483647)
         throw py::value_error("too many boundary points");
     auto bv = b.unchecked<2>();
@@ -239,6 +253,27 @@ static PyProblem MakeProblem(py::object boundaries, py::object points, py::objec
         CheckWindow("boundaries", i, "value", bv(i, 3), 1102);
         p.x.push_back(bv(i, 0)), p.y.push_back(bv(i, 1));
         p.type.push_back(Kind(bv(i, 2))), p.u.push_back(bv(i, 3));
+        p.u2.push_back(b.shape(1) == 5 ? bv(i, 4) : 0.0);
+        if (p.Convective((size_t)i)) {
+            if (b.shape(1) != 5)
+                throw py::value_error("a convective boundary point (kind 6 or 9) is a row (x, y, kind, h, Uref)");
+            p.extended = true;
+        }
+    }
+    if (!sources.is_none()) {
+        Reals q = Reals::ensure(sources);
+        if (!q || (!(q.ndim() == 2 && q.shape(1) == 3) && !(q.ndim() == 1 && q.shape(0) == 0)))
+            throw py::value_error("sources are rows (x, y, Q)");
+        if (q.ndim() == 2) {
+            auto qv = q.unchecked<2>();
+            for (py::ssize_t i = 0; i < q.shape(0); i++)
+                p.xs.push_back(qv(i, 0)), p.ys.push_back(qv(i, 1)), p.qs.push_back(qv(i, 2));
+        }
+        p.extended |= !p.xs.empty();
+    }
+    if (!density.is_none()) {
+        p.f = density.cast<double>();
+        p.density = p.extended = true;
     }
     if (!points.is_none() && !grid.is_none())
         throw py::value_error("a problem has points or a grid, not both");
@@ -276,15 +311,21 @@ static PyProblem Read(py::object where)
     }
     PyProblem p;
     p.title = r->Title;
+    p.extended = r->Extended;
     for (int i = 0; i < r->Nb; i++) {
         int k = std::abs(r->Pnt[i]) - 1; /* the point read (i+1)-th */
         p.x.push_back(r->Xb[k]), p.y.push_back(r->Yb[k]);
-        p.type.push_back(r->Bc[k]), p.u.push_back(r->Ub[k]);
+        p.type.push_back(r->Bc[k]), p.u.push_back(r->Ub[k]), p.u2.push_back(0.0);
+        if (p.Convective((size_t)i))
+            p.u[(size_t)i] = r->Hb[k], p.u2[(size_t)i] = r->Ur[k];
     }
     for (int k = 0; k < r->Ni; k++)
         p.xi.push_back(r->Xi[k]), p.yi.push_back(r->Yi[k]);
     p.points = r->Ni > 0;
     p.grid = r->Ni < 0 ? -r->Ni : 0;
+    for (int k = 0; k < r->Ns; k++)
+        p.xs.push_back(r->Xs[k]), p.ys.push_back(r->Ys[k]), p.qs.push_back(r->Qs[k]);
+    p.density = r->Density, p.f = r->Fd;
     return p;
 }
 
@@ -300,13 +341,25 @@ static void Write(const PyProblem &p, py::object where)
         PyErr_SetFromErrnoWithFilename(PyExc_OSError, tmp.c_str());
         throw py::error_already_set();
     }
+    if (p.extended)
+        Fprint(f, "%s\n", Marker);
     /* an empty title would be skipped as an empty line: a blank stands in */
     Fprint(f, "%s\n", p.title.empty() ? " " : p.title.c_str());
     Fprint(f, "%li %li\n", (long)p.x.size(), (long)p.View().ni);
-    for (size_t i = 0; i < p.x.size(); i++)
-        Fprint(f, "%.17lG %.17lG %li %.17lG\n", p.x[i], p.y[i], p.type[i], p.u[i]);
+    for (size_t i = 0; i < p.x.size(); i++) {
+        Fprint(f, "%.17lG %.17lG %li %.17lG", p.x[i], p.y[i], p.type[i], p.u[i]);
+        if (p.extended && p.Convective(i))
+            Fprint(f, " %.17lG", p.u2[i]);
+        Fprint(f, "\n");
+    }
     for (size_t k = 0; k < p.xi.size(); k++)
         Fprint(f, "%.17lG %.17lG\n", p.xi[k], p.yi[k]);
+    if (!p.xs.empty())
+        Fprint(f, "SOURCES %li\n", (long)p.xs.size());
+    for (size_t k = 0; k < p.xs.size(); k++)
+        Fprint(f, "%.17lG %.17lG %.17lG\n", p.xs[k], p.ys[k], p.qs[k]);
+    if (p.density)
+        Fprint(f, "DENSITY %.17lG\n", p.f);
     bool bad = std::fflush(f) != 0 || std::ferror(f);
     if (std::fclose(f) != 0 || bad || std::rename(tmp.c_str(), path.c_str()) != 0) {
         PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
@@ -388,7 +441,7 @@ static std::shared_ptr<Solution> Solve(const PyProblem &p, py::object threads, p
     for (py::ssize_t i = 0; i < n; i++) {
         int k = std::abs(R->Pnt[i]) - 1; /* the point read (i+1)-th, as the results table takes it */
         x(i) = R->Xb[k], y(i) = R->Yb[k], U(i) = R->Ub[k], q(i) = R->dUdN[k], t(i) = R->dUdT[k];
-        b(i) = R->Bou[k], g(i) = Kinds[R->Kind[k]].column;
+        b(i) = R->Bou[k], g(i) = R->Kind[k];
     }
     for (auto a : {&s->x, &s->y, &s->U, &s->dUdN, &s->dUdT})
         a->attr("flags").attr("writeable") = false;
@@ -471,23 +524,57 @@ class Error(Exception):
                           "A potential problem: the boundary points in input order, each (x, y, kind, value), and\n"
                           "optionally internal points or a grid, as an input file gives them.  kind is the\n"
                           "boundary-condition type 0..5: 0 U given, 1 dU/dN given, 2 dU/dT given, plus 3 on the\n"
-                          "last point of a boundary.  The input file's rules hold, with its numbered errors.")
+                          "last point of a boundary; or 6, a convective (Robin) wall dU/dN = h (Uref - U), a row\n"
+                          "(x, y, 6, h, Uref) among rows of five, 9 on a boundary's last point.  sources, rows\n"
+                          "(x, y, Q), are point sources (the Laplacian of U is -Q delta there; a well pumping Q out\n"
+                          "is -Q), source_density a uniform f (the Laplacian of U is -f).  A problem with any of\n"
+                          "these is written as an extended input file (its first line \"*KAVOR 2\").  The input\n"
+                          "file's rules hold, with its numbered errors.")
         .def(py::init(&MakeProblem), py::arg("boundaries"), py::arg("points") = py::none(),
-             py::arg("grid") = py::none(), py::arg("title") = "",
-             "Problem(boundaries, points=None, grid=None, title=\"\"): boundaries rows (x, y, kind, value);\n"
-             "points rows (x, y) where the field is wanted, or grid the number of grid points wanted\n"
-             "(about); title one line of at most 60 characters.  Raises kavor.Error as the program would.")
+             py::arg("grid") = py::none(), py::arg("title") = "", py::arg("sources") = py::none(),
+             py::arg("source_density") = py::none(),
+             "Problem(boundaries, points=None, grid=None, title=\"\", sources=None, source_density=None):\n"
+             "boundaries rows (x, y, kind, value), or (x, y, kind, value, Uref) with convective rows\n"
+             "(x, y, 6, h, Uref); points rows (x, y) where the field is wanted, or grid the number of grid\n"
+             "points wanted (about); title one line of at most 60 characters; sources rows (x, y, Q);\n"
+             "source_density f.  Raises kavor.Error as the program would.")
         .def_property_readonly("title", [](const PyProblem &p) { return p.title; })
         .def_property_readonly(
             "boundaries",
             [](const PyProblem &p) {
-                py::array_t<double> a({(py::ssize_t)p.x.size(), (py::ssize_t)4});
-                auto v = a.mutable_unchecked<2>();
+                bool five = false;
                 for (size_t i = 0; i < p.x.size(); i++)
+                    five |= p.extended && p.Convective(i);
+                py::array_t<double> a({(py::ssize_t)p.x.size(), (py::ssize_t)(five ? 5 : 4)});
+                auto v = a.mutable_unchecked<2>();
+                for (size_t i = 0; i < p.x.size(); i++) {
                     v(i, 0) = p.x[i], v(i, 1) = p.y[i], v(i, 2) = (double)p.type[i], v(i, 3) = p.u[i];
+                    if (five)
+                        v(i, 4) = p.u2[i];
+                }
                 return a;
             },
-            "the boundary points, rows (x, y, kind, value) in input order")
+            "the boundary points, rows (x, y, kind, value) in input order; rows of five, (x, y, 6, h, Uref) at a\n"
+            "convective point, when there is one")
+        .def_property_readonly(
+            "sources",
+            [](const PyProblem &p) -> py::object {
+                if (p.xs.empty())
+                    return py::none();
+                py::array_t<double> a({(py::ssize_t)p.xs.size(), (py::ssize_t)3});
+                auto v = a.mutable_unchecked<2>();
+                for (size_t i = 0; i < p.xs.size(); i++)
+                    v(i, 0) = p.xs[i], v(i, 1) = p.ys[i], v(i, 2) = p.qs[i];
+                return std::move(a);
+            },
+            "the point sources, rows (x, y, Q), or None")
+        .def_property_readonly(
+            "source_density",
+            [](const PyProblem &p) -> py::object { return p.density ? py::object(py::float_(p.f)) : py::none(); },
+            "the uniform source density f, or None")
+        .def_property_readonly(
+            "extended", [](const PyProblem &p) { return p.extended; },
+            "whether the problem is written as an extended input file (its first line \"*KAVOR 2\")")
         .def_property_readonly(
             "points",
             [](const PyProblem &p) -> py::object {
@@ -511,7 +598,7 @@ class Error(Exception):
         m, "Solution",
         "The boundary solution: arrays in input order of the boundary points, as KAVOR.CSV holds them:\n"
         "x, y, U, dUdN (outward from the region), dUdT (in input direction), boundary (0 the exterior)\n"
-        "and given (0 U, 1 dU/dN, 2 dU/dT given).")
+        "and given (0 U, 1 dU/dN, 2 dU/dT given, 3 a convective wall).")
         .def_readonly("x", &Solution::x)
         .def_readonly("y", &Solution::y)
         .def_readonly("U", &Solution::U)
@@ -537,7 +624,18 @@ class Error(Exception):
             "net_flux(b): the flux out of the region through boundary b (0 the exterior), the integral\n"
             "of dU/dN along it")
         .def_property_readonly(
-            "boundaries", [](const Solution &s) { return s.R->Nbnd; }, "the number of boundaries");
+            "boundaries", [](const Solution &s) { return s.R->Nbnd; }, "the number of boundaries")
+        .def_property_readonly(
+            "balance",
+            [](const Solution &s) -> py::object {
+                const Run *R = s.R.get();
+                if (!HasParticular(R))
+                    return py::none();
+                return py::make_tuple(R->FluxOut, R->FluxSources, R->FluxDensity,
+                                      R->FluxOut + R->FluxSources + R->FluxDensity);
+            },
+            "with sources or a density: (net flux of dU/dN out through the boundaries, the sum of the\n"
+            "strengths, f times the net area, their sum, which is zero to rounding); None otherwise");
 
     m.def("read", &Read, py::arg("path"),
           "read(path) -> Problem: reads an input file as the program does; raises kavor.Error with the\n"

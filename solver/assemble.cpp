@@ -15,6 +15,7 @@
 #include "model/kinds.h"
 #include "model/model.h"
 #include "solver/hodlr.h"
+#include "solver/particular.h"
 #include "solver/isa.h"
 #include "solver/elements.h"
 #include "solver/solve.h"
@@ -23,7 +24,7 @@
 
 void AllocSystem(Run *R, bool dense)
 {
-    R->Neq = R->Nb + R->Ntan;
+    R->Neq = R->Nb + R->Ntan + GlobalTerms(R);
     PrintLabel(R->Out, "number of simultaneous equations");
     Fprint(R->Out, "%li\n", (long)R->Neq);
     PrintLabel(R->Out, "allocating memory");
@@ -107,19 +108,44 @@ void ArrangeSystem(Run *R, const System *s)
     Fprint(R->Out, "OK\n");
 }
 
+/* the balance of the fluxes of a run with sources or a density: the net
+   flux out through the boundaries, the strengths and the density times the
+   net area, which sum to zero */
+static void Balance(Run *R)
+{
+    double out = 0, src = 0;
+    for (int b = 0; b < R->Nbnd; b++)
+        out += NetFlux(R, b);
+    for (int k = 0; k < R->Ns; k++)
+        src += R->Qs[k];
+    R->FluxOut = out, R->FluxSources = src, R->FluxDensity = R->Fd * R->Anet;
+    PrintLabel(R->Out, "net flux out, sources, f*area, sum");
+    Fprint(R->Out, "%.9lE, %.9lE, %.9lE, %.2lE\n", out, src, R->FluxDensity, out + src + R->FluxDensity);
+}
+
 void DistributeSolution(Run *R, const System *s)
 {
     PrintLabel(R->Out, "reordering solution set");
+    if (HasParticular(R)) {
+        R->Uh = (double *)AllocArray(R, 221, (size_t)R->Nb, sizeof(double));
+        R->Qh = (double *)AllocArray(R, 221, (size_t)R->Nb, sizeof(double));
+    }
     for (int m = 0; m < R->Nb; m++) {
-        const KindInfo *k = &Kinds[R->Kind[m]];
-        if (k->column == 1)
-            R->dUdN[m] = R->Ub[m];
-        else if (k->column == 2)
-            R->dUdT[m] = R->Ub[m];
-        if (k->unknownQ)
-            R->dUdN[m] = R->Svec[s->colQ[m]];
-        if (k->unknownU)
-            R->Ub[m] = R->Svec[s->colU[m]];
+        /* the harmonic part's, then the particular part added: a given
+           value stays as given */
+        double u, q;
+        NodeValue(s, R->Svec, m, &u, &q);
+        if (R->Uh) {
+            R->Uh[m] = u, R->Qh[m] = q;
+            u += R->Up[m], q += R->Qp[m];
+        }
+        switch (R->Kind[m]) {
+        case KindU: R->dUdN[m] = q; break;
+        case KindQ: R->dUdN[m] = R->Ub[m], R->Ub[m] = u; break;
+        case KindT: R->dUdT[m] = R->Ub[m], R->dUdN[m] = q, R->Ub[m] = u; break;
+        default: /* convective */
+            R->dUdN[m] = R->Hb[m] * (R->Ur[m] - u), R->Ub[m] = u;
+        }
     }
     Fprint(R->Out, "OK\n");
     PrintLabel(R->Out, "calculating tangentials");
@@ -129,6 +155,8 @@ void DistributeSolution(Run *R, const System *s)
             R->dUdT[m] = (R->Ub[m] - R->Ub[n]) / R->Lb[m];
         }
     Fprint(R->Out, "OK\n");
+    if (HasParticular(R))
+        Balance(R);
 }
 
 void RunBoundaries(Run *R, Boundaries *m)
@@ -137,19 +165,87 @@ void RunBoundaries(Run *R, Boundaries *m)
         R->Kind = (int *)AllocArray(R, 221, (size_t)R->Nb, sizeof(int));
         for (int j = 0; j < R->Nb; j++)
             R->Kind[j] = KindOfType(R->Bc[j]);
+        if (R->Extended)
+            ParticularGivenValues(R);
     }
     m->nb = R->Nb, m->nbnd = R->Nbnd;
-    m->x = R->Xb, m->y = R->Yb, m->lb = R->Lb, m->val = R->Ub;
+    m->x = R->Xb, m->y = R->Yb, m->lb = R->Lb, m->val = R->Vh ? R->Vh : R->Ub;
+    m->coef = R->Hb, m->flux = R->Fbnd;
     m->kind = R->Kind, m->ibnd = R->Ibnd, m->bou = R->Bou, m->pnt = R->Pnt;
     m->E = RunElements(R);
+}
+
+/* with a particular part, the net flux of the harmonic part out through
+   each hole whose zero-net-flux row is the system's: the particular part's
+   net flux there, as the row sums it, with the sign changed, so that the
+   whole dU/dN has none */
+static void HoleFluxes(Run *R, System *s)
+{
+    if (!R->Qp || R->Fbnd)
+        return;
+    R->Fbnd = (double *)AllocArray(R, 221, (size_t)R->Nbnd, sizeof(double));
+    for (int r = 0; r < s->neq; r++)
+        if (s->rowKind[r] == RowFlux) {
+            int b = R->Bou[s->rowNode[r]];
+            double f = 0;
+            for (int p = R->Ibnd[b]; p < R->Ibnd[b + 1]; p++)
+                f += FluxWeight(s, p) * R->Qp[p];
+            R->Fbnd[b] = -f;
+        }
+    s->m.flux = R->Fbnd;
+}
+
+/* The conservation of the harmonic part's flux, with a particular part: a
+   constant C added to every collocation equation, fixed by the equation
+   that the net flux of U_h out through all boundaries, summed over the
+   linear elements as NetFlux sums it, is zero.  The exact solution has C =
+   0 and a zero net flux; the discrete one, without it, a net flux of the
+   order of the discretisation's error.  With it the net flux of dU/dN plus
+   the strengths and the density times the area is zero to rounding, as the
+   particular part's own flux is exact (solver/particular.h).  Its column:
+   1 in every collocation row; its row: each node's flux weight at its
+   dU/dN, -h times it at a convective node's U; its right-hand side the
+   given dU/dN's share, with the sign changed.  C is of U's units and a net
+   flux of none, so the tree's units take the term as it stands. */
+static double ConservationColumn(const System *s, int, int r)
+{
+    return s->rowKind[r] == RowColl ? 1.0 : 0.0;
+}
+
+static double ConservationRow(const System *s, int, int c)
+{
+    int l = s->colNode[c];
+    if (s->colKind[c] == ColQ)
+        return FluxWeight(s, l);
+    if (s->colKind[c] == ColU && s->m.kind[l] == KindR)
+        return -FluxWeight(s, l) * RobinCoef(s, l);
+    return 0.0;
+}
+
+int GlobalTerms(const Run *R)
+{
+    return HasParticular(R) ? 1 : 0;
 }
 
 void OpenSystem(Run *R, System *s)
 {
     Boundaries m;
     RunBoundaries(R, &m);
-    BuildSystem(s, &m, NULL, 0, R, 221);
-    KAVOR_CHECK(s->neq == R->Nb + R->Ntan, "the run's count of equations");
+    int ng = GlobalTerms(R);
+    GlobalTerm *g = NULL;
+    if (ng) {
+        g = (GlobalTerm *)AllocArray(R, 221, 1, sizeof(GlobalTerm));
+        g->column = ConservationColumn, g->row = ConservationRow;
+    }
+    BuildSystem(s, &m, g, ng, R, 221);
+    HoleFluxes(R, s);
+    if (g) {
+        g->rhs = 0;
+        for (int l = 0; l < R->Nb; l++)
+            if (s->colQ[l] < 0 && KnownInRows(s, l))
+                g->rhs -= FluxWeight(s, l) * s->m.val[l];
+    }
+    KAVOR_CHECK(s->neq == R->Nb + R->Ntan + ng, "the run's count of equations");
 }
 
 void SolveDense(Run *R, const System *s)

@@ -28,6 +28,10 @@ void RunBoundaries(Run *R, Boundaries *m);
    221); FreeSystem gives it back */
 void OpenSystem(Run *R, System *s);
 
+/* the global unknowns of the run's system: 1 with a particular part (the
+   conservation of the harmonic part's flux), else 0 */
+int GlobalTerms(const Run *R);
+
 /* G and H from every element at every collocation node, added into the
    rows of G and H (zero as allocated) */
 void AssembleInfluence(Run *R, const System *s);

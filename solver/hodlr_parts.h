@@ -180,6 +180,7 @@ struct Units {
     System s;                 /* the system in these units */
     int k;                    /* 2^k lengths of the input are one here */
     double *x, *y, *lb, *val; /* the nodes, lengths and given values here */
+    double *coef;             /* the convective nodes' h here (NULL: none) */
     ElementConst *E;
     GlobalTerm *glob;         /* the system's global terms, then the net flux */
 };

@@ -150,11 +150,13 @@ static void ProxyFeatures(const Fast *f, const Cluster *t, bool rows, const int 
         for (int k = 0; k < Proxies; k++)
             pv[2 * k] = 0.0 + g2[k], pv[2 * k + 1] = 0.0 + h2[k];
         ElementAtPoints(s, j, px, py, Proxies, g1, g2, h1, h2);
-        bool q = s->colKind[f->col[a]] == ColQ;
+        /* its net charge: the single layer's, -w, in the column's
+           coefficient of G (a dU/dN column's w, a convective U column's -h w) */
+        double charge = CollocationCoef(s, f->col[a], -0.5 * (m->E[s->prev[j]].L + m->E[j].L), 0.0);
         for (int k = 0; k < Proxies; k++) {
             double g = pv[2 * k] + g1[k], h = pv[2 * k + 1] + h1[k];
             pv[2 * k] = CollocationCoef(s, f->col[a], g, h);
-            pv[2 * k + 1] = k > 0 || !q ? 0.0 : 0.5 * (m->E[s->prev[j]].L + m->E[j].L);
+            pv[2 * k + 1] = k > 0 ? 0.0 : charge;
         }
     }
 }

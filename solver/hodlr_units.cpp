@@ -20,7 +20,10 @@
  * the given ones; the tree takes it as a term of its low-rank correction.
  * The system in these units is the system as given, exactly: the same
  * solution, and singular only where that is.  Tangential rows and given
- * derivatives scale by 2^k, U by nothing, a zero net flux by nothing.  The
+ * derivatives scale by 2^k, U by nothing, a zero net flux by nothing; each
+ * kind's given value and coefficient by the units the kinds' table gives
+ * them (model/kinds.h): a convective node's dU/dN = a - h U keeps its form
+ * with a' = 2^k a, h' = 2^k h, its -h U entering mu's equation.  The
  * global terms of the system as given are taken over as they stand: their
  * unknowns are of the units of U or of a total flux, which the change
  * leaves.
@@ -43,12 +46,17 @@ static double LogColumn(const System *s, int g, int r)
     return s->rowKind[r] == RowColl ? s->glob[g].param : 0.0;
 }
 
-/* its equation: mu less the net flux of the unknown dU/dN */
+/* its equation: mu less the net flux of the unknown dU/dN, of which a
+   convective node's U column brings -h U */
 static double LogRow(const System *s, int g, int c)
 {
     if (c == s->nnode + g)
         return 1.0;
-    return s->colKind[c] == ColQ ? -FluxWeight(s, s->colNode[c]) : 0.0;
+    if (s->colKind[c] == ColQ)
+        return -FluxWeight(s, s->colNode[c]);
+    if (s->colKind[c] == ColU && s->m.kind[s->colNode[c]] == KindR)
+        return FluxWeight(s, s->colNode[c]) * RobinCoef(s, s->colNode[c]);
+    return 0.0;
 }
 
 /* the centre of the values v[0..n-1] when moving them there is exact and
@@ -88,28 +96,35 @@ void OpenUnits(const System *s, Units *u)
     u->y = (double *)AllocArray(R, CodeWork, (size_t)nb, sizeof(double));
     u->lb = (double *)AllocArray(R, CodeWork, (size_t)nb, sizeof(double));
     u->val = (double *)AllocArray(R, CodeWork, (size_t)nb, sizeof(double));
+    if (m->coef)
+        u->coef = (double *)AllocArray(R, CodeWork, (size_t)nb, sizeof(double));
     u->E = (ElementConst *)AllocArray(R, CodeWork, (size_t)nb, sizeof(ElementConst));
     u->glob = (GlobalTerm *)AllocArray(R, CodeWork, (size_t)s->ng + 1, sizeof(GlobalTerm));
     for (int j = 0; j < nb; j++) {
         u->x[j] = std::ldexp(m->x[j] - cx, -u->k);
         u->y[j] = std::ldexp(m->y[j] - cy, -u->k);
         u->lb[j] = std::ldexp(m->lb[j], -u->k);
-        /* a given U stays, a given derivative is per unit of length */
-        u->val[j] = Kinds[m->kind[j]].column == 0 ? m->val[j] : std::ldexp(m->val[j], u->k);
+        /* each value by its units (model/kinds.h): a given U stays, a given
+           derivative and a convective node's h are per unit of length */
+        const KindInfo *kd = &Kinds[m->kind[j]];
+        u->val[j] = std::ldexp(m->val[j], -kd->valueUnits * u->k);
+        if (m->coef)
+            u->coef[j] = std::ldexp(m->coef[j], -kd->coefUnits * u->k);
     }
     for (int j = 0; j < nb; j++) {
         int n = s->next[j];
         ComputeElement(u->x[j], u->y[j], u->x[n], u->y[n], &u->E[j]);
     }
     Boundaries mu = *m;
-    mu.x = u->x, mu.y = u->y, mu.lb = u->lb, mu.val = u->val, mu.E = u->E;
+    mu.x = u->x, mu.y = u->y, mu.lb = u->lb, mu.val = u->val, mu.coef = u->coef, mu.E = u->E;
     for (int g = 0; g < s->ng; g++)
         u->glob[g] = s->glob[g];
     GlobalTerm *lg = &u->glob[s->ng];
     lg->column = LogColumn, lg->row = LogRow;
     lg->param = u->k * Ln2;
     BuildSystem(&u->s, &mu, u->glob, s->ng + 1, R, CodeWork);
-    /* the given dU/dN's share of the net flux */
+    /* the given dU/dN's share of the net flux, a convective node's a among
+       them (its -h U is in the row) */
     lg->rhs = 0;
     for (int l = 0; l < nb; l++)
         if (u->s.colQ[l] < 0)
@@ -127,7 +142,7 @@ void CloseUnits(Units *u)
 {
     Run *R = u->s.run;
     FreeSystem(&u->s);
-    FreeArray(R, u->x), FreeArray(R, u->y), FreeArray(R, u->lb), FreeArray(R, u->val);
+    FreeArray(R, u->x), FreeArray(R, u->y), FreeArray(R, u->lb), FreeArray(R, u->val), FreeArray(R, u->coef);
     FreeArray(R, u->E), FreeArray(R, u->glob);
     std::memset(u, 0, sizeof *u);
 }

@@ -31,6 +31,7 @@ void BuildSystem(System *s, const Boundaries *m, const GlobalTerm *glob, int ng,
     s->n02 = s->ntan = 0;
     for (int j = 0; j < nb; j++) {
         KAVOR_CHECK(m->kind[j] >= 0 && m->kind[j] < NodeKinds, "a kind of the table");
+        KAVOR_CHECK(m->kind[j] != KindR || (m->coef && m->coef[j] >= 0), "a convective node's coefficient h >= 0");
         s->next[j] = NextOf(m->ibnd, m->bou, j);
         s->prev[j] = PrevOf(m->ibnd, m->bou, j);
         s->pred[j] = InputPredOf(m->ibnd, m->bou, m->pnt, j);
@@ -182,6 +183,7 @@ double RowRhs(const System *s, SystemForm f, int r)
     switch (s->rowKind[r]) {
     case RowTan: return TangentialRhs(s, f, s->rowNode[r]);
     case RowGlobal: return s->glob[r - s->nnode].rhs;
+    case RowFlux: return s->m.flux ? s->m.flux[s->m.bou[s->rowNode[r]]] : 0;
     default: return 0;
     }
 }
@@ -319,14 +321,20 @@ void SystemRow(const System *s, int r, double *a, double *b, double *gi, double 
     CollocationRow(s, s->rowNode[r], gi, hi, a, b);
 }
 
-/* U and dU/dN of every node (nb each) from the unknowns x in the system's
-   column order and the given values */
+void NodeValue(const System *s, const double *x, int l, double *U, double *Q)
+{
+    double u = s->colU[l] >= 0 ? x[s->colU[l]] : s->m.val[l];
+    double q = s->colQ[l] >= 0 ? x[s->colQ[l]] : s->m.val[l];
+    if (s->m.kind[l] == KindR)
+        q = s->m.val[l] - s->m.coef[l] * u;
+    *U = u, *Q = q;
+}
+
+/* U and dU/dN of every node (nb each) */
 static void NodeValues(const System *s, const double *x, double *U, double *Q)
 {
-    for (int l = 0; l < s->m.nb; l++) {
-        U[l] = s->colU[l] >= 0 ? x[s->colU[l]] : s->m.val[l];
-        Q[l] = s->colQ[l] >= 0 ? x[s->colQ[l]] : s->m.val[l];
-    }
+    for (int l = 0; l < s->m.nb; l++)
+        NodeValue(s, x, l, &U[l], &Q[l]);
 }
 
 /* the fast sums at the nodes of the values u, q over the elements that

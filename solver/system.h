@@ -45,7 +45,12 @@ struct Boundaries {
     int nb, nbnd;
     const double *x, *y; /* coordinates */
     const double *lb;    /* length of the element from the input predecessor */
-    const double *val;   /* the given value of each node */
+    const double *val;   /* the given value of each node; at a convective
+                            node a, the given part of its dU/dN = a - h U */
+    const double *coef;  /* the coefficient h of each convective node (NULL
+                            when there is none), read at those alone */
+    const double *flux;  /* of each boundary, the net flux out of the region
+                            that a zero-net-flux row asks (NULL: all zero) */
     const int *kind;     /* kind of boundary condition (model/kinds.h) */
     const int *ibnd;     /* first node of each boundary; ibnd[nbnd] = nb */
     const int *bou;      /* boundary of each node */
@@ -111,10 +116,13 @@ void FreeSystem(System *s);
 
 /* the coefficient of node l's column of kind k (ColQ, ColU) in a
    collocation row where that node's G and H are g and h: a dU/dN column is
-   -G, a U column H, whatever the node's kind */
-static inline double NodeCoef(const System *, int, int k, double g, double h)
+   -G, a U column H, but that of a convective node H + h G, its dU/dN being
+   a - h U */
+static inline double NodeCoef(const System *s, int l, int k, double g, double h)
 {
-    return k == ColQ ? -g : h;
+    if (k == ColQ)
+        return -g;
+    return s->m.kind[l] == KindR ? h + s->m.coef[l] * g : h;
 }
 
 /* the same of column c, a node's */
@@ -125,11 +133,12 @@ static inline double CollocationCoef(const System *s, int c, double g, double h)
 
 /* what a given value v of a node of kind k adds to the right-hand side of a
    collocation row where the node's G and H are g and h: -H U for a given U,
-   G Q for a given dU/dN, nothing for a given dU/dT (its row is the
+   G Q for a given dU/dN and G a for the given part a of a convective node's
+   (h Uref without sources), nothing for a given dU/dT (its row is the
    tangential one) */
 static inline double ShareOfKind(int k, double g, double h, double v)
 {
-    return k == KindU ? -h * v : k == KindQ ? g * v : 0.0;
+    return k == KindU ? -h * v : k == KindQ || k == KindR ? g * v : 0.0;
 }
 
 /* the same of node l */
@@ -143,6 +152,18 @@ static inline bool KnownInRows(const System *s, int l)
 {
     return s->m.kind[l] != KindT;
 }
+
+/* the coefficient h of a convective node l in its dU/dN = a - h U; 0 at
+   the other kinds */
+static inline double RobinCoef(const System *s, int l)
+{
+    return s->m.kind[l] == KindR ? s->m.coef[l] : 0.0;
+}
+
+/* U and dU/dN of node l from the unknowns x in the system's column order
+   and the given values: an unknown, a given value, or at a convective node
+   a - h U */
+void NodeValue(const System *s, const double *x, int l, double *U, double *Q);
 
 /* G(i,l) and H(i,l) of nodes i and l; H(i,i) is the region's angle at i */
 void NodeWeights(const System *s, int i, int l, double *g, double *h);

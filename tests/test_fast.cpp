@@ -105,6 +105,29 @@ std::string Plate(int side, int h)
     return Format("plate\n%d 0\n", nb) + body;
 }
 
+/* the plate of Plate as an extended file: U on its left side, convective
+   walls elsewhere (h = 20 outside, 50 on the holes, air at Uref = 1 + x y),
+   and four wells between the holes */
+std::string ConvectivePlate(int side, int h)
+{
+    std::string body;
+    const double cx[] = {0, 4, 4, 0, 0}, cy[] = {0, 0, 4, 4, 0};
+    for (int s = 0; s < 4; s++)
+        for (int i = 0; i < side; i++) {
+            double t = (double)i / side, x = cx[s] + t * (cx[s + 1] - cx[s]), y = cy[s] + t * (cy[s + 1] - cy[s]);
+            bool last = s == 3 && i == side - 1;
+            body += s == 3 ? Format("%.17g %.17g %d %.17g\n", x, y, last ? 3 : 0, Exact(x, y))
+                           : Format("%.17g %.17g 6 20 %.17g\n", x, y, 1 + x * y);
+        }
+    for (int k = 0; k < 16; k++)
+        for (int i = 0; i < h; i++) {
+            double t = -2 * M_PI * i / h, x = 0.5 + k % 4 + 0.25 * std::cos(t), y = 0.5 + k / 4 + 0.25 * std::sin(t);
+            body += Format("%.17g %.17g %d 50 %.17g\n", x, y, i == h - 1 ? 9 : 6, 1 + x * y);
+        }
+    return Format("*KAVOR 2\nconvective plate\n%d 0\n", 4 * side + 16 * h) + body +
+           "SOURCES 4\n1 1 -0.5\n2 3 0.25\n3 2 -1\n2 2 2\nDENSITY 0.1\n";
+}
+
 /* the values of KAVOR.CSV by column name */
 std::map<std::string, std::vector<double>> Table(const std::string &csv)
 {
@@ -208,19 +231,23 @@ TEST(ArrangedSystem, EntriesAreTheDensePaths)
     FreeSystem(&s);
 }
 
-/* The hierarchical solve against the dense one, every value within 1e-9 of
-   the largest of its kind, on a curve, a star with all three classes and a
-   perforated plate with holes of dU/dT all round; with the console line of
-   what it measured. */
+/* The hierarchical solve against the dense one, every value within 1e-11
+   of the largest of its kind (1e-10 at a condition of 1e6), on a curve, a star with all three classes, a
+   perforated plate with holes of dU/dT all round, and one with convective
+   walls, wells and a density; with the console line of what it measured. */
 TEST(FastSolver, AgreesWithTheDensePath)
 {
     struct Case {
         const char *name;
         std::string input;
+        double tol;
     } cases[] = {
-        {"circle", Circle(2000)},
-        {"star of thirds", Thirds(2400)},
-        {"plate of 16 holes", Plate(300, 96)},
+        {"circle", Circle(2000), 1e-11},
+        {"star of thirds", Thirds(2400), 1e-11},
+        {"plate of 16 holes", Plate(300, 96), 1e-11},
+        /* condition 1.1e6: the dense solve's own balance of the fluxes is
+           off by 3.8e-11 of the strengths, the hierarchical one's by 1.6e-12 */
+        {"convective plate with wells", ConvectivePlate(300, 96), 1e-10},
     };
     for (const Case &c : cases) {
         Scratch d, f;
@@ -235,7 +262,7 @@ TEST(FastSolver, AgreesWithTheDensePath)
             << c.name << rf.out;
         auto td = Table(d.Read("KAVOR.CSV")), tf = Table(f.Read("KAVOR.CSV"));
         for (const char *k : {"U", "dU/dN", "dU/dT"})
-            EXPECT_LT(Relative(td[k], tf[k]), 1e-11) << c.name << " " << k;
+            EXPECT_LT(Relative(td[k], tf[k]), c.tol) << c.name << " " << k;
         EXPECT_EQ(td["x"], tf["x"]);
     }
 }
@@ -543,6 +570,7 @@ TEST(FastSolver, UnrefinedWithinConditionTimesTolerance)
     } cases[] = {
         {"star of thirds", Thirds(2400)},
         {"plate of 16 holes", Plate(300, 96)},
+        {"convective plate with wells", ConvectivePlate(300, 96)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -572,6 +600,86 @@ TEST(FastSolver, UnrefinedWithinConditionTimesTolerance)
         }
         FreeSystem(&s);
     }
+}
+
+/* A perforated plate of 20000 nodes: the square 0..10, U on its left side
+   and convective walls elsewhere (h = 1, air at 0), 100 convective holes
+   of radius 0.25 (h = 5, air at 1), 100 wells pumping 1 or recharging 0.5
+   between them.  The hierarchical solve against the dense one over the
+   door's rows (20001 equations, the harmonic part's conservation among
+   them), U and dU/dN at every node, each against the largest of its kind,
+   within twice the dense solve's own drift: the dense solve of the same
+   plate at twice its size (a power of two: the same problem exactly, h
+   halved) differs from the first by its rounding at this condition (1.4e6):
+   6.6e-11 in U and 6.0e-9 in dU/dN, where the hierarchical solve is 3.2e-11
+   and 2.6e-9 from the dense one (at 8000 nodes 4.4e-11 and 1.2e-9, and
+   3.7e-11 and 1.25e-9).  In the long run only (ctest -C Long -L long): each
+   dense solve takes some minutes and 3.2 GB, the whole test some 8. */
+TEST(FastSolver, DISABLED_ConvectivePlateWithWellsOfTwentyThousandNodesAgainstTheDense)
+{
+    auto plate = [](double s) {
+        std::string body;
+        const double cx[] = {0, 10, 10, 0, 0}, cy[] = {0, 0, 10, 10, 0};
+        for (int k = 0; k < 4; k++)
+            for (int i = 0; i < 1000; i++) {
+                double t = i / 1000.0, x = s * (cx[k] + t * (cx[k + 1] - cx[k])), y = s * (cy[k] + t * (cy[k + 1] - cy[k]));
+                body += k == 3 ? Format("%.17g %.17g %d 0\n", x, y, i == 999 ? 3 : 0)
+                               : Format("%.17g %.17g 6 %.17g 0\n", x, y, 1 / s);
+            }
+        for (int k = 0; k < 100; k++)
+            for (int i = 0; i < 160; i++) {
+                double t = -2 * M_PI * i / 160, x = s * (0.5 + k / 10 + 0.25 * std::cos(t)),
+                       y = s * (0.5 + k % 10 + 0.25 * std::sin(t));
+                body += Format("%.17g %.17g %d %.17g 1\n", x, y, i == 159 ? 9 : 6, 5 / s);
+            }
+        std::string wells;
+        for (int k = 0; k < 100; k++) {
+            double x = k < 81 ? 1 + k / 9 : k < 90 ? 1 + (k - 81) : k < 99 ? 0.5 : 9.75;
+            double y = k < 81 ? 1 + k % 9 : k < 90 ? 0.5 : k < 99 ? 1 + (k - 90) : 9.75;
+            wells += Format("%.17g %.17g %g\n", s * x, s * y, k % 2 ? 0.5 : -1.0);
+        }
+        return "*KAVOR 2\nplate\n20000 0\n" + body + "SOURCES 100\n" + wells;
+    };
+    /* U and dU/dN (times the scale) of every node by the dense solve, and
+       by the hierarchical one at scale 1 */
+    std::vector<double> U[3], Q[3];
+    double cond = 0;
+    for (int v = 0; v < 3; v++) {
+        double s = v == 2 ? 2 : 1;
+        LoadModel(plate(s), SolverFast);
+        ::Run *R = TheRun;
+        R->Out = R->Err = NULL;
+        System sys;
+        OpenSystem(R, &sys);
+        ASSERT_EQ(sys.neq, 20001);
+        std::vector<double> x(sys.neq);
+        if (v == 0) {
+            FastReport rep;
+            FastSolve(&sys, &FastDefaults, x.data(), &rep);
+            EXPECT_EQ(FailureOf([&] { FastCheck(R, &rep, &FastDefaults); }).code, 0) << rep.residual << " " << rep.cond;
+            cond = rep.cond;
+        } else
+            x = DenseSolution(&sys);
+        /* the whole U and dU/dN: the harmonic part's and the wells' own */
+        for (int l = 0; l < R->Nb; l++) {
+            double u, q;
+            NodeValue(&sys, x.data(), l, &u, &q);
+            U[v].push_back(u + R->Up[l]), Q[v].push_back(s * (q + R->Qp[l]));
+        }
+        FreeSystem(&sys);
+    }
+    double fast[2] = {Relative(U[1], U[0]), Relative(Q[1], Q[0])};
+    double drift[2] = {Relative(U[1], U[2]), Relative(Q[1], Q[2])};
+    std::printf("fast against dense: U %.2e, dU/dN %.2e of the largest; the dense at twice the size: U %.2e, "
+                "dU/dN %.2e; condition %.2e\n",
+                fast[0], fast[1], drift[0], drift[1], cond);
+    for (int k = 0; k < 2; k++) {
+        testing::Test::RecordProperty(k ? "dUdN_fast" : "U_fast", Format("%.2e", fast[k]));
+        testing::Test::RecordProperty(k ? "dUdN_dense_drift" : "U_dense_drift", Format("%.2e", drift[k]));
+        EXPECT_LT(fast[k], 2 * drift[k] + 1e-12) << (k ? "dU/dN" : "U");
+    }
+    EXPECT_LT(fast[0], 1e-10);
+    EXPECT_LT(fast[1], 1e-8);
 }
 
 /* Above 20000 unknowns, where the solve is not refined against the full

@@ -53,7 +53,7 @@ def expect_table(sol, path):
     with open(path, newline="") as f:
         rows = list(csv.reader(f))[1:]
     assert len(rows) == len(sol.x)
-    given = {"U": 0, "dU/dN": 1, "dU/dT": 2}
+    given = {"U": 0, "dU/dN": 1, "dU/dT": 2, "Robin": 3}
     for i, r in enumerate(rows):
         got = (sol.boundary[i], sol.x[i], sol.y[i], sol.U[i], sol.dUdN[i], sol.dUdT[i], sol.given[i])
         want = (int(r[1]), *map(float, r[2:7]), given[r[7]])
@@ -76,7 +76,7 @@ def expect_velocity(problem, sol, path):
 
 
 @pytest.mark.parametrize("threads", [1, 2, 3])
-@pytest.mark.parametrize("name", ["annulus", "channel", "cylinders", "heat"])
+@pytest.mark.parametrize("name", ["annulus", "channel", "cylinders", "heat", "torsion"])
 def test_examples_as_the_command_line(name, threads, tmp_path):
     path = os.path.join(EXAMPLES, name + ".dat")
     assert cli(path, tmp_path, threads)[0] == 0
@@ -209,6 +209,110 @@ def test_paths_like_open_takes_them(tmp_path):
         with pytest.raises(ValueError, match="NUL"):
             kavor.read(bad)
     assert sorted(os.listdir(tmp_path)) == ["sq.dat"]
+
+
+EXTENDED_BAD = [
+    # (name, input text, code, message): the extended file's own errors
+    ("no Uref", "*KAVOR 2\nt\n3 0\n0 0 0 0\n1 0 6 1\n", 1103, "scan error on Xb,Yb,Bc,h,Uref at line 5"),
+    ("h negative", "*KAVOR 2\nt\n3 0\n0 0 0 0\n1 0 6 -1 0\n", 1105,
+     "Robin coefficient h=-1 at line 5 is negative (dU/dN = h*(Uref-U) needs h >= 0)"),
+    ("type 7", "*KAVOR 2\nt\n3 0\n0 0 0 0\n1 0 7 1 0\n", 1106, "unexpected boundary condition type (expected 0-6 or 9)"),
+    ("insulated all round", "*KAVOR 2\nt\n3 0\n0 0 6 0 1\n1 0 6 0 1\n1 1 9 0 1\n", 1229,
+     "no unique solution: U is given nowhere on the exterior boundary and its Robin nodes (the first point 1) "
+     "all have h=0, which fixes no level of U"),
+    ("section", "*KAVOR 2\nt\n3 0\n0 0 0 0\n1 0 0 0\n0 1 3 0\nWELLS 1\n", 1261,
+     "scan error on SOURCES n or DENSITY f at line 7 (each once at most)"),
+    ("source line", "*KAVOR 2\nt\n3 0\n0 0 0 0\n1 0 0 0\n0 1 3 0\nSOURCES 1\n0.2 0.2\n", 1262,
+     "scan error on X,Y,Q at line 8"),
+    ("source outside", "*KAVOR 2\nt\n3 0\n0 0 0 0\n1 0 0 0\n0 1 3 0\nSOURCES 1\n2 0.2 1\n", 1264,
+     "source 1 at X=2,Y=0.2 is not inside external boundary"),
+    ("source in a hole", "*KAVOR 2\nt\n6 0\n0 0 0 0\n4 0 0 0\n0 4 3 0\n1 1 1 0\n2 1 1 0\n1 2 4 0\n"
+     "SOURCES 1\n1.2 1.2 1\n", 1265, "source 1 at X=1.2,Y=1.2 is on or inside internal boundary 2"),
+]
+
+
+@pytest.mark.parametrize("name,text,code,message", EXTENDED_BAD, ids=[b[0] for b in EXTENDED_BAD])
+def test_numbered_errors_of_extended_files(name, text, code, message, tmp_path):
+    path = tmp_path / "in.dat"
+    path.write_text(text)
+    rc, err = cli(str(path), tmp_path)
+    with pytest.raises(kavor.Error) as e:
+        kavor.read(str(path))
+    assert (rc, e.value.code, e.value.message) == (1, code, message)
+    assert shown(err) == fatal(e.value)
+
+
+def convective_plate():
+    """a square plate held at U = 0 on its left side, convective elsewhere
+    (h = 2, air at 10), with a convective hole (h = 5, air at 30), two wells
+    and heat generated in it"""
+    n = 12
+    side = [(i / n, 0.0) for i in range(n)] + [(1.0, i / n) for i in range(n)]
+    side += [(1 - i / n, 1.0) for i in range(n)] + [(0.0, 1 - i / n) for i in range(n)]
+    b = [(x, y, 0, 0.0, 0.0) if x == 0.0 and 0 < y < 1 else (x, y, 6, 2.0, 10.0) for x, y in side]
+    b[-1] = b[-1][:2] + (3, 0.0, 0.0)
+    a = -2 * np.pi * np.arange(16) / 16
+    b += [(0.6 + 0.15 * np.cos(t), 0.5 + 0.15 * np.sin(t), 6, 5.0, 30.0) for t in a]
+    b[-1] = b[-1][:2] + (9,) + b[-1][3:]
+    return b
+
+
+def test_convective_walls_sources_and_density_as_the_command_line(tmp_path):
+    """a problem with convective walls, wells and a density built from
+    values: written as an extended file (the marker first), the command line
+    gives KAVOR.CSV and KAVOR.V2D of the same bits; read back it is the same
+    problem; its balance is the console's, zero to rounding"""
+    problem = kavor.Problem(convective_plate(), points=[(0.3, 0.3), (0.25, 0.7), (0.2, 0.2)], title="plate",
+                            sources=[(0.3, 0.3, -0.5), (0.8, 0.85, 0.25)], source_density=3.0)
+    assert problem.extended and problem.boundaries.shape == (64, 5) and problem.source_density == 3.0
+    path = tmp_path / "in.dat"
+    kavor.write(problem, str(path))
+    text = path.read_text()
+    assert text.startswith("*KAVOR 2\nplate\n64 3\n") and "\nSOURCES 2\n" in text and text.endswith("DENSITY 3\n")
+    env = dict(os.environ, KAVOR_THREADS="1")
+    r = subprocess.run([EXE, str(path)], cwd=tmp_path, env=env, capture_output=True, text=True)
+    assert r.returncode == 0, r.stderr
+    sol = kavor.solve(problem)
+    expect_table(sol, tmp_path / "KAVOR.CSV")
+    expect_velocity(problem, sol, tmp_path / "KAVOR.V2D")
+    assert list(sol.given[:3]) == [3, 3, 3] and sol.given[12 * 4 - 2] == 0
+    again = kavor.read(str(path))
+    for k in ("boundaries", "points", "sources"):
+        assert np.array_equal(getattr(again, k), getattr(problem, k)), k
+    assert (again.source_density, again.extended, again.title) == (3.0, True, "plate")
+    out, src, area, total = sol.balance
+    line = next(l for l in r.stdout.splitlines() if l.startswith("net flux out, sources, f*area, sum"))
+    shown_values = [float(v) for v in line[51:].split(",")]
+    assert shown_values[:3] == pytest.approx([out, src, area], rel=1e-9, abs=1e-300)
+    assert src == -0.25 and area == pytest.approx(3.0 * (1 - np.pi * 0.15 ** 2), rel=1e-2)
+    assert abs(total) < 1e-13 and abs(sum(sol.net_flux(b) for b in range(2)) - out) < 1e-15
+    # a problem without the new features is as it was
+    plain = kavor.Problem([(0, 0, 0, 0), (1, 0, 0, 0), (1, 1, 0, 1), (0, 1, 3, 1)])
+    assert not plain.extended and plain.boundaries.shape == (4, 4) and plain.sources is None
+    assert plain.source_density is None and kavor.solve(plain).balance is None
+
+
+def test_errors_of_extended_problems_built_from_values():
+    b = convective_plate()
+    cases = [
+        (dict(boundaries=[r[:4] for r in b]), ValueError),
+        (dict(boundaries=b, sources=[(0.3, 0.3)]), ValueError),
+        (dict(boundaries=b, sources=[(2, 0.3, 1)]), (1264, "source 1 at X=2,Y=0.3 is not inside external boundary")),
+        (dict(boundaries=b, sources=[(0.3, 0.3, np.nan)]), (1262, "scan error on X,Y,Q at line 69")),
+        (dict(boundaries=b, sources=[(0.3, 0.3, 1)], source_density=np.inf),
+         (1261, "scan error on SOURCES n or DENSITY f at line 70 (each once at most)")),
+        (dict(boundaries=b[:5] + [b[5][:3] + (-2.0, 0.0)] + b[6:]),
+         (1105, "Robin coefficient h=-2 at line 9 is negative (dU/dN = h*(Uref-U) needs h >= 0)")),
+        (dict(boundaries=b[:5] + [b[5][:4] + (np.nan,)] + b[6:]), (1103, "scan error on Xb,Yb,Bc,h,Uref at line 9")),
+    ]
+    for kw, want in cases:
+        if want is ValueError:
+            with pytest.raises(ValueError):
+                kavor.Problem(**kw)
+            continue
+        with pytest.raises(kavor.Error) as e:
+            kavor.Problem(**kw)
+        assert (e.value.code, e.value.message) == want
 
 
 def test_field_is_the_gradient_and_nan_outside():
