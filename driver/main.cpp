@@ -101,7 +101,7 @@ static Options TakeOptions(int *argc, char ***argv)
 }
 
 /* the result files of a run, every one it may write */
-static const char *const Results[] = {"KAVOR.OUT", "KAVOR.CSV", "KAVOR.P2D", "KAVOR.V2D",
+static const char *const Results[] = {"KAVOR.OUT", "KAVOR.CSV", "KAVORSRC.CSV", "KAVOR.P2D", "KAVOR.V2D",
                                       "KAVOR.TRI", "KAV0R.QM4", "KAVOR.QM4"};
 
 /* the phases of one run, the files named as the program always names them;

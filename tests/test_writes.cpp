@@ -247,3 +247,17 @@ TEST(Writes, ARunThatWritesNothingLeavesTheEarlierFilesAndLinksAreKept)
     EXPECT_EQ(e.Read("real/KAVOR.OUT").substr(0, 8), "        ");
     EXPECT_EQ(DirFiles(e.Path("real")), std::vector<std::string>{"KAVOR.OUT"});
 }
+
+/* the sources' table is a result file like the others: a run without
+   sources after one with them leaves no stale table beside its own files */
+TEST(Writes, ARunWithoutSourcesRemovesAnEarlierSourceTable)
+{
+    Scratch d;
+    d.Write("wells.dat", "*KAVOR 2\nwell\n4 0\n0 0 0 0\n1 0 0 0\n1 1 0 0\n0 1 3 0\nSOURCES 1\n0.5 0.5 1\n");
+    ASSERT_EQ(d.Kavor({"wells.dat"}).rc, 0);
+    ASSERT_FALSE(d.Read("KAVORSRC.CSV").empty());
+    d.Write("plain.dat", "plain\n4 0\n0 0 0 0\n1 0 0 0\n1 1 0 1\n0 1 3 1\n");
+    ASSERT_EQ(d.Kavor({"plain.dat"}).rc, 0);
+    EXPECT_EQ(AllFiles(d), (std::vector<std::string>{"KAVOR.CSV", "KAVOR.OUT", "KAVOR.P2D", "KAVOR.QM4", "plain.dat",
+                                                     "wells.dat"}));
+}

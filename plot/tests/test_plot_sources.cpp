@@ -86,16 +86,20 @@ TEST(PlotSources, MarkedAndTheirFluxesAddUp)
     }
 }
 
-/* A table of sources older than the results table, left by an earlier run
-   with sources in the same directory, gives the warning the other files
-   give; a malformed one is refused naming its line */
+/* A table of sources older than the results table (a later run removes an
+   earlier run's table; this one is put back, as a copy or an older program
+   would leave it) gives the warning the other files give; a malformed one
+   is refused naming its line */
 TEST(PlotSources, StaleOrMalformedTable)
 {
     Scratch d;
     d.Write("in.dat", Problem());
     ASSERT_EQ(d.Kavor({"in.dat"}).rc, 0);
+    const std::string table = d.Read("KAVORSRC.CSV");
     d.Write("plain.dat", "square\n4 0\n0 0 0 0\n4 0 0 0\n4 2 0 1\n0 2 3 1\n");
     ASSERT_EQ(d.Kavor({"plain.dat"}).rc, 0);
+    d.Write("KAVORSRC.CSV", table);
+    ASSERT_EQ(std::system(("touch -d 2000-01-01 '" + d.Path("KAVORSRC.CSV") + "'").c_str()), 0);
     Outcome o = Plot(d);
     EXPECT_EQ(o.rc, 0);
     EXPECT_NE(o.err.find("kavor-plot: warning: KAVORSRC.CSV is older than KAVOR.OUT, left by an earlier run?"),
