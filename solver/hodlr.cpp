@@ -23,7 +23,8 @@ namespace hodlr {
 
 void Show(Progress *p, double done, double total)
 {
-    long pc = (long)(100.0 * done / total);
+    /* a tree of one cluster has no skeletons to make: all done */
+    long pc = total > 0 ? (long)(100.0 * done / total) : 100;
     if (pc != p->shown)
         Fprint(p->err, "\r%s %li%%", p->label, pc), p->shown = pc;
 }
