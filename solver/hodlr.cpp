@@ -23,7 +23,7 @@ namespace hodlr {
 
 void Show(Progress *p, double done, double total)
 {
-    long pc = (long)(100.0 * done / total);
+    long pc = total > 0 ? (long)(100.0 * done / total) : 100; /* nothing to do is done */
     if (pc != p->shown)
         Fprint(p->err, "\r%s %li%%", p->label, pc), p->shown = pc;
 }
