@@ -177,6 +177,9 @@ TEST(ExtendedInput, WithoutNewConditionsTheSameNumbers)
         ASSERT_EQ(RunWith(plain, body, solver).rc, 0);
         Outcome r = RunWith(ext, "*KAVOR 2\n" + body, solver);
         ASSERT_EQ(r.rc, 0) << r.err;
+        /* a tree of one cluster has nothing to compress: 100%, not the
+           percentage of 0 / 0 */
+        EXPECT_EQ(r.err.find("compressing -"), std::string::npos) << r.err;
         for (const char *f : {"KAVOR.CSV", "KAVOR.P2D", "KAVOR.V2D", "KAVOR.TRI", "KAV0R.QM4"})
             EXPECT_EQ(ext.Read(f), plain.Read(f)) << solver << f;
         auto a = CrLfLines(plain.Read("KAVOR.OUT")), b = CrLfLines(ext.Read("KAVOR.OUT"));
