@@ -264,6 +264,16 @@ static void Count(long n, const char *one, const char *many)
     std::printf("%ld %s", n, n == 1 ? one : many);
 }
 
+/* the line of a VTK file written: its name, points and cells */
+static void PrintVtkCounts(const char *name, VtkCounts c)
+{
+    std::printf("%s: ", name);
+    Count(c.points, "point", "points");
+    std::printf(", ");
+    Count(c.cells, "cell", "cells");
+    std::printf("\n");
+}
+
 /* the line of a boundary's or a group's sums, after its name; a flux
    beyond the doubles' range is said so, not printed as INF or NAN */
 static void Sums(const char *what, const Flux &f)
@@ -375,22 +385,10 @@ int main(int argc, char **argv)
             std::printf("\n");
         }
     }
-    if (op.vtk) {
-        VtkCounts c = WriteVtk("KAVOR.VTK", r, v, t);
-        std::printf("KAVOR.VTK: ");
-        Count(c.points, "point", "points");
-        std::printf(", ");
-        Count(c.cells, "cell", "cells");
-        std::printf("\n");
-    }
-    if (op.vtu) {
-        VtkCounts c = WriteVtu("KAVOR.VTU", r, v, t);
-        std::printf("KAVOR.VTU: ");
-        Count(c.points, "point", "points");
-        std::printf(", ");
-        Count(c.cells, "cell", "cells");
-        std::printf("\n");
-    }
+    if (op.vtk)
+        PrintVtkCounts("KAVOR.VTK", WriteVtk("KAVOR.VTK", r, v, t));
+    if (op.vtu)
+        PrintVtkCounts("KAVOR.VTU", WriteVtu("KAVOR.VTU", r, v, t));
     if (op.csv && !hasv)
         std::printf("KAVORV2D.CSV: not written, no velocity file KAVOR.V2D\n");
     else if (op.csv) {

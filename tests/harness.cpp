@@ -1,4 +1,5 @@
 /* harness.cpp: runs the built program in a scratch directory of its own */
+#include <map>
 #include "harness.h"
 
 #include <gtest/gtest.h>
@@ -251,3 +252,41 @@ const std::vector<Geometry> ON_ELEMENT = {
        product from that node is a zero of negative sign */
     {2.75, 2, 1, 2, 3, 2}, {1.25, 2, 3, 2, 1, 2}, {0, 3, 0, -1, 0, 4}, {0, -0.5, 0, 4, 0, -1}, {1.75, 2.5, 1, 1, 2, 3},
 };
+
+ResultTable ReadResultTable(const std::string &text)
+{
+    std::istringstream in(text);
+    std::string line, c;
+    std::getline(in, line);
+    std::vector<std::string> names;
+    std::stringstream h(line);
+    while (std::getline(h, c, ','))
+        names.push_back(c.substr(0, c.find('\r')));
+    ResultTable t;
+    while (std::getline(in, line)) {
+        std::stringstream r(line);
+        for (size_t k = 0; k < names.size() && std::getline(r, c, ','); k++) {
+            if (names[k] == "given")
+                t.given.push_back(c.substr(0, c.find('\r')));
+            else
+                t.v[names[k]].push_back(std::strtod(c.c_str(), nullptr));
+        }
+    }
+    return t;
+}
+
+std::vector<std::vector<double>> ReadV2d(const std::string &text)
+{
+    std::vector<std::vector<double>> rows;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream r(line);
+        std::vector<double> v(5);
+        for (double &x : v)
+            r >> x;
+        rows.push_back(v);
+    }
+    return rows;
+}
+

@@ -3,6 +3,7 @@
 #define KAVOR_TEST_HARNESS_H
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -133,5 +134,16 @@ extern const std::vector<Geometry> COLLINEAR;
 
 /* on the element, strictly between its nodes */
 extern const std::vector<Geometry> ON_ELEMENT;
+
+
+/* the values of a KAVOR.CSV text by column name, and its given column */
+struct ResultTable {
+    std::map<std::string, std::vector<double>> v;
+    std::vector<std::string> given;
+};
+ResultTable ReadResultTable(const std::string &text);
+
+/* the rows "x y dU/dy -dU/dx U" of a KAVOR.V2D text */
+std::vector<std::vector<double>> ReadV2d(const std::string &text);
 
 #endif

@@ -17,50 +17,6 @@
 
 namespace {
 
-/* the values of KAVOR.CSV by column name, and its given column */
-struct Csv {
-    std::map<std::string, std::vector<double>> v;
-    std::vector<std::string> given;
-};
-
-Csv ReadCsv(const std::string &text)
-{
-    std::istringstream in(text);
-    std::string line, c;
-    std::getline(in, line);
-    std::vector<std::string> names;
-    std::stringstream h(line);
-    while (std::getline(h, c, ','))
-        names.push_back(c.substr(0, c.find('\r')));
-    Csv t;
-    while (std::getline(in, line)) {
-        std::stringstream r(line);
-        for (size_t k = 0; k < names.size() && std::getline(r, c, ','); k++) {
-            if (names[k] == "given")
-                t.given.push_back(c.substr(0, c.find('\r')));
-            else
-                t.v[names[k]].push_back(std::strtod(c.c_str(), nullptr));
-        }
-    }
-    return t;
-}
-
-/* the rows "x y dU/dy -dU/dx U" of KAVOR.V2D */
-std::vector<std::vector<double>> ReadV2d(const std::string &text)
-{
-    std::vector<std::vector<double>> rows;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream r(line);
-        std::vector<double> v(5);
-        for (double &x : v)
-            r >> x;
-        rows.push_back(v);
-    }
-    return rows;
-}
-
 /* a condition at a node: its input type (0 to 2, or 6 convective) and its
    one or two values */
 struct Cond {
@@ -245,7 +201,7 @@ TEST(Robin, HZeroIsAnInsulatedWall)
         Scratch a, b;
         ASSERT_EQ(RunWith(a, body(true), solver).rc, 0);
         ASSERT_EQ(RunWith(b, body(false), solver).rc, 0);
-        Csv ta = ReadCsv(a.Read("KAVOR.CSV")), tb = ReadCsv(b.Read("KAVOR.CSV"));
+        ResultTable ta = ReadResultTable(a.Read("KAVOR.CSV")), tb = ReadResultTable(b.Read("KAVOR.CSV"));
         for (const char *k : {"U", "dU/dN", "dU/dT"})
             EXPECT_EQ(ta.v[k], tb.v[k]) << solver << k;
         EXPECT_EQ(ta.given[30], "Robin");
@@ -269,7 +225,7 @@ TEST(Robin, ResultsTableSaysTheKind)
     ASSERT_EQ(L.size(), 10u);
     EXPECT_EQ(L[0], "        BOUNDARY POINTS (* indicates boundary condition)");
     EXPECT_EQ(L[1], "pnt bou      X          Y           U        dU/dN       dU/dT    kind");
-    Csv t = ReadCsv(d.Read("KAVOR.CSV"));
+    ResultTable t = ReadResultTable(d.Read("KAVOR.CSV"));
     const char *given[] = {"U", "Robin", "dU/dN", "dU/dT", "Robin", "Robin", "Robin", "Robin"};
     const char *marks[] = {"* ", "  ", " *", "  ", "  ", "  ", "  ", "  "};
     const char *tail[] = {"", " h=5.00E-001 Uref=3.00E+000", "", "", " h=2.00E+000 Uref=-1.00E+000",
@@ -335,7 +291,7 @@ TEST(Robin, ExpCosWithHolesAtSecondOrder)
             err[v][k] = 0;
             for (auto &row : rows)
                 err[v][k] = std::max(err[v][k], std::fabs(row[4] - ExpCos(row[0], row[1])));
-            Csv t = ReadCsv(d.Read("KAVOR.CSV"));
+            ResultTable t = ReadResultTable(d.Read("KAVOR.CSV"));
             if (k == 2)
                 U[v] = t.v["U"];
             /* U at the nodes, to the discretisation's error */
@@ -381,7 +337,7 @@ TEST(Robin, CooledAnnulusAtEveryBiotNumber)
                 err[k] = 0;
                 for (auto &row : ReadV2d(d.Read("KAVOR.V2D")))
                     err[k] = std::max(err[k], std::fabs(row[4] - (1 + B * std::log(std::hypot(row[0], row[1])))));
-                Csv t = ReadCsv(d.Read("KAVOR.CSV"));
+                ResultTable t = ReadResultTable(d.Read("KAVOR.CSV"));
                 for (int i = 0; i < n; i += 9)
                     EXPECT_NEAR(t.v["U"][i], 1 + B * std::log(2.0), 50 * err[k]) << Bi << " " << i;
             }
@@ -416,7 +372,7 @@ TEST(Robin, FastSolverInAnyUnits)
         ASSERT_EQ(RunWith(a, in, "dense").rc, 0);
         Outcome r = RunWith(b, in, "fast");
         ASSERT_EQ(r.rc, 0) << r.err;
-        Csv ta = ReadCsv(a.Read("KAVOR.CSV")), tb = ReadCsv(b.Read("KAVOR.CSV"));
+        ResultTable ta = ReadResultTable(a.Read("KAVOR.CSV")), tb = ReadResultTable(b.Read("KAVOR.CSV"));
         for (const char *k : {"U", "dU/dN"}) {
             double d = 0, m = 0;
             for (size_t i = 0; i < ta.v[k].size(); i++)

@@ -19,42 +19,6 @@
 
 namespace {
 
-/* the values of KAVOR.CSV by column name */
-std::map<std::string, std::vector<double>> ReadCsv(const std::string &text)
-{
-    std::istringstream in(text);
-    std::string line, c;
-    std::getline(in, line);
-    std::vector<std::string> names;
-    std::stringstream h(line);
-    while (std::getline(h, c, ','))
-        names.push_back(c.substr(0, c.find('\r')));
-    std::map<std::string, std::vector<double>> t;
-    while (std::getline(in, line)) {
-        std::stringstream r(line);
-        for (size_t k = 0; k < names.size() && std::getline(r, c, ','); k++)
-            if (names[k] != "given")
-                t[names[k]].push_back(std::strtod(c.c_str(), nullptr));
-    }
-    return t;
-}
-
-/* the rows "x y dU/dy -dU/dx U" of KAVOR.V2D */
-std::vector<std::vector<double>> ReadV2d(const std::string &text)
-{
-    std::vector<std::vector<double>> rows;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream r(line);
-        std::vector<double> v(5);
-        for (double &x : v)
-            r >> x;
-        rows.push_back(v);
-    }
-    return rows;
-}
-
 /* the four numbers of the console's balance line: net flux out, sources,
    f * area, their sum */
 std::vector<double> BalanceOf(const std::string &out)
@@ -127,7 +91,7 @@ double FieldError(const Scratch &d, const std::function<double(double, double)> 
    the linear elements as kavor-plot sums it (input order, one boundary) */
 double NetFluxOfTable(const Scratch &d)
 {
-    auto t = ReadCsv(d.Read("KAVOR.CSV"));
+    auto t = ReadResultTable(d.Read("KAVOR.CSV")).v;
     double f = 0;
     const size_t n = t["x"].size();
     for (size_t i = 0; i < n; i++) {
@@ -273,7 +237,7 @@ TEST(Density, TorsionOfAnEllipse)
             Outcome r = RunWith(d, in, solver);
             ASSERT_EQ(r.rc, 0) << r.err;
             err.push_back(FieldError(d, phi, 4));
-            auto t = ReadCsv(d.Read("KAVOR.CSV"));
+            auto t = ReadResultTable(d.Read("KAVOR.CSV")).v;
             double s = 0, Ip = 0;
             for (int i = 0; i < n; i++) {
                 int j = (i + n - 1) % n;
@@ -317,7 +281,7 @@ TEST(Density, TorsionOfASquare)
                 Scratch d;
                 Outcome r = RunWith(d, in, solver);
                 ASSERT_EQ(r.rc, 0) << r.err;
-                auto t = ReadCsv(d.Read("KAVOR.CSV"));
+                auto t = ReadResultTable(d.Read("KAVOR.CSV")).v;
                 const size_t n = p.size();
                 double s = 0, Ip = 0;
                 for (size_t i = 0; i < n; i++) {
@@ -368,7 +332,7 @@ TEST(Density, DiscHeatedInsideCooledThroughItsRim)
                U about 24, sums to some 200 over the rim */
             auto b = BalanceOf(r.out);
             EXPECT_LE(std::fabs(b[3]), 2e-12) << solver << n;
-            auto t = ReadCsv(d.Read("KAVOR.CSV"));
+            auto t = ReadResultTable(d.Read("KAVOR.CSV")).v;
             for (int i = 0; i < n; i += 5)
                 EXPECT_NEAR(t["U"][i], exact(t["x"][i], t["y"][i]), 20 * err.back()) << i;
         }
@@ -391,7 +355,7 @@ TEST(Sources, HoleOfTangentialConditionsKeepsNoNetFlux)
         Scratch d;
         Outcome r = RunWith(d, in, Solvers[v]);
         ASSERT_EQ(r.rc, 0) << r.err;
-        auto t = ReadCsv(d.Read("KAVOR.CSV"));
+        auto t = ReadResultTable(d.Read("KAVOR.CSV")).v;
         double hole = 0, outer = 0;
         for (int i = 0; i < 40; i++) {
             int p = 120 + i, q = 120 + (i + 39) % 40;
